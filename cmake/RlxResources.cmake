@@ -1,0 +1,1 @@
+# Embedding of program resources; filled in with the resource mechanism.

@@ -1,0 +1,12 @@
+# Warning flags shared by every target of the project. rlx_target_warnings()
+# is called on each library and executable we own; third-party code is not
+# affected.
+function(rlx_target_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
+    -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2
+    -Wimplicit-fallthrough)
+  if(RLX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

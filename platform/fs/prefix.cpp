@@ -1,0 +1,147 @@
+#include "platform/fs/prefix.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+constexpr mode_t kFolderMode = 02775;  // group-writable, set-group-id, not world-writable
+constexpr mode_t kFileMode = 0664;
+
+constexpr const char kDefaultDriveMap[] =
+    "# Drive map: <letter>: <type> <host folder>\n"
+    "# Types: fixed, remote, removable, cdrom, ramdisk. A relative host folder\n"
+    "# lies inside the prefix. Scans of the disks skip remote drives.\n"
+    "C: fixed drive_c\n"
+    "Z: remote /\n";
+
+constexpr const char kDefaultSettings[] =
+    "# Settings of this prefix, one key=value a line.\n"
+    "# The emulated operating system: platform 2 is the NT line.\n"
+    "os_platform=2\n"
+    "os_version=5.1\n"
+    "os_build=2600\n";
+
+struct PrefixState {
+  std::mutex lock;
+  std::filesystem::path root;  // empty: the environment's choice
+  std::optional<std::map<std::string, std::string, std::less<>>> settings;
+};
+
+PrefixState& State() {
+  static PrefixState state;
+  return state;
+}
+
+std::filesystem::path EnvironmentPrefix() {
+  if (const char* chosen = std::getenv("RLX_PREFIX"); chosen && *chosen) return chosen;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+    return std::filesystem::path(data) / "rlx" / "prefix";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share" / "rlx" / "prefix";
+}
+
+bool MakeFolder(const std::filesystem::path& path, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) {
+    *error = "cannot create " + path.string() + ": " + ec.message();
+    return false;
+  }
+  // chmod rather than relying on the umask, which would strip group write.
+  if (chmod(path.c_str(), kFolderMode) != 0 && errno != EPERM) {
+    *error = "cannot set the mode of " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+bool WriteIfMissing(const std::filesystem::path& path, std::string_view text, std::string* error) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  if (fd < 0) {
+    if (errno == EEXIST) return true;
+    *error = "cannot create " + path.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, kFileMode);
+  bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ok = (fsync(fd) == 0) && ok;
+  ok = (close(fd) == 0) && ok;
+  if (!ok) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
+  return ok;
+}
+
+std::map<std::string, std::string, std::less<>> ReadSettings(const std::filesystem::path& file) {
+  std::map<std::string, std::string, std::less<>> settings;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    settings[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return settings;
+}
+
+}  // namespace
+
+std::filesystem::path PrefixRoot() {
+  PrefixState& state = State();
+  std::lock_guard guard(state.lock);
+  return state.root.empty() ? EnvironmentPrefix() : state.root;
+}
+
+void SetPrefixRoot(const std::filesystem::path& root) {
+  PrefixState& state = State();
+  std::lock_guard guard(state.lock);
+  state.root = root;
+  state.settings.reset();
+}
+
+std::filesystem::path PrefixPath(PrefixFolder folder) {
+  std::filesystem::path root = PrefixRoot();
+  switch (folder) {
+    case PrefixFolder::kRoot: return root;
+    case PrefixFolder::kRegistry: return root / "registry";
+    case PrefixFolder::kDriveC: return root / "drive_c";
+    case PrefixFolder::kDev: return root / "dev";
+    case PrefixFolder::kPipe: return root / "pipe";
+    case PrefixFolder::kRun: return root / "run";
+  }
+  return root;
+}
+
+bool EnsurePrefix(const std::filesystem::path& root, std::string* error) {
+  std::string ignored;
+  if (error == nullptr) error = &ignored;
+  for (const char* folder : {"", "registry", "drive_c", "drive_c/Windows", "drive_c/Windows/System32",
+                             "drive_c/Program Files", "dev", "pipe", "run"}) {
+    if (!MakeFolder(root / folder, error)) return false;
+  }
+  return WriteIfMissing(root / "dosdevices", kDefaultDriveMap, error) &&
+         WriteIfMissing(root / "settings", kDefaultSettings, error);
+}
+
+std::string PrefixSetting(std::string_view key, std::string_view fallback) {
+  std::filesystem::path file = PrefixPath(PrefixFolder::kRoot) / "settings";
+  PrefixState& state = State();
+  std::lock_guard guard(state.lock);
+  if (!state.settings) state.settings = ReadSettings(file);
+  auto found = state.settings->find(key);
+  return found == state.settings->end() ? std::string(fallback) : found->second;
+}
+
+}  // namespace platform
