@@ -40,17 +40,13 @@ class Clock {
   // returns at once after moving its own time forward by `ms`.
   virtual void Sleep(std::uint32_t ms) = 0;
 
-  // A descriptor that becomes readable whenever the clock's time moves by
-  // any means other than passing of real time, or -1 for the real clock.
-  // Waiting code polls it beside its own descriptors and re-checks its
-  // deadline on each wake, so fake time can end a wait deterministically.
-  virtual int ChangeFd() const { return -1; }
-
-  // How long a poll() may block, in milliseconds, before `deadline_tick`
-  // (a TickMs value) passes: the remaining time for the real clock,
-  // -1 (until ChangeFd wakes) for the fake one. Never negative for a
-  // deadline that has not passed; 0 when it has.
-  virtual int PollTimeoutMs(std::uint64_t deadline_tick);
+  // How long one poll() may block, in real milliseconds, while waiting for
+  // `deadline_tick` (a TickMs value; UINT64_MAX means no deadline, giving -1).
+  // The real clock answers the time left (0 once it has passed). The fake
+  // clock answers 0 once its own time has passed the deadline and otherwise
+  // a short real slice, so that the waiter wakes, re-reads the fake time and
+  // ends exactly when a test has advanced the clock far enough.
+  virtual int PollTimeoutMs(std::uint64_t deadline_tick) = 0;
 };
 
 // The real host clock (monotonic tick, system time, host time zone).
