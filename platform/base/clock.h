@@ -33,7 +33,8 @@ class Clock {
   virtual std::int64_t UnixTimeMs() = 0;
 
   // Converts a wall-clock moment to local calendar time (the host's time
-  // zone for the real clock, a fixed offset for the fake one).
+  // zone for the real clock, a fixed offset for the fake one). Out-of-range
+  // moments give the default fields, as ToUtc does.
   virtual BrokenDownTime ToLocal(std::int64_t unix_ms) = 0;
 
   // Blocks the calling thread for about `ms` milliseconds. The fake clock
@@ -77,7 +78,9 @@ BrokenDownTime UtcNow();
 BrokenDownTime LocalNow();
 void SleepMs(std::uint32_t ms);
 
-// Pure conversion of a wall-clock moment to UTC calendar fields.
+// Pure conversion of a wall-clock moment to UTC calendar fields. Moments
+// before 1970 work (-1 is 1969-12-31 23:59:59.999); a moment too far out for
+// the host's calendar gives the default fields (1970-01-01 00:00:00.000).
 BrokenDownTime ToUtc(std::int64_t unix_ms);
 
 }  // namespace platform

@@ -1,0 +1,78 @@
+#include "platform/sync/named_mutex.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/fs/prefix.h"
+#include "tests/support/temp_prefix.h"
+
+namespace platform {
+namespace {
+
+TEST(NamedMutexTest, OneHolderAtATimeWithinAProcess) {
+  rlx_test::ScopedTempPrefix prefix;
+  NamedMutex first;
+  NamedMutex second;
+  NamedMutex other_case;
+  NamedMutex escaped;
+  EXPECT_EQ(first.Create("Local\\RLX Console"), kSuccess);
+  EXPECT_TRUE(first.held());
+  EXPECT_EQ(second.Create("Local\\RLX Console"), kErrorAlreadyExists);
+  EXPECT_FALSE(second.held());
+  EXPECT_EQ(other_case.Create("local\\rlx console"), kSuccess);  // names are case-sensitive
+  // Escaping must keep names apart that a plain replacement would merge.
+  EXPECT_EQ(escaped.Create("Local_RLX_Console"), kSuccess);
+
+  first.Release();
+  EXPECT_EQ(second.Create("Local\\RLX Console"), kSuccess);
+
+  // Nothing created in the run folder is writable by others, and no name
+  // escapes the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(PrefixPath(PrefixFolder::kRun))) {
+    struct stat info {};
+    ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0664u) << entry.path();
+  }
+  NamedMutex traversal;
+  EXPECT_EQ(traversal.Create("../../x"), kSuccess);
+  EXPECT_FALSE(std::filesystem::exists(prefix.root() / "x"));
+  EXPECT_EQ(traversal.Create(""), kErrorInvalidParameter);
+}
+
+TEST(NamedMutexTest, HeldByAnotherProcessUntilItDies) {
+  rlx_test::ScopedTempPrefix prefix;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    NamedMutex held;
+    const char result = held.Create("RlxSingleInstance") == kSuccess ? 'y' : 'n';
+    if (write(ready[1], &result, 1) != 1) _exit(1);
+    for (;;) pause();  // holds the mutex until killed
+  }
+  close(ready[1]);
+  char result = 0;
+  ASSERT_EQ(read(ready[0], &result, 1), 1);
+  close(ready[0]);
+  EXPECT_EQ(result, 'y');
+
+  NamedMutex mine;
+  EXPECT_EQ(mine.Create("RlxSingleInstance"), kErrorAlreadyExists);
+
+  // SIGKILL runs no clean-up in the child: the kernel alone releases the lock.
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(mine.Create("RlxSingleInstance"), kSuccess);
+}
+
+}  // namespace
+}  // namespace platform
