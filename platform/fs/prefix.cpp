@@ -13,6 +13,8 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/fs/drive_map.h"
+
 namespace platform {
 namespace {
 
@@ -106,9 +108,13 @@ std::filesystem::path PrefixRoot() {
 
 void SetPrefixRoot(const std::filesystem::path& root) {
   PrefixState& state = State();
-  std::lock_guard guard(state.lock);
-  state.root = root;
-  state.settings.reset();
+  {
+    std::lock_guard guard(state.lock);
+    state.root = root;
+    state.settings.reset();
+  }
+  // Outside our lock: the drive map takes its own lock and reads PrefixRoot.
+  ReloadDriveMap();
 }
 
 std::filesystem::path PrefixPath(PrefixFolder folder) {
