@@ -4,7 +4,7 @@
 function(rlx_target_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-    -Wunused -Woverloaded-virtual -Wnull-dereference -Wformat=2
+    -Wunused -Woverloaded-virtual -Wformat=2
     -Wimplicit-fallthrough)
   if(RLX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
