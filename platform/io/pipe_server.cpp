@@ -20,10 +20,16 @@ constexpr std::uint32_t kSendTimeoutMs = 5000;
 PipeServer::~PipeServer() { Stop(); }
 
 Status PipeServer::Start(std::string_view windows_name, Handler handler) {
-  if (listener_.valid()) return kErrorAlreadyExists;
-  Status status = SocketPathFor(SocketKind::kPipe, windows_name, &path_);
+  std::filesystem::path path;
+  const Status status = SocketPathFor(SocketKind::kPipe, windows_name, &path);
   if (status != kSuccess) return status;
-  status = ListenMessageSocket(path_, &listener_);
+  return StartAt(path, std::move(handler));
+}
+
+Status PipeServer::StartAt(const std::filesystem::path& socket_path, Handler handler) {
+  if (listener_.valid()) return kErrorAlreadyExists;
+  path_ = socket_path;
+  const Status status = ListenMessageSocket(path_, &listener_);
   if (status != kSuccess) return status;
   handler_ = std::move(handler);
   stop_event_.Reset();

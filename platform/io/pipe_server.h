@@ -34,6 +34,9 @@ class PipeServer {
   // server holds the name; the statuses of SocketPathFor otherwise.
   Status Start(std::string_view windows_name, Handler handler);
 
+  // The same on a socket at any host path (a program's own control socket).
+  Status StartAt(const std::filesystem::path& socket_path, Handler handler);
+
   // Stops the thread, closes all client sockets and removes the socket
   // file. Idempotent; not from the handler.
   void Stop();
