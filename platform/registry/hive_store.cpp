@@ -157,14 +157,20 @@ Status HiveStore::Open(const std::filesystem::path& file) {
   // The first statements read the header: a file that is not a database
   // fails here with SQLITE_NOTADB.
   if (Status s = Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); s != kSuccess) return s;
-  if (Status s = Exec(writer_, "BEGIN IMMEDIATE"); s != kSuccess) return s;
-  if (Status s = Exec(writer_, kSchema); s != kSuccess) {
-    Rollback();
-    return s;
-  }
-  if (Status s = Exec(writer_, "COMMIT"); s != kSuccess) {
-    Rollback();
-    return s;
+  // A hive that has its root needs no write to open, so opening never
+  // waits for another process's transaction.
+  bool initialised = false;
+  if (Status s = HasRoot(&initialised); s != kSuccess) return s;
+  if (!initialised) {
+    if (Status s = Exec(writer_, "BEGIN IMMEDIATE"); s != kSuccess) return s;
+    if (Status s = Exec(writer_, kSchema); s != kSuccess) {
+      Rollback();
+      return s;
+    }
+    if (Status s = Exec(writer_, "COMMIT"); s != kSuccess) {
+      Rollback();
+      return s;
+    }
   }
   if (Status s = Exec(reader_, "PRAGMA synchronous=FULL;"); s != kSuccess) return s;
   if (Status s =
@@ -181,6 +187,27 @@ Status HiveStore::Open(const std::filesystem::path& file) {
     return s;
   if (Status s = Prepare("DELETE FROM vals WHERE key = ?1", &delete_values_); s != kSuccess) return s;
   return Prepare("DELETE FROM keys WHERE id = ?1", &delete_key_);
+}
+
+Status HiveStore::HasRoot(bool* found) {
+  *found = false;
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(
+      writer_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')", -1,
+      &statement, nullptr);
+  if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+    code = SQLITE_OK;
+    *found = sqlite3_column_int(statement, 0) == 2;
+  }
+  sqlite3_finalize(statement);
+  if (code != SQLITE_OK) return Fail(writer_, code, "cannot read");
+  if (!*found) return kSuccess;
+  code = sqlite3_prepare_v2(writer_, "SELECT 1 FROM keys WHERE parent = 0", -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_step(statement);
+  *found = code == SQLITE_ROW;
+  if (code == SQLITE_ROW || code == SQLITE_DONE) code = SQLITE_OK;
+  sqlite3_finalize(statement);
+  return code == SQLITE_OK ? kSuccess : Fail(writer_, code, "cannot read");
 }
 
 Status HiveStore::Load(KeyTree* tree) {

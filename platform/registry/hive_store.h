@@ -55,6 +55,8 @@ class HiveStore {
   Status DeleteValues(std::int64_t key);
 
  private:
+  // Whether the schema and the root key are there already.
+  Status HasRoot(bool* found);
   Status Exec(sqlite3* db, const char* sql);
   Status Prepare(const char* sql, sqlite3_stmt** statement);
   Status Step(sqlite3_stmt* statement);
