@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -41,6 +43,11 @@ struct HiveCache {
   std::mutex lock;
   std::map<std::string, std::shared_ptr<Hive>> hives;  // by database path
 };
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
 
 HiveCache& Cache() {
   static HiveCache* cache = new HiveCache;  // never destroyed: handles may outlive static destruction
@@ -83,15 +90,34 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
 
 Hive::~Hive() = default;
 
+Hive::Hive() : serial_(NextSerial()) {}
+
 Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) {
   owner_pid_ = getpid();
   if (Status s = counter_.Open(folder / (stem + ".seq")); s != kSuccess) return s;
   if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
   std::lock_guard guard(lock_);
-  seen_count_ = counter_.Load();
-  if (Status s = store_.Load(&committed_); s != kSuccess) return s;
-  root_id_ = committed_.root_id();
+  std::uint64_t count = counter_.Load();
+  KeyTree loaded;
+  if (Status s = store_.Load(&loaded); s != kSuccess) return s;
+  root_id_ = loaded.root_id();
+  PublishLocked(std::make_shared<const KeyTree>(std::move(loaded)), count);
   return kSuccess;
+}
+
+bool Hive::AcquireWriteGate() {
+  std::unique_lock lock(gate_lock_);
+  if (!gate_free_.wait_for(lock, kWriteWait, [this] { return !gate_held_; })) return false;
+  gate_held_ = true;
+  return true;
+}
+
+void Hive::ReleaseWriteGate() {
+  {
+    std::lock_guard lock(gate_lock_);
+    gate_held_ = false;
+  }
+  gate_free_.notify_one();
 }
 
 bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && txn_owner_ == std::this_thread::get_id(); }
@@ -100,28 +126,82 @@ Status Hive::RefreshLocked() {
   // Read the counter before the data: a commit counted after this load
   // moves it again and is picked up next time.
   std::uint64_t count = counter_.Load();
-  if (count == seen_count_) return kSuccess;
+  if (count == seen_count_.load(std::memory_order_relaxed)) return kSuccess;
   KeyTree fresh;
   if (Status s = store_.Load(&fresh); s != kSuccess) return s;
-  committed_ = std::move(fresh);
-  seen_count_ = count;
+  PublishLocked(std::make_shared<const KeyTree>(std::move(fresh)), count);
   return kSuccess;
 }
 
 Status Hive::ReadTreeLocked(const KeyTree** tree) {
   if (InTransactionLocked()) {
-    *tree = working_ ? &*working_ : &committed_;
+    *tree = working_ ? &*working_ : committed_.get();
     return kSuccess;
   }
-  *tree = &committed_;
-  return RefreshLocked();
+  Status status = RefreshLocked();
+  *tree = committed_.get();
+  return status;
+}
+
+void Hive::PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen) {
+  // A seqlock around the seen count that lock-free readers check: the
+  // generation is odd while it changes. The release store of the count
+  // makes the odd generation visible to a reader that sees the new count.
+  std::uint64_t generation = generation_.load(std::memory_order_relaxed);
+  generation_.store(generation + 1, std::memory_order_relaxed);
+  committed_ = std::move(tree);
+  seen_count_.store(seen, std::memory_order_release);
+  generation_.store(generation + 2, std::memory_order_release);
+}
+
+bool Hive::RenewView(std::uint64_t* serial, std::uint64_t* generation, std::shared_ptr<const KeyTree>* tree) {
+  std::lock_guard guard(lock_);
+  if (InTransactionLocked() || RefreshLocked() != kSuccess) return false;
+  *serial = serial_;
+  *generation = generation_.load(std::memory_order_relaxed);
+  *tree = committed_;
+  return true;
+}
+
+inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
+  // Per thread and hive: the last committed tree used, kept alive by the
+  // thread, and the last key looked up in it (reads come in runs over the
+  // values of one key).
+  struct CachedView {
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    std::shared_ptr<const KeyTree> tree;
+    std::int64_t key = 0;
+    const KeyNode* node = nullptr;
+  };
+  thread_local std::array<CachedView, 4> views;
+  CachedView& view = views[serial_ % views.size()];
+  std::uint64_t generation = generation_.load(std::memory_order_acquire);
+  // The view was taken under the lock, so its generation is even; if the
+  // generation is the same after reading the counts, so is the tree.
+  bool current = view.serial == serial_ && view.generation == generation &&
+                 !txn_open_.load(std::memory_order_relaxed) &&
+                 counter_.Load() == seen_count_.load(std::memory_order_acquire) &&
+                 generation_.load(std::memory_order_relaxed) == generation;
+  if (!current) {
+    // Kept out of line so the check above stays small enough to inline.
+    [[unlikely]] if (!RenewView(&view.serial, &view.generation, &view.tree)) return false;
+    view.key = 0;  // ids start at 1
+  }
+  if (view.key != key) {
+    view.key = key;
+    view.node = view.tree->Find(key);
+  }
+  *node = view.node;
+  return true;
 }
 
 void Hive::NoteOwnCommitLocked() {
   // When nobody else counted a commit since our mirror was current, the
   // mirror (with our change applied) is current again.
   std::uint64_t before = counter_.Increment();
-  if (before == seen_count_) seen_count_ = before + 1;
+  std::uint64_t seen = seen_count_.load(std::memory_order_relaxed);
+  PublishLocked(committed_, before == seen ? before + 1 : seen);
 }
 
 void Hive::Apply(KeyTree* tree, const std::vector<Change>& changes) {
@@ -149,7 +229,7 @@ Status Hive::Write(bool single_statement, Plan plan) {
   std::unique_lock lock(lock_);
   if (InTransactionLocked()) {
     if (txn_doomed_) return kErrorOperationAborted;
-    if (!working_) working_ = committed_;
+    if (!working_) working_ = *committed_;
     if (!single_statement) {
       if (Status s = store_.Savepoint(); s != kSuccess) return s;
     }
@@ -163,12 +243,15 @@ Status Hive::Write(bool single_statement, Plan plan) {
   }
   lock.unlock();
 
-  std::unique_lock writer(write_lock_, std::defer_lock);
-  if (!writer.try_lock_for(kWriteWait)) return kErrorTimeout;
+  if (!AcquireWriteGate()) return kErrorTimeout;
+  struct GateRelease {
+    Hive* hive;
+    ~GateRelease() { hive->ReleaseWriteGate(); }
+  } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
   Status status = RefreshLocked();
-  if (status == kSuccess) status = plan(committed_, &changes);
+  if (status == kSuccess) status = plan(*committed_, &changes);
   lock.unlock();
   if (status == kSuccess && changes.empty()) {
     store_.Rollback();
@@ -182,7 +265,9 @@ Status Hive::Write(bool single_statement, Plan plan) {
   lock.lock();
   // A reader may have reloaded the mirror after the commit; applying the
   // changes again is harmless because each of them is idempotent.
-  Apply(&committed_, changes);
+  auto next = std::make_shared<KeyTree>(*committed_);
+  Apply(next.get(), changes);
+  committed_ = std::move(next);
   NoteOwnCommitLocked();
   return kSuccess;
 }
@@ -203,10 +288,18 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
                         std::uint32_t* size) {
   if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
+  // The hot read of the system: served without the hive's lock from the
+  // tree this thread saw last, as long as nothing was committed since.
+  const KeyNode* node = nullptr;
+  if (CachedFind(key, &node)) return QueryValueIn(node, name, type, data, size);
   std::lock_guard guard(lock_);
   const KeyTree* tree = nullptr;
   if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
+  return QueryValueIn(tree->Find(key), name, type, data, size);
+}
+
+Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                          std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
   const StoredValue* value = node->FindValue(name);
   if (value == nullptr) return kErrorFileNotFound;
@@ -412,17 +505,18 @@ Status Hive::BeginTransaction() {
       return kSuccess;
     }
   }
-  if (!write_lock_.try_lock_for(kWriteWait)) return kErrorTimeout;
+  if (!AcquireWriteGate()) return kErrorTimeout;
   Status status = store_.Begin();
   std::lock_guard guard(lock_);
   if (status == kSuccess) status = RefreshLocked();
   if (status != kSuccess) {
     store_.Rollback();
-    write_lock_.unlock();
+    ReleaseWriteGate();
     return status;
   }
   txn_owner_ = std::this_thread::get_id();
   txn_depth_ = 1;
+  txn_open_.store(true, std::memory_order_relaxed);
   txn_doomed_ = false;
   working_.reset();
   return kSuccess;
@@ -437,6 +531,7 @@ Status Hive::EndTransaction(bool commit) {
   std::optional<KeyTree> working = std::move(working_);
   working_.reset();
   txn_owner_ = std::thread::id();
+  txn_open_.store(false, std::memory_order_relaxed);
   lock.unlock();
 
   Status status = kSuccess;
@@ -450,12 +545,12 @@ Status Hive::EndTransaction(bool commit) {
       store_.Rollback();
     } else if (working) {
       lock.lock();
-      committed_ = std::move(*working);
+      committed_ = std::make_shared<const KeyTree>(std::move(*working));
       NoteOwnCommitLocked();
       lock.unlock();
     }
   }
-  write_lock_.unlock();
+  ReleaseWriteGate();
   return status;
 }
 

@@ -2,13 +2,15 @@
 // the transaction state of its threads. Every RegKey and Transaction of a
 // hive shares one Hive object. Thread-safe. Internal to platform/registry.
 //
-// Locks: `write_lock_` serialises this process's writers (a thread holding
+// Locks: the write gate serialises this process's writers (a thread holding
 // a Transaction keeps it until the transaction ends); `lock_` guards the
 // mirror and is held only for memory work and single SQL statements, never
 // while calling out of the registry, so it is the innermost lock of the
 // program.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -68,7 +70,7 @@ class Hive {
 
  private:
   struct Change;
-  Hive() = default;
+  Hive();
   Status Open(const std::filesystem::path& folder, const std::string& stem);
 
   bool InTransactionLocked() const;
@@ -82,20 +84,47 @@ class Hive {
   Status Write(bool single_statement, Plan plan);
   static void Apply(KeyTree* tree, const std::vector<Change>& changes);
   void NoteOwnCommitLocked();
+  // Hands `tree` to readers as the committed state reflecting counter
+  // value `seen`.
+  void PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen);
+  // Finds `key` in the committed tree without the hive's lock when this
+  // thread's cached tree is still current (*node null: no such key).
+  // False when the caller must take the locked path (its own transaction,
+  // a failed reload).
+  bool CachedFind(std::int64_t key, const KeyNode** node);
+  [[gnu::noinline]] bool RenewView(std::uint64_t* serial, std::uint64_t* generation,
+                                   std::shared_ptr<const KeyTree>* tree);
+  static Status QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                             std::uint32_t* size);
 
   HiveStore store_;
   ChangeCounter counter_;
   std::int64_t root_id_ = 0;
   pid_t owner_pid_ = 0;
 
-  std::timed_mutex write_lock_;
+  // The write gate: held by one writer of this process at a time. A flag
+  // under a mutex rather than a timed mutex, whose timed lock the thread
+  // sanitizer of our compiler does not see.
+  bool AcquireWriteGate();  // false after kWriteWait
+  void ReleaseWriteGate();
+  std::mutex gate_lock_;
+  std::condition_variable gate_free_;
+  bool gate_held_ = false;  // gate_lock_
+
   std::mutex lock_;
-  KeyTree committed_;               // guarded by lock_
-  std::uint64_t seen_count_ = 0;    // counter value committed_ reflects; lock_
-  std::thread::id txn_owner_;       // lock_
-  int txn_depth_ = 0;               // lock_
-  bool txn_doomed_ = false;         // lock_
-  std::optional<KeyTree> working_;  // the owner's uncommitted tree; lock_
+  const std::uint64_t serial_;  // tells hives apart in per-thread caches
+  // The committed state and the counter value it reflects. Changed only
+  // under lock_ through PublishLocked, which brackets the change with
+  // generation_ (odd while changing) so readers can check a cached tree
+  // without the lock. A published tree is never changed.
+  std::shared_ptr<const KeyTree> committed_;
+  std::atomic<std::uint64_t> seen_count_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction
+  std::thread::id txn_owner_;          // lock_
+  int txn_depth_ = 0;                  // lock_
+  bool txn_doomed_ = false;            // lock_
+  std::optional<KeyTree> working_;     // the owner's uncommitted tree; lock_
 };
 
 }  // namespace platform

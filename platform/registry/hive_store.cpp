@@ -233,7 +233,7 @@ Status HiveStore::Load(KeyTree* tree) {
       if (loaded.root_id() != 0) code = SQLITE_CORRUPT;
       loaded.set_root_id(node.id);
     }
-    nodes.emplace(node.id, std::move(node));
+    nodes.emplace(node.id, std::make_shared<KeyNode>(std::move(node)));
   }
   if (code == SQLITE_DONE) code = SQLITE_OK;
   while (code == SQLITE_OK) {
@@ -244,16 +244,16 @@ Status HiveStore::Load(KeyTree* tree) {
       code = SQLITE_CORRUPT;  // a value of no key
       break;
     }
-    node->second.values.push_back(StoredValue{std::string(Text(values, 1)),
-                                              static_cast<RegType>(sqlite3_column_int64(values, 2)),
-                                              std::string(Blob(values, 3)), sqlite3_column_int64(values, 4)});
+    node->second->values.push_back(
+        StoredValue{std::string(Text(values, 1)), static_cast<RegType>(sqlite3_column_int64(values, 2)),
+                    std::string(Blob(values, 3)), sqlite3_column_int64(values, 4)});
   }
   if (code == SQLITE_DONE) code = SQLITE_OK;
   sqlite3_finalize(keys);
   sqlite3_finalize(values);
   if (code == SQLITE_OK && loaded.root_id() == 0) code = SQLITE_CORRUPT;
   for (auto it = nodes.begin(); code == SQLITE_OK && it != nodes.end(); ++it) {
-    KeyNode& node = it->second;
+    KeyNode& node = *it->second;
     std::sort(node.values.begin(), node.values.end(),
               [](const StoredValue& a, const StoredValue& b) { return a.order < b.order; });
     if (node.parent == 0) continue;
@@ -262,7 +262,7 @@ Status HiveStore::Load(KeyTree* tree) {
       code = SQLITE_CORRUPT;  // a key whose parent is gone
       break;
     }
-    parent->second.children.emplace(node.name, node.id);
+    parent->second->children.emplace(node.name, node.id);
   }
   sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) {

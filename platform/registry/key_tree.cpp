@@ -14,7 +14,10 @@ inline unsigned char Fold(unsigned char c) {
 bool RegNameEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    // Equal bytes are the common case; fold only when they differ.
+    if (x != y && Fold(x) != Fold(y)) return false;
   }
   return true;
 }
@@ -35,13 +38,6 @@ bool RegNameLess::operator()(std::string_view a, std::string_view b) const {
   return a.size() < b.size();
 }
 
-const StoredValue* KeyNode::FindValue(std::string_view value_name) const {
-  for (const StoredValue& value : values) {
-    if (RegNameEqual(value.name, value_name)) return &value;
-  }
-  return nullptr;
-}
-
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
   parts->clear();
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
@@ -58,7 +54,16 @@ Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts)
 
 const KeyNode* KeyTree::Find(std::int64_t id) const {
   auto found = nodes_.find(id);
-  return found == nodes_.end() ? nullptr : &found->second;
+  return found == nodes_.end() ? nullptr : found->second.get();
+}
+
+KeyNode* KeyTree::Mutable(std::int64_t id) {
+  auto found = nodes_.find(id);
+  if (found == nodes_.end()) return nullptr;
+  // Only trees hold nodes, and trees are copied under the hive's lock, so
+  // a count of one cannot grow behind our back.
+  if (found->second.use_count() > 1) found->second = std::make_shared<KeyNode>(*found->second);
+  return found->second.get();
 }
 
 const KeyNode* KeyTree::Walk(std::int64_t from, const std::vector<std::string_view>& parts) const {
@@ -80,44 +85,44 @@ void KeyTree::CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) co
 }
 
 void KeyTree::AddKey(const KeyNode& node) {
-  auto [it, inserted] = nodes_.try_emplace(node.id);
-  if (inserted) {
-    it->second.id = node.id;
-    it->second.parent = node.parent;
-    it->second.name = node.name;
-    it->second.security = node.security;
+  if (nodes_.find(node.id) == nodes_.end()) {
+    auto added = std::make_shared<KeyNode>();
+    added->id = node.id;
+    added->parent = node.parent;
+    added->name = node.name;
+    added->security = node.security;
+    nodes_.emplace(node.id, std::move(added));
   }
-  if (auto parent = nodes_.find(node.parent); parent != nodes_.end()) {
-    parent->second.children.insert_or_assign(node.name, node.id);
-  }
+  if (KeyNode* parent = Mutable(node.parent)) parent->children.insert_or_assign(node.name, node.id);
 }
 
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
-  auto node = nodes_.find(key);
-  if (node == nodes_.end()) return;
-  for (StoredValue& existing : node->second.values) {
+  KeyNode* node = Mutable(key);
+  if (node == nullptr) return;
+  for (StoredValue& existing : node->values) {
     if (RegNameEqual(existing.name, value.name)) {
       existing.type = value.type;
       existing.data = value.data;
       return;
     }
   }
-  node->second.values.push_back(value);
+  node->values.push_back(value);
 }
 
 void KeyTree::RemoveValue(std::int64_t key, std::string_view value_name) {
-  auto node = nodes_.find(key);
-  if (node == nodes_.end()) return;
-  std::erase_if(node->second.values,
-                [&](const StoredValue& value) { return RegNameEqual(value.name, value_name); });
+  KeyNode* node = Mutable(key);
+  if (node == nullptr) return;
+  std::erase_if(node->values, [&](const StoredValue& value) { return RegNameEqual(value.name, value_name); });
 }
 
 void KeyTree::RemoveKey(std::int64_t id) {
-  auto node = nodes_.find(id);
-  if (node == nodes_.end()) return;
-  if (auto parent = nodes_.find(node->second.parent); parent != nodes_.end()) {
-    auto link = parent->second.children.find(node->second.name);
-    if (link != parent->second.children.end() && link->second == id) parent->second.children.erase(link);
+  const KeyNode* node = Find(id);
+  if (node == nullptr) return;
+  std::int64_t parent_id = node->parent;
+  std::string name = node->name;
+  if (const KeyNode* parent = Find(parent_id)) {
+    auto link = parent->children.find(name);
+    if (link != parent->children.end() && link->second == id) Mutable(parent_id)->children.erase(name);
   }
   std::vector<std::int64_t> ids;
   CollectSubtree(id, &ids);

@@ -1,9 +1,14 @@
 // The in-memory mirror of one hive: every key with its values, linked by
-// id. Not thread-safe; the hive guards it. Internal to platform/registry.
+// id. Copying a tree is cheap: the copies share their nodes, and a change
+// to a node shared with another tree copies that node first. So a tree
+// handed to readers stays as it was while writers change a copy. A tree is
+// not thread-safe itself; the hive serialises all copying and changing.
+// Internal to platform/registry.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,7 +43,12 @@ struct KeyNode {
   std::map<std::string, std::int64_t, RegNameLess> children;
   std::vector<StoredValue> values;  // in `order`
 
-  const StoredValue* FindValue(std::string_view value_name) const;
+  const StoredValue* FindValue(std::string_view value_name) const {
+    for (const StoredValue& value : values) {
+      if (value.name.size() == value_name.size() && RegNameEqual(value.name, value_name)) return &value;
+    }
+    return nullptr;
+  }
 };
 
 // Splits "a\b\c" into its components. A single trailing backslash is
@@ -66,11 +76,14 @@ class KeyTree {
   void RemoveKey(std::int64_t id);  // and everything below it
 
   // For loading: link every node to its parent once all are added.
-  std::unordered_map<std::int64_t, KeyNode>& nodes() { return nodes_; }
+  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>>& nodes() { return nodes_; }
 
  private:
+  // The node to change, copied first when another tree shares it.
+  KeyNode* Mutable(std::int64_t id);
+
   std::int64_t root_id_ = 0;
-  std::unordered_map<std::int64_t, KeyNode> nodes_;
+  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>> nodes_;
 };
 
 }  // namespace platform

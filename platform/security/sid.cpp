@@ -77,8 +77,12 @@ void Sid::AppendTo(std::vector<std::uint8_t>* out) const {
 }
 
 std::string Sid::ToString() const {
-  std::string text = "S-1-" + std::to_string(authority_);
-  for (std::uint32_t sub : sub_authorities_) text += "-" + std::to_string(sub);
+  std::string text = "S-1-";
+  text += std::to_string(authority_);
+  for (std::uint32_t sub : sub_authorities_) {
+    text += '-';
+    text += std::to_string(sub);
+  }
   return text;
 }
 

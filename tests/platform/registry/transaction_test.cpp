@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/registry/reg_key.h"
 #include "tests/platform/registry/registry_test_util.h"
@@ -85,6 +87,37 @@ TEST_F(TransactionTest, NestedScopesJoinTheOuterOne) {
   EXPECT_EQ(SetDword(key_, "Other", 1), kErrorOperationAborted);
   EXPECT_EQ(outer.Commit(), kErrorOperationAborted);
   EXPECT_EQ(GetDword(key_, "Num", 0), 2u);
+}
+
+TEST_F(TransactionTest, ConcurrentReadersNeverSeeHalfACommit) {
+  // The writer raises A and B together in each commit; a reader that reads
+  // A and then B must never find B behind A.
+  constexpr std::uint32_t kCommits = 200;
+  ASSERT_EQ(SetDword(key_, "A", 0), kSuccess);
+  ASSERT_EQ(SetDword(key_, "B", 0), kSuccess);
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        std::uint32_t a = GetDword(key_, "A", 0);
+        std::uint32_t b = GetDword(key_, "B", 0);
+        if (b < a) torn.fetch_add(1);
+      }
+    });
+  }
+  for (std::uint32_t i = 1; i <= kCommits; ++i) {
+    Transaction txn(RegRoot::kLocalMachine);
+    // A first: without the transaction a reader could see A ahead of B.
+    ASSERT_EQ(SetDword(key_, "A", i), kSuccess);
+    ASSERT_EQ(SetDword(key_, "B", i), kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  done.store(true);
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(GetDword(key_, "A", 0), kCommits);
 }
 
 }  // namespace
