@@ -58,7 +58,7 @@ std::vector<std::uint8_t> Acl::Bytes() const {
 }
 
 void Acl::AppendTo(std::vector<std::uint8_t>* out) const {
-  out->push_back(kAclRevision);
+  out->push_back(revision_);
   out->push_back(0);
   PutU16(out, Size());
   PutU16(out, entries_.size());
@@ -73,11 +73,11 @@ void Acl::AppendTo(std::vector<std::uint8_t>* out) const {
 }
 
 bool Acl::FromBytes(const std::uint8_t* data, std::size_t size, Acl* out, std::size_t* used) {
-  if (size < 8 || (data[0] != kAclRevision && data[0] != 4)) return false;
+  if (size < 8 || (data[0] != kAclRevision && data[0] != kAclRevisionDs)) return false;
   std::size_t acl_size = GetU16(data + 2);
   std::size_t count = GetU16(data + 4);
   if (acl_size < 8 || acl_size > size) return false;
-  Acl acl;
+  Acl acl(data[0]);
   std::size_t offset = 8;
   for (std::size_t i = 0; i < count; ++i) {
     if (offset + 8 > acl_size) return false;

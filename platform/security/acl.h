@@ -13,6 +13,9 @@
 namespace platform {
 
 inline constexpr std::uint8_t kAclRevision = 2;
+// The revision that also allows object entries; the system builds its ACLs
+// with it.
+inline constexpr std::uint8_t kAclRevisionDs = 4;
 
 inline constexpr std::uint8_t kAccessAllowedAceType = 0;
 inline constexpr std::uint8_t kAccessDeniedAceType = 1;
@@ -43,6 +46,9 @@ struct Ace {
 
 class Acl {
  public:
+  // An empty list of the given revision (kAclRevision or kAclRevisionDs).
+  explicit Acl(std::uint8_t revision = kAclRevision) : revision_(revision) {}
+
   // Add an entry in the host's canonical order: explicit denied entries,
   // explicit allowed entries, then inherited denied and inherited allowed
   // (inherited = flags carry kInheritedAce); within a group, in the order
@@ -52,6 +58,7 @@ class Acl {
   bool AddDenied(const Sid& sid, std::uint32_t mask, std::uint8_t flags = 0);
 
   const std::vector<Ace>& entries() const { return entries_; }
+  std::uint8_t revision() const { return revision_; }
 
   // Bytes of the binary form: 8 + the entries' sizes.
   std::size_t Size() const;
@@ -67,6 +74,7 @@ class Acl {
 
  private:
   bool Add(Ace ace);
+  std::uint8_t revision_ = kAclRevision;
   std::vector<Ace> entries_;
 };
 

@@ -1,0 +1,74 @@
+#include "core/util/registry_values.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+using platform::RegKey;
+using platform::Status;
+
+namespace {
+
+// The text of `bytes` up to the first NUL, never past `size`.
+std::string TextUpToNul(const char* bytes, std::size_t size) {
+  return std::string(bytes, std::find(bytes, bytes + size, '\0'));
+}
+
+}  // namespace
+
+std::uint32_t ReadRegDword(const RegKey& key, std::string_view name, std::uint32_t default_value) {
+  std::uint32_t value = 0;
+  std::uint32_t size = sizeof value;
+  if (key.QueryValue(name, nullptr, &value, &size) != platform::kSuccess) return default_value;
+  // A shorter value fills only its own bytes, as the host's read does.
+  return value;
+}
+
+Status WriteRegDword(const RegKey& key, std::string_view name, std::uint32_t value) {
+  return key.SetValue(name, platform::kRegDword, &value, sizeof value);
+}
+
+bool ReadRegBool(const RegKey& key, std::string_view name, std::uint32_t default_value) {
+  return ReadRegDword(key, name, default_value != 0 ? 1 : 0) != 0;
+}
+
+Status WriteRegBool(const RegKey& key, std::string_view name, bool value) {
+  return WriteRegDword(key, name, value ? 1 : 0);
+}
+
+void ReadRegBinary(const RegKey& key, std::string_view name, void* buffer, std::uint32_t size) {
+  std::uint32_t read_size = size;
+  if (key.QueryValue(name, nullptr, buffer, &read_size) != platform::kSuccess) std::memset(buffer, 0, size);
+}
+
+Status WriteRegBinary(const RegKey& key, std::string_view name, const void* data, std::uint32_t length) {
+  return key.SetValue(name, platform::kRegBinary, data, length);
+}
+
+std::string ReadRegString(const RegKey& key, std::string_view name, std::string_view default_text) {
+  std::uint32_t size = 0;
+  if (key.QueryValue(name, nullptr, nullptr, &size) != platform::kSuccess) return std::string(default_text);
+  std::vector<char> buffer(size + 2, '\0');
+  std::uint32_t read_size = size + 2;
+  if (key.QueryValue(name, nullptr, buffer.data(), &read_size) != platform::kSuccess)
+    return std::string(default_text);
+  return TextUpToNul(buffer.data(), std::min<std::size_t>(read_size, buffer.size()));
+}
+
+Status WriteRegString(const RegKey& key, std::string_view name, std::string_view text) {
+  std::string stored(text);  // with its terminating NUL
+  return key.SetValue(name, platform::kRegSz, stored.c_str(), static_cast<std::uint32_t>(stored.size() + 1));
+}
+
+std::string ReadHklmString(std::string_view value_name, std::string_view key_path) {
+  RegKey key;
+  if (RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) != platform::kSuccess &&
+      RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) != platform::kSuccess)
+    return {};
+  std::array<char, 5000> buffer{};
+  std::uint32_t size = buffer.size();
+  if (key.QueryValue(value_name, nullptr, buffer.data(), &size) != platform::kSuccess) return {};
+  // Only the bytes actually read: a value without a NUL ends at its size.
+  return TextUpToNul(buffer.data(), size);
+}

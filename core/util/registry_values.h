@@ -1,0 +1,46 @@
+// Typed access to the values of an open registry key, as every store of the
+// configuration uses it. Every read takes a default and never fails to its
+// caller; every write returns the registry status (0 = success).
+//
+// Conventions of the configuration: numbers, flags (0 or 1) and enumerations
+// are REG_DWORD; texts are REG_SZ written with their terminating NUL; SHA-1
+// digests are REG_BINARY of 20 bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/base/status.h"
+#include "platform/registry/reg_key.h"
+
+// The product's configuration key under HKEY_LOCAL_MACHINE.
+inline constexpr const char kProductKey[] = "SYSTEM\\Software\\Norvane\\Vudizevi Zadozazo";
+
+// A DWORD read as at most 4 bytes, whatever its stored type; `default_value`
+// when the value is missing, longer than 4 bytes or unreadable.
+std::uint32_t ReadRegDword(const platform::RegKey& key, std::string_view name, std::uint32_t default_value);
+platform::Status WriteRegDword(const platform::RegKey& key, std::string_view name, std::uint32_t value);
+
+// A flag: a read value comes back as 0 or 1; on failure (default_value != 0).
+bool ReadRegBool(const platform::RegKey& key, std::string_view name, std::uint32_t default_value);
+platform::Status WriteRegBool(const platform::RegKey& key, std::string_view name, bool value);
+
+// Reads at most `size` bytes into `buffer`; when the value is missing or
+// longer than `size`, the whole buffer is zero-filled (a missing digest
+// reads as 20 zero bytes).
+void ReadRegBinary(const platform::RegKey& key, std::string_view name, void* buffer, std::uint32_t size);
+platform::Status WriteRegBinary(const platform::RegKey& key, std::string_view name, const void* data,
+                                std::uint32_t length);
+
+// A text of any stored type up to its first NUL; `default_text` when the
+// value cannot be read.
+std::string ReadRegString(const platform::RegKey& key, std::string_view name, std::string_view default_text);
+// Writes REG_SZ: the text and its terminating NUL.
+platform::Status WriteRegString(const platform::RegKey& key, std::string_view name, std::string_view text);
+
+// The text of value `value_name` under HKEY_LOCAL_MACHINE\`key_path` (REG_SZ
+// or REG_BINARY), up to its first NUL and never past the bytes stored; ""
+// when the key cannot be opened or the value is missing or longer than
+// 5000 bytes.
+std::string ReadHklmString(std::string_view value_name, std::string_view key_path);

@@ -1,0 +1,99 @@
+#include "core/util/registry_values.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+using platform::RegKey;
+
+class RegistryValuesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RegKey::Create(platform::RegRoot::kLocalMachine, "Software\\Test", platform::kKeyAllAccess,
+                             nullptr, &key_, nullptr),
+              platform::kSuccess);
+  }
+
+  void SetRaw(const char* name, platform::RegType type, const void* data, std::uint32_t size) {
+    ASSERT_EQ(key_.SetValue(name, type, data, size), platform::kSuccess);
+  }
+
+  rlx_test::ScopedTempPrefix prefix_;
+  RegKey key_;
+};
+
+TEST_F(RegistryValuesTest, DwordAndFlagDefaults) {
+  EXPECT_EQ(WriteRegDword(key_, "Num", 42), platform::kSuccess);
+  EXPECT_EQ(ReadRegDword(key_, "num", 7), 42u);
+  EXPECT_EQ(ReadRegDword(key_, "Missing", 7), 7u);
+
+  // Eight bytes do not fit the four a DWORD read asks for: the default.
+  const std::uint64_t wide = 1;
+  SetRaw("Wide", platform::kRegBinary, &wide, sizeof wide);
+  EXPECT_EQ(ReadRegDword(key_, "Wide", 9), 9u);
+
+  EXPECT_TRUE(ReadRegBool(key_, "Missing", 5));  // a default of 5 reads as 1
+  EXPECT_FALSE(ReadRegBool(key_, "Missing", 0));
+  WriteRegDword(key_, "Flag", 17);
+  EXPECT_TRUE(ReadRegBool(key_, "Flag", 0));
+  WriteRegBool(key_, "Flag", false);
+  EXPECT_EQ(ReadRegDword(key_, "Flag", 9), 0u);
+}
+
+TEST_F(RegistryValuesTest, BinaryReadZeroFillsOnFailure) {
+  std::array<std::uint8_t, 20> digest;
+  digest.fill(0xAB);
+  EXPECT_EQ(WriteRegBinary(key_, "Hash", digest.data(), 20), platform::kSuccess);
+  std::array<std::uint8_t, 20> read{};
+  ReadRegBinary(key_, "Hash", read.data(), 20);
+  EXPECT_EQ(read, digest);
+
+  std::array<std::uint8_t, 32> longer;
+  longer.fill(0xCD);
+  SetRaw("Long", platform::kRegBinary, longer.data(), 32);
+  read.fill(0x11);
+  ReadRegBinary(key_, "Long", read.data(), 20);
+  EXPECT_EQ(read, (std::array<std::uint8_t, 20>{}));
+  read.fill(0x11);
+  ReadRegBinary(key_, "Missing", read.data(), 20);
+  EXPECT_EQ(read, (std::array<std::uint8_t, 20>{}));
+}
+
+TEST_F(RegistryValuesTest, StringsKeepTheirNul) {
+  EXPECT_EQ(WriteRegString(key_, "Path", "C:\\App\\app.exe"), platform::kSuccess);
+  platform::RegType type = 0;
+  std::uint32_t size = 0;
+  ASSERT_EQ(key_.QueryValue("Path", &type, nullptr, &size), platform::kSuccess);
+  EXPECT_EQ(type, platform::kRegSz);
+  EXPECT_EQ(size, 15u);  // 14 characters and the NUL
+  EXPECT_EQ(ReadRegString(key_, "Path", "x"), "C:\\App\\app.exe");
+  EXPECT_EQ(ReadRegString(key_, "Missing", "fallback"), "fallback");
+
+  // Stored without a NUL, or with text after an inner NUL.
+  SetRaw("Raw", platform::kRegSz, "abc", 3);
+  EXPECT_EQ(ReadRegString(key_, "Raw", "x"), "abc");
+  SetRaw("Inner", platform::kRegBinary, "ab\0cd", 5);
+  EXPECT_EQ(ReadRegString(key_, "Inner", "x"), "ab");
+}
+
+TEST_F(RegistryValuesTest, HklmStringReadsTextsBoundedByTheirSize) {
+  SetRaw("News", platform::kRegBinary, "hello", 5);  // no NUL at all
+  EXPECT_EQ(ReadHklmString("News", "Software\\Test"), "hello");
+
+  std::string big(5000, 'x');  // fills the 5000-byte buffer without a NUL
+  SetRaw("Big", platform::kRegBinary, big.data(), static_cast<std::uint32_t>(big.size()));
+  EXPECT_EQ(ReadHklmString("Big", "Software\\Test"), big);
+
+  std::string bigger(5001, 'x');
+  SetRaw("Bigger", platform::kRegSz, bigger.data(), static_cast<std::uint32_t>(bigger.size()));
+  EXPECT_EQ(ReadHklmString("Bigger", "Software\\Test"), "");
+  EXPECT_EQ(ReadHklmString("News", "Software\\Missing"), "");
+}
+
+}  // namespace
