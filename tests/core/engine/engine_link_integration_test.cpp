@@ -11,6 +11,7 @@
 #include "platform/base/bytes.h"
 #include "platform/fs/path_map.h"
 #include "platform/io/device.h"
+#include "platform/registry/reg_key.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace {
@@ -153,6 +154,34 @@ TEST(NetEngineIntegrationTest, InspectDeviceCallsAgainstTheStandIn) {
   EXPECT_TRUE(device.ReloadConfig());
   EXPECT_EQ(2u, stand_in.engines().net().Reloads());
   EXPECT_EQ(2, device.Query());
+}
+
+TEST(NetEngineIntegrationTest, ReloadReadsNetCtrlFromTheRegistry) {
+  rlx_test::ScopedStandInEngines stand_in;
+  CInspectDevice device(kInspectDeviceName);
+  ASSERT_TRUE(device.ReloadConfig());
+  EXPECT_FALSE(stand_in.engines().net().LastConfig().key_found);
+
+  platform::RegKey net_ctrl;
+  ASSERT_EQ(platform::kSuccess,
+            platform::RegKey::Create(platform::RegRoot::kLocalMachine,
+                                     "SYSTEM\\Software\\Norvane\\Vudizevi Zadozazo\\NetCtrl",
+                                     platform::kKeyAllAccess, nullptr, &net_ctrl, nullptr));
+  const std::uint32_t mode = 2;
+  ASSERT_EQ(platform::kSuccess, net_ctrl.SetValue("NetMode", platform::kRegDword, &mode, sizeof mode));
+  ASSERT_EQ(platform::kSuccess, net_ctrl.SetValue("Name", platform::kRegSz, "x", 2));  // not a DWORD
+  for (const char* rule : {"Rules\\0", "Rules\\1"}) {
+    platform::RegKey key;
+    ASSERT_EQ(platform::kSuccess, net_ctrl.CreateSubKey(rule, platform::kKeyAllAccess, nullptr, &key, nullptr));
+  }
+
+  ASSERT_TRUE(device.ReloadConfig());
+  const sim::NetConfig config = stand_in.engines().net().LastConfig();
+  EXPECT_TRUE(config.key_found);
+  EXPECT_EQ(2u, config.rule_count);
+  ASSERT_EQ(1u, config.values.size());
+  EXPECT_EQ("NetMode", config.values[0].first);
+  EXPECT_EQ(2u, config.values[0].second);
 }
 
 }  // namespace
