@@ -8,4 +8,6 @@
 
 // The text after the last "\" or "/" (whichever is later), or the whole text
 // when neither occurs: "C:\Program Files\App\app.exe" -> "app.exe".
-inline std::string GetFileNameFromPath(std::string_view path) { return std::string(platform::WinFileName(path)); }
+inline std::string GetFileNameFromPath(std::string_view path) {
+  return std::string(platform::WinFileName(path));
+}

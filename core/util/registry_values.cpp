@@ -63,8 +63,10 @@ Status WriteRegString(const RegKey& key, std::string_view name, std::string_view
 
 std::string ReadHklmString(std::string_view value_name, std::string_view key_path) {
   RegKey key;
-  if (RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) != platform::kSuccess &&
-      RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) != platform::kSuccess)
+  if (RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) !=
+          platform::kSuccess &&
+      RegKey::Open(platform::RegRoot::kLocalMachine, key_path, platform::kKeyRead, &key) !=
+          platform::kSuccess)
     return {};
   std::array<char, 5000> buffer{};
   std::uint32_t size = buffer.size();

@@ -37,8 +37,7 @@ TEST(Ipv4TextTest, FormatAndParse) {
     std::uint32_t address;
   };
   for (const Case& c : {Case{"192.168.0.1", 0xC0A80001u}, Case{" 10.0.0.254", 0x0A0000FEu},
-                        Case{"ip=255.255.255.255", 0xFFFFFFFFu}, Case{"10.1", 0x0A010000u},
-                        Case{"", 0u}}) {
+                        Case{"ip=255.255.255.255", 0xFFFFFFFFu}, Case{"10.1", 0x0A010000u}, Case{"", 0u}}) {
     EXPECT_EQ(ParseIpAddress(c.text), c.address) << c.text;
   }
 }
@@ -49,12 +48,12 @@ TEST(Ipv4TextTest, ValidRemoteAddress) {
     std::uint32_t address;
     bool valid;
   };
-  for (const Case& c : {Case{0x0100007Fu, true},    // 127.0.0.1
-                        Case{0x00000000u, false},   // 0.0.0.0
-                        Case{0x010000E0u, false},   // 224.0.0.1, multicast
-                        Case{0x010000EFu, false},   // 239.0.0.1
-                        Case{0x010000F0u, true},    // 240.0.0.1
-                        Case{0xFF01A8C0u, false},   // 192.168.1.255
+  for (const Case& c : {Case{0x0100007Fu, true},     // 127.0.0.1
+                        Case{0x00000000u, false},    // 0.0.0.0
+                        Case{0x010000E0u, false},    // 224.0.0.1, multicast
+                        Case{0x010000EFu, false},    // 239.0.0.1
+                        Case{0x010000F0u, true},     // 240.0.0.1
+                        Case{0xFF01A8C0u, false},    // 192.168.1.255
                         Case{0x0101A8C0u, true}}) {  // 192.168.1.1
     EXPECT_EQ(IsValidRemoteAddress(c.address), c.valid) << std::hex << c.address;
   }
