@@ -1,0 +1,3 @@
+#include "console/pagehost/browser_options.h"
+
+void WriteBrowserOptions() {}
