@@ -56,3 +56,9 @@ std::string CSystemInfo::ToPageText() const {
   return system_ + "|" + processor_count_ + "|" + processor_type_ + "|" + available_physical_mb_ + "|" +
          total_physical_mb_ + "|" + available_page_file_mb_ + "|" + total_page_file_mb_;
 }
+
+bool IsWin9x() {
+  platform::SystemFacts facts;
+  platform::ReadOsVersion(&facts);
+  return facts.os_platform == platform::kPlatformWindows9x;
+}

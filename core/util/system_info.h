@@ -45,3 +45,8 @@ class CSystemInfo {
   std::string virtual_memory_line_;
   std::string physical_memory_line_;
 };
+
+// Whether the emulated system is of the Windows 95/98/ME line, where keys,
+// folders and files are created without security attributes. False unless
+// the prefix's settings say so (os_platform=1).
+bool IsWin9x();

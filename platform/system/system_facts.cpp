@@ -53,7 +53,9 @@ Number SettingNumber(std::string_view key, Number fallback) {
   return ParseNumber<Number>(PrefixSetting(key, "")).value_or(fallback);
 }
 
-void VersionFromSettings(SystemFacts* facts) {
+}  // namespace
+
+void ReadOsVersion(SystemFacts* facts) {
   const SystemFacts defaults;
   facts->os_platform = SettingNumber("os_platform", defaults.os_platform);
   facts->os_build = SettingNumber("os_build", defaults.os_build);
@@ -67,8 +69,6 @@ void VersionFromSettings(SystemFacts* facts) {
   facts->os_major = parsed ? *major : defaults.os_major;
   facts->os_minor = parsed ? *minor : defaults.os_minor;
 }
-
-}  // namespace
 
 std::uint32_t ProcessorLevelFromCpuInfo(std::string_view cpuinfo) {
   std::optional<std::uint32_t> family;
@@ -102,7 +102,7 @@ void MemoryFromMemInfo(std::string_view meminfo, SystemFacts* facts) {
 
 SystemFacts HostSystemFacts() {
   SystemFacts facts;
-  VersionFromSettings(&facts);
+  ReadOsVersion(&facts);
   long online = sysconf(_SC_NPROCESSORS_ONLN);
   facts.processor_count = online > 0 ? static_cast<std::uint32_t>(online) : 1;
   facts.processor_level = ProcessorLevelFromCpuInfo(ReadWholeFile("/proc/cpuinfo"));

@@ -34,6 +34,10 @@ struct SystemFacts {
 // memory from /proc/meminfo (zeros when it cannot be read). Any thread.
 SystemFacts HostSystemFacts();
 
+// Fills only the OS version fields of `facts` from the prefix's settings,
+// as HostSystemFacts does; cheap enough for every key or file creation.
+void ReadOsVersion(SystemFacts* facts);
+
 // The processor level from the text of /proc/cpuinfo: the "cpu family" of
 // the first processor listed, 6 when there is none (non-x86 hosts).
 std::uint32_t ProcessorLevelFromCpuInfo(std::string_view cpuinfo);

@@ -1,0 +1,34 @@
+// A small shared file per hive holding one 64-bit counter that every
+// process increments after each commit to the hive. Mapped into memory, so
+// finding out whether anyone committed since the last look costs a single
+// atomic load. Internal to platform/registry.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/base/status.h"
+
+namespace platform {
+
+class ChangeCounter {
+ public:
+  ChangeCounter() = default;
+  ~ChangeCounter();
+  ChangeCounter(const ChangeCounter&) = delete;
+  ChangeCounter& operator=(const ChangeCounter&) = delete;
+
+  // Opens or creates `file` (mode 0664 when created) and maps it.
+  Status Open(const std::filesystem::path& file);
+
+  // The current count (acquire order: data committed before the
+  // increment that produced it is visible to a reader that saw it).
+  std::uint64_t Load() const;
+  // Adds one and returns the count before.
+  std::uint64_t Increment();
+
+ private:
+  std::uint64_t* counter_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,557 @@
+#include "platform/registry/hive.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "platform/fs/prefix.h"
+
+namespace platform {
+
+// One change to the mirror, recorded while the SQL runs and applied once
+// the step stands.
+struct Hive::Change {
+  enum Kind { kAddKey, kPutValue, kRemoveValue, kRemoveKey } kind;
+  KeyNode key;          // kAddKey
+  std::int64_t id = 0;  // the key of the other kinds
+  StoredValue value;    // kPutValue; kRemoveValue uses value.name
+};
+
+namespace {
+
+// How long a write waits for another thread of this process that holds a
+// transaction on the same hive; as long as SQLite waits for other processes.
+constexpr std::chrono::milliseconds kWriteWait{10000};
+
+std::string HiveStem(RegRoot root) {
+  switch (root) {
+    case RegRoot::kLocalMachine:
+      return "hklm";
+    case RegRoot::kClassesRoot:
+      return "hkcr";
+    case RegRoot::kCurrentUser:
+      break;
+  }
+  return "hkcu-" + std::to_string(getuid());
+}
+
+struct HiveCache {
+  std::mutex lock;
+  std::map<std::string, std::shared_ptr<Hive>> hives;  // by database path
+};
+
+std::uint64_t NextSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
+HiveCache& Cache() {
+  static HiveCache* cache = new HiveCache;  // never destroyed: handles may outlive static destruction
+  return *cache;
+}
+
+}  // namespace
+
+Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
+  std::filesystem::path folder = PrefixPath(PrefixFolder::kRegistry);
+  std::string stem = HiveStem(root);
+  std::string key = (folder / stem).string();
+  HiveCache& cache = Cache();
+  std::lock_guard guard(cache.lock);
+  pid_t pid = getpid();
+  for (auto it = cache.hives.begin(); it != cache.hives.end();) {
+    if (it->second->owner_pid_ != pid) {
+      // Inherited across fork: SQLite connections must not be used or
+      // closed in the child, so the object is left alone for good.
+      new std::shared_ptr<Hive>(std::move(it->second));
+      it = cache.hives.erase(it);
+    } else if (it->first != key && it->second.use_count() == 1 &&
+               std::filesystem::path(it->first).parent_path() != folder) {
+      // A hive of a previous prefix that nobody holds any more.
+      it = cache.hives.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (auto found = cache.hives.find(key); found != cache.hives.end()) {
+    *out = found->second;
+    return kSuccess;
+  }
+  std::shared_ptr<Hive> hive(new Hive);
+  if (Status status = hive->Open(folder, stem); status != kSuccess) return status;
+  cache.hives.emplace(key, hive);
+  *out = std::move(hive);
+  return kSuccess;
+}
+
+Hive::~Hive() = default;
+
+Hive::Hive() : serial_(NextSerial()) {}
+
+Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) {
+  owner_pid_ = getpid();
+  if (Status s = counter_.Open(folder / (stem + ".seq")); s != kSuccess) return s;
+  if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
+  std::lock_guard guard(lock_);
+  std::uint64_t count = counter_.Load();
+  KeyTree loaded;
+  if (Status s = store_.Load(&loaded); s != kSuccess) return s;
+  root_id_ = loaded.root_id();
+  PublishLocked(std::make_shared<const KeyTree>(std::move(loaded)), count);
+  return kSuccess;
+}
+
+bool Hive::AcquireWriteGate() {
+  std::unique_lock lock(gate_lock_);
+  if (!gate_free_.wait_for(lock, kWriteWait, [this] { return !gate_held_; })) return false;
+  gate_held_ = true;
+  return true;
+}
+
+void Hive::ReleaseWriteGate() {
+  {
+    std::lock_guard lock(gate_lock_);
+    gate_held_ = false;
+  }
+  gate_free_.notify_one();
+}
+
+bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && txn_owner_ == std::this_thread::get_id(); }
+
+Status Hive::RefreshLocked() {
+  // Read the counter before the data: a commit counted after this load
+  // moves it again and is picked up next time.
+  std::uint64_t count = counter_.Load();
+  if (count == seen_count_.load(std::memory_order_relaxed)) return kSuccess;
+  KeyTree fresh;
+  if (Status s = store_.Load(&fresh); s != kSuccess) return s;
+  PublishLocked(std::make_shared<const KeyTree>(std::move(fresh)), count);
+  return kSuccess;
+}
+
+Status Hive::ReadTreeLocked(const KeyTree** tree) {
+  if (InTransactionLocked()) {
+    *tree = working_ ? &*working_ : committed_.get();
+    return kSuccess;
+  }
+  Status status = RefreshLocked();
+  *tree = committed_.get();
+  return status;
+}
+
+void Hive::PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen) {
+  // A seqlock around the seen count that lock-free readers check: the
+  // generation is odd while it changes. The release store of the count
+  // makes the odd generation visible to a reader that sees the new count.
+  std::uint64_t generation = generation_.load(std::memory_order_relaxed);
+  generation_.store(generation + 1, std::memory_order_relaxed);
+  committed_ = std::move(tree);
+  seen_count_.store(seen, std::memory_order_release);
+  generation_.store(generation + 2, std::memory_order_release);
+}
+
+bool Hive::RenewView(std::uint64_t* serial, std::uint64_t* generation, std::shared_ptr<const KeyTree>* tree) {
+  std::lock_guard guard(lock_);
+  if (InTransactionLocked() || RefreshLocked() != kSuccess) return false;
+  *serial = serial_;
+  *generation = generation_.load(std::memory_order_relaxed);
+  *tree = committed_;
+  return true;
+}
+
+inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
+  // Per thread and hive: the last committed tree used, kept alive by the
+  // thread, and the last key looked up in it (reads come in runs over the
+  // values of one key).
+  struct CachedView {
+    std::uint64_t serial = 0;
+    std::uint64_t generation = 0;
+    std::shared_ptr<const KeyTree> tree;
+    std::int64_t key = 0;
+    const KeyNode* node = nullptr;
+  };
+  thread_local std::array<CachedView, 4> views;
+  CachedView& view = views[serial_ % views.size()];
+  std::uint64_t generation = generation_.load(std::memory_order_acquire);
+  // The view was taken under the lock, so its generation is even; if the
+  // generation is the same after reading the counts, so is the tree.
+  bool current = view.serial == serial_ && view.generation == generation &&
+                 !txn_open_.load(std::memory_order_relaxed) &&
+                 counter_.Load() == seen_count_.load(std::memory_order_acquire) &&
+                 generation_.load(std::memory_order_relaxed) == generation;
+  if (!current) {
+    // Kept out of line so the check above stays small enough to inline.
+    [[unlikely]] if (!RenewView(&view.serial, &view.generation, &view.tree)) return false;
+    view.key = 0;  // ids start at 1
+  }
+  if (view.key != key) {
+    view.key = key;
+    view.node = view.tree->Find(key);
+  }
+  *node = view.node;
+  return true;
+}
+
+void Hive::NoteOwnCommitLocked() {
+  // When nobody else counted a commit since our mirror was current, the
+  // mirror (with our change applied) is current again.
+  std::uint64_t before = counter_.Increment();
+  std::uint64_t seen = seen_count_.load(std::memory_order_relaxed);
+  PublishLocked(committed_, before == seen ? before + 1 : seen);
+}
+
+void Hive::Apply(KeyTree* tree, const std::vector<Change>& changes) {
+  for (const Change& change : changes) {
+    switch (change.kind) {
+      case Change::kAddKey:
+        tree->AddKey(change.key);
+        break;
+      case Change::kPutValue:
+        tree->PutValue(change.id, change.value);
+        break;
+      case Change::kRemoveValue:
+        tree->RemoveValue(change.id, change.value.name);
+        break;
+      case Change::kRemoveKey:
+        tree->RemoveKey(change.id);
+        break;
+    }
+  }
+}
+
+template <class Plan>
+Status Hive::Write(bool single_statement, Plan plan) {
+  std::vector<Change> changes;
+  std::unique_lock lock(lock_);
+  if (InTransactionLocked()) {
+    if (txn_doomed_) return kErrorOperationAborted;
+    if (!working_) working_ = *committed_;
+    if (!single_statement) {
+      if (Status s = store_.Savepoint(); s != kSuccess) return s;
+    }
+    Status status = plan(*working_, &changes);
+    if (!single_statement) {
+      if (status == kSuccess) status = store_.ReleaseSavepoint();
+      if (status != kSuccess) store_.RollbackToSavepoint();
+    }
+    if (status == kSuccess) Apply(&*working_, changes);
+    return status;
+  }
+  lock.unlock();
+
+  if (!AcquireWriteGate()) return kErrorTimeout;
+  struct GateRelease {
+    Hive* hive;
+    ~GateRelease() { hive->ReleaseWriteGate(); }
+  } release{this};
+  if (Status s = store_.Begin(); s != kSuccess) return s;
+  lock.lock();
+  Status status = RefreshLocked();
+  if (status == kSuccess) status = plan(*committed_, &changes);
+  lock.unlock();
+  if (status == kSuccess && changes.empty()) {
+    store_.Rollback();
+    return kSuccess;
+  }
+  if (status == kSuccess) status = store_.Commit();
+  if (status != kSuccess) {
+    store_.Rollback();
+    return status;
+  }
+  lock.lock();
+  // A reader may have reloaded the mirror after the commit; applying the
+  // changes again is harmless because each of them is idempotent.
+  auto next = std::make_shared<KeyTree>(*committed_);
+  Apply(next.get(), changes);
+  committed_ = std::move(next);
+  NoteOwnCommitLocked();
+  return kSuccess;
+}
+
+Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
+  std::vector<std::string_view> parts;
+  if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  if (tree->Find(from) == nullptr) return kErrorKeyDeleted;
+  const KeyNode* node = tree->Walk(from, parts);
+  if (node == nullptr) return kErrorFileNotFound;
+  *id = node->id;
+  return kSuccess;
+}
+
+Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
+                        std::uint32_t* size) {
+  if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
+  // The hot read of the system: served without the hive's lock from the
+  // tree this thread saw last, as long as nothing was committed since.
+  const KeyNode* node = nullptr;
+  if (CachedFind(key, &node)) return QueryValueIn(node, name, type, data, size);
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  return QueryValueIn(tree->Find(key), name, type, data, size);
+}
+
+Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                          std::uint32_t* size) {
+  if (node == nullptr) return kErrorKeyDeleted;
+  const StoredValue* value = node->FindValue(name);
+  if (value == nullptr) return kErrorFileNotFound;
+  std::uint32_t needed = static_cast<std::uint32_t>(value->data.size());
+  if (type != nullptr) *type = value->type;
+  if (data != nullptr) {
+    if (*size < needed) {
+      *size = needed;
+      return kErrorMoreData;
+    }
+    std::memcpy(data, value->data.data(), needed);
+  }
+  if (size != nullptr) *size = needed;
+  return kSuccess;
+}
+
+Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  const KeyNode* node = tree->Find(key);
+  if (node == nullptr) return kErrorKeyDeleted;
+  if (index >= node->children.size()) return kErrorNoMoreItems;
+  auto child = std::next(node->children.begin(), index);
+  const KeyNode* found = tree->Find(child->second);
+  *name = found ? found->name : child->first;
+  return kSuccess;
+}
+
+Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
+                       std::vector<std::uint8_t>* data) {
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  const KeyNode* node = tree->Find(key);
+  if (node == nullptr) return kErrorKeyDeleted;
+  if (index >= node->values.size()) return kErrorNoMoreItems;
+  const StoredValue& value = node->values[index];
+  if (name != nullptr) *name = value.name;
+  if (type != nullptr) *type = value.type;
+  if (data != nullptr) data->assign(value.data.begin(), value.data.end());
+  return kSuccess;
+}
+
+Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  const KeyNode* node = tree->Find(key);
+  if (node == nullptr) return kErrorKeyDeleted;
+  RegKeyInfo result;
+  result.sub_keys = static_cast<std::uint32_t>(node->children.size());
+  for (const auto& [child_name, child] : node->children) {
+    result.max_sub_key_length =
+        std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
+  }
+  result.values = static_cast<std::uint32_t>(node->values.size());
+  for (const StoredValue& value : node->values) {
+    result.max_value_name_length =
+        std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
+    result.max_value_length =
+        std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
+  }
+  result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
+  *info = result;
+  return kSuccess;
+}
+
+Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor) {
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  const KeyNode* node = tree->Find(key);
+  if (node == nullptr) return kErrorKeyDeleted;
+  descriptor->assign(node->security.begin(), node->security.end());
+  return kSuccess;
+}
+
+Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,
+                        std::int64_t* id, RegDisposition* disposition) {
+  std::vector<std::string_view> parts;
+  if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
+  // Most creates find the key already there: answer those from the mirror
+  // without taking the write lock.
+  if (Status s = Resolve(from, path, id); s != kErrorFileNotFound) {
+    if (s == kSuccess && disposition != nullptr) *disposition = kRegOpenedExistingKey;
+    return s;
+  }
+  RegDisposition outcome = kRegOpenedExistingKey;
+  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+    const KeyNode* node = tree.Find(from);
+    if (node == nullptr) return kErrorKeyDeleted;
+    std::int64_t current = node->id;
+    for (std::string_view part : parts) {
+      if (node != nullptr) {
+        auto child = node->children.find(part);
+        node = child == node->children.end() ? nullptr : tree.Find(child->second);
+      }
+      if (node != nullptr) {
+        current = node->id;
+        continue;
+      }
+      if (!may_create) return kErrorAccessDenied;
+      KeyNode added;
+      added.parent = current;
+      added.name = part;
+      added.security = security;
+      if (Status s = store_.InsertKey(current, part, security, &added.id); s != kSuccess) return s;
+      current = added.id;
+      changes->push_back(Change{Change::kAddKey, std::move(added), 0, {}});
+      outcome = kRegCreatedNewKey;
+    }
+    *id = current;
+    return kSuccess;
+  });
+  if (status == kSuccess && disposition != nullptr) *disposition = outcome;
+  return status;
+}
+
+Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, const void* data,
+                      std::uint32_t size) {
+  if (name.size() > kRegMaxValueNameLength) return kErrorInvalidParameter;
+  if (data == nullptr && size != 0) return kErrorInvalidParameter;
+  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
+    if (const StoredValue* existing = node->FindValue(name)) {
+      value.name = existing->name;  // the name keeps the case it was created with
+      value.order = existing->order;
+    } else {
+      value.order = node->values.empty() ? 0 : node->values.back().order + 1;
+    }
+    if (Status s = store_.PutValue(key, value); s != kSuccess) return s;
+    changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
+    return kSuccess;
+  });
+}
+
+Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
+  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    if (node->FindValue(name) == nullptr) return kErrorFileNotFound;
+    if (Status s = store_.DeleteValue(key, name); s != kSuccess) return s;
+    changes->push_back(
+        Change{Change::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
+    return kSuccess;
+  });
+}
+
+Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
+  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(from, parts);
+    if (node == nullptr) return kErrorFileNotFound;
+    // The root cannot go, and a key with sub-keys needs a tree delete.
+    if (node->parent == 0 || !node->children.empty()) return kErrorAccessDenied;
+    if (Status s = store_.DeleteKey(node->id); s != kSuccess) return s;
+    changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+    return kSuccess;
+  });
+}
+
+Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
+  std::vector<std::string_view> parts;
+  if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
+  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(from, parts);
+    if (node == nullptr) return kErrorFileNotFound;
+    std::vector<std::int64_t> ids;
+    if (parts.empty()) {
+      // Without a sub-key the key itself stays and loses its contents.
+      if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
+      for (const StoredValue& value : node->values) {
+        changes->push_back(
+            Change{Change::kRemoveValue, {}, node->id, StoredValue{value.name, kRegNone, {}, 0}});
+      }
+      for (const auto& [child_name, child] : node->children) {
+        tree.CollectSubtree(child, &ids);
+        changes->push_back(Change{Change::kRemoveKey, {}, child, {}});
+      }
+    } else {
+      if (node->parent == 0) return kErrorAccessDenied;
+      tree.CollectSubtree(node->id, &ids);
+      changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+    }
+    for (std::int64_t id : ids) {
+      if (Status s = store_.DeleteKey(id); s != kSuccess) return s;
+    }
+    return kSuccess;
+  });
+}
+
+Status Hive::BeginTransaction() {
+  {
+    std::lock_guard guard(lock_);
+    if (InTransactionLocked()) {
+      ++txn_depth_;
+      return kSuccess;
+    }
+  }
+  if (!AcquireWriteGate()) return kErrorTimeout;
+  Status status = store_.Begin();
+  std::lock_guard guard(lock_);
+  if (status == kSuccess) status = RefreshLocked();
+  if (status != kSuccess) {
+    store_.Rollback();
+    ReleaseWriteGate();
+    return status;
+  }
+  txn_owner_ = std::this_thread::get_id();
+  txn_depth_ = 1;
+  txn_open_.store(true, std::memory_order_relaxed);
+  txn_doomed_ = false;
+  working_.reset();
+  return kSuccess;
+}
+
+Status Hive::EndTransaction(bool commit) {
+  std::unique_lock lock(lock_);
+  if (!InTransactionLocked()) return kErrorInvalidParameter;
+  if (!commit) txn_doomed_ = true;
+  if (--txn_depth_ > 0) return kSuccess;
+  bool doomed = txn_doomed_;
+  std::optional<KeyTree> working = std::move(working_);
+  working_.reset();
+  txn_owner_ = std::thread::id();
+  txn_open_.store(false, std::memory_order_relaxed);
+  lock.unlock();
+
+  Status status = kSuccess;
+  if (doomed) {
+    store_.Rollback();
+    // A commit of an outer scope after an inner scope gave up.
+    if (commit) status = kErrorOperationAborted;
+  } else {
+    status = store_.Commit();
+    if (status != kSuccess) {
+      store_.Rollback();
+    } else if (working) {
+      lock.lock();
+      committed_ = std::make_shared<const KeyTree>(std::move(*working));
+      NoteOwnCommitLocked();
+      lock.unlock();
+    }
+  }
+  ReleaseWriteGate();
+  return status;
+}
+
+}  // namespace platform

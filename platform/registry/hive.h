@@ -1,0 +1,130 @@
+// One open hive of this process: its database, its in-memory mirror and
+// the transaction state of its threads. Every RegKey and Transaction of a
+// hive shares one Hive object. Thread-safe. Internal to platform/registry.
+//
+// Locks: the write gate serialises this process's writers (a thread holding
+// a Transaction keeps it until the transaction ends); `lock_` guards the
+// mirror and is held only for memory work and single SQL statements, never
+// while calling out of the registry, so it is the innermost lock of the
+// program.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/registry/change_counter.h"
+#include "platform/registry/hive_store.h"
+#include "platform/registry/key_tree.h"
+#include "platform/registry/registry_types.h"
+
+namespace platform {
+
+class Hive {
+ public:
+  // The hive of `root` in the current prefix, opened on first use and kept
+  // for the life of the process (a forked child opens its own).
+  static Status Get(RegRoot root, std::shared_ptr<Hive>* out);
+
+  ~Hive();
+  Hive(const Hive&) = delete;
+  Hive& operator=(const Hive&) = delete;
+
+  std::int64_t root_id() const { return root_id_; }
+
+  // Reads. Each answers from the mirror: this thread's open transaction if
+  // it has one, else the committed state, reloaded first when another
+  // process has committed since the last look.
+  Status Resolve(std::int64_t from, std::string_view path, std::int64_t* id);
+  Status QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data, std::uint32_t* size);
+  Status EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name);
+  Status EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
+                   std::vector<std::uint8_t>* data);
+  Status QueryInfo(std::int64_t key, RegKeyInfo* info);
+  Status GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor);
+
+  // Writes. Outside a transaction each is one durable commit.
+  // CreatePath creates the missing keys of `path` below `from`, recording
+  // `security` on those it creates; kErrorAccessDenied when one is missing
+  // and !may_create.
+  Status CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,
+                    std::int64_t* id, RegDisposition* disposition);
+  Status SetValue(std::int64_t key, std::string_view name, RegType type, const void* data,
+                  std::uint32_t size);
+  Status DeleteValue(std::int64_t key, std::string_view name);
+  Status DeleteKey(std::int64_t from, std::string_view path);
+  Status DeleteTree(std::int64_t from, std::string_view path);
+
+  // Transactions of the calling thread; see transaction.h.
+  Status BeginTransaction();
+  Status EndTransaction(bool commit);
+
+ private:
+  struct Change;
+  Hive();
+  Status Open(const std::filesystem::path& folder, const std::string& stem);
+
+  bool InTransactionLocked() const;
+  Status RefreshLocked();
+  // The mirror reads use: see Resolve.
+  Status ReadTreeLocked(const KeyTree** tree);
+  // Runs `plan` (which reads the tree, writes SQL and lists its changes)
+  // as one atomic step, and applies the changes to the mirror once the
+  // step stands. `single_statement` steps need no savepoint.
+  template <class Plan>
+  Status Write(bool single_statement, Plan plan);
+  static void Apply(KeyTree* tree, const std::vector<Change>& changes);
+  void NoteOwnCommitLocked();
+  // Hands `tree` to readers as the committed state reflecting counter
+  // value `seen`.
+  void PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen);
+  // Finds `key` in the committed tree without the hive's lock when this
+  // thread's cached tree is still current (*node null: no such key).
+  // False when the caller must take the locked path (its own transaction,
+  // a failed reload).
+  bool CachedFind(std::int64_t key, const KeyNode** node);
+  [[gnu::noinline]] bool RenewView(std::uint64_t* serial, std::uint64_t* generation,
+                                   std::shared_ptr<const KeyTree>* tree);
+  static Status QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                             std::uint32_t* size);
+
+  HiveStore store_;
+  ChangeCounter counter_;
+  std::int64_t root_id_ = 0;
+  pid_t owner_pid_ = 0;
+
+  // The write gate: held by one writer of this process at a time. A flag
+  // under a mutex rather than a timed mutex, whose timed lock the thread
+  // sanitizer of our compiler does not see.
+  bool AcquireWriteGate();  // false after kWriteWait
+  void ReleaseWriteGate();
+  std::mutex gate_lock_;
+  std::condition_variable gate_free_;
+  bool gate_held_ = false;  // gate_lock_
+
+  std::mutex lock_;
+  const std::uint64_t serial_;  // tells hives apart in per-thread caches
+  // The committed state and the counter value it reflects. Changed only
+  // under lock_ through PublishLocked, which brackets the change with
+  // generation_ (odd while changing) so readers can check a cached tree
+  // without the lock. A published tree is never changed.
+  std::shared_ptr<const KeyTree> committed_;
+  std::atomic<std::uint64_t> seen_count_{0};
+  std::atomic<std::uint64_t> generation_{0};
+  std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction
+  std::thread::id txn_owner_;          // lock_
+  int txn_depth_ = 0;                  // lock_
+  bool txn_doomed_ = false;            // lock_
+  std::optional<KeyTree> working_;     // the owner's uncommitted tree; lock_
+};
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "platform/registry/key_tree.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+inline unsigned char Fold(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+}  // namespace
+
+bool RegNameEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    // Equal bytes are the common case; fold only when they differ.
+    if (x != y && Fold(x) != Fold(y)) return false;
+  }
+  return true;
+}
+
+std::string RegNameFold(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+  return folded;
+}
+
+bool RegNameLess::operator()(std::string_view a, std::string_view b) const {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+    unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
+  parts->clear();
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  if (path.empty()) return kSuccess;
+  while (true) {
+    std::size_t slash = path.find('\\');
+    std::string_view part = path.substr(0, slash);
+    if (part.empty() || part.size() > kRegMaxKeyNameLength) return kErrorInvalidParameter;
+    parts->push_back(part);
+    if (slash == std::string_view::npos) return kSuccess;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+const KeyNode* KeyTree::Find(std::int64_t id) const {
+  auto found = nodes_.find(id);
+  return found == nodes_.end() ? nullptr : found->second.get();
+}
+
+KeyNode* KeyTree::Mutable(std::int64_t id) {
+  auto found = nodes_.find(id);
+  if (found == nodes_.end()) return nullptr;
+  // Only trees hold nodes, and trees are copied under the hive's lock, so
+  // a count of one cannot grow behind our back.
+  if (found->second.use_count() > 1) found->second = std::make_shared<KeyNode>(*found->second);
+  return found->second.get();
+}
+
+const KeyNode* KeyTree::Walk(std::int64_t from, const std::vector<std::string_view>& parts) const {
+  const KeyNode* node = Find(from);
+  for (std::string_view part : parts) {
+    if (node == nullptr) return nullptr;
+    auto child = node->children.find(part);
+    if (child == node->children.end()) return nullptr;
+    node = Find(child->second);
+  }
+  return node;
+}
+
+void KeyTree::CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) const {
+  const KeyNode* node = Find(id);
+  if (node == nullptr) return;
+  ids->push_back(id);
+  for (const auto& [name, child] : node->children) CollectSubtree(child, ids);
+}
+
+void KeyTree::AddKey(const KeyNode& node) {
+  if (nodes_.find(node.id) == nodes_.end()) {
+    auto added = std::make_shared<KeyNode>();
+    added->id = node.id;
+    added->parent = node.parent;
+    added->name = node.name;
+    added->security = node.security;
+    nodes_.emplace(node.id, std::move(added));
+  }
+  if (KeyNode* parent = Mutable(node.parent)) parent->children.insert_or_assign(node.name, node.id);
+}
+
+void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
+  KeyNode* node = Mutable(key);
+  if (node == nullptr) return;
+  for (StoredValue& existing : node->values) {
+    if (RegNameEqual(existing.name, value.name)) {
+      existing.type = value.type;
+      existing.data = value.data;
+      return;
+    }
+  }
+  node->values.push_back(value);
+}
+
+void KeyTree::RemoveValue(std::int64_t key, std::string_view value_name) {
+  KeyNode* node = Mutable(key);
+  if (node == nullptr) return;
+  std::erase_if(node->values, [&](const StoredValue& value) { return RegNameEqual(value.name, value_name); });
+}
+
+void KeyTree::RemoveKey(std::int64_t id) {
+  const KeyNode* node = Find(id);
+  if (node == nullptr) return;
+  std::int64_t parent_id = node->parent;
+  std::string name = node->name;
+  if (const KeyNode* parent = Find(parent_id)) {
+    auto link = parent->children.find(name);
+    if (link != parent->children.end() && link->second == id) Mutable(parent_id)->children.erase(name);
+  }
+  std::vector<std::int64_t> ids;
+  CollectSubtree(id, &ids);
+  for (std::int64_t gone : ids) nodes_.erase(gone);
+}
+
+}  // namespace platform

@@ -1,0 +1,263 @@
+#include "platform/registry/rlxreg/reg_file.h"
+
+#include <cstdio>
+
+#include "platform/registry/rlxreg/key_name.h"
+
+namespace rlxreg {
+namespace {
+
+using platform::RegType;
+
+constexpr std::size_t kHexLineWidth = 76;
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string Quote(std::string_view text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// True when "..." gives back exactly these bytes: one NUL, at the end, and
+// nothing that would break the line.
+bool FitsQuotedForm(std::string_view data) {
+  if (data.empty() || data.back() != '\0') return false;
+  data.remove_suffix(1);
+  return data.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
+}
+
+void AppendHex(std::string_view prefix, std::string_view data, std::string* out) {
+  std::string line(prefix);
+  char byte[4];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(data[i]));
+    line += byte;
+    if (i + 1 == data.size()) break;
+    line += ',';
+    if (line.size() >= kHexLineWidth) {
+      *out += line + "\\\n";
+      line = "  ";
+    }
+  }
+  *out += line + "\n";
+}
+
+void AppendValue(const std::string& name, RegType type, std::string_view data, std::string* out) {
+  std::string prefix = name.empty() ? "@=" : Quote(name) + "=";
+  if (type == platform::kRegSz && FitsQuotedForm(data)) {
+    *out += prefix + Quote(data.substr(0, data.size() - 1)) + "\n";
+  } else if (type == platform::kRegDword && data.size() == 4) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(data[i]);
+    char text[20];
+    std::snprintf(text, sizeof text, "dword:%08x", value);
+    *out += prefix + text + "\n";
+  } else if (type == platform::kRegBinary) {
+    AppendHex(prefix + "hex:", data, out);
+  } else {
+    char kind[24];
+    std::snprintf(kind, sizeof kind, "hex(%x):", type);
+    AppendHex(prefix + kind, data, out);
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "xx,xx,..." possibly empty.
+bool ParseHexBytes(std::string_view text, std::string* out) {
+  text = Trim(text);
+  if (text.empty()) return true;
+  while (true) {
+    std::size_t comma = text.find(',');
+    std::string_view item = Trim(text.substr(0, comma));
+    if (item.empty() || item.size() > 2) return false;
+    int value = 0;
+    for (char c : item) {
+      int digit = HexDigit(c);
+      if (digit < 0) return false;
+      value = value * 16 + digit;
+    }
+    out->push_back(static_cast<char>(value));
+    if (comma == std::string_view::npos) return true;
+    text.remove_prefix(comma + 1);
+  }
+}
+
+// Reads a quoted string at the front of `text`; `rest` gets what follows.
+bool ParseQuoted(std::string_view text, std::string* out, std::string_view* rest) {
+  if (text.empty() || text[0] != '"') return false;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '"') {
+      *rest = text.substr(i + 1);
+      return true;
+    }
+    if (c == '\\') {
+      if (i + 1 == text.size() || (text[i + 1] != '\\' && text[i + 1] != '"')) return false;
+      c = text[++i];
+    }
+    out->push_back(c);
+  }
+  return false;
+}
+
+bool ParseValueData(std::string_view text, RegFileValue* value, std::string* what) {
+  if (!text.empty() && text[0] == '"') {
+    std::string_view rest;
+    if (!ParseQuoted(text, &value->data, &rest) || !Trim(rest).empty()) {
+      *what = "bad string (escape \\ and \" with a backslash)";
+      return false;
+    }
+    value->type = platform::kRegSz;
+    value->data.push_back('\0');
+    return true;
+  }
+  if (text.starts_with("dword:")) {
+    std::string_view digits = Trim(text.substr(6));
+    std::uint32_t number = 0;
+    bool ok = !digits.empty() && digits.size() <= 8;
+    for (char c : digits)
+      ok = ok && HexDigit(c) >= 0, number = number * 16 + static_cast<std::uint32_t>(HexDigit(c));
+    if (!ok) {
+      *what = "bad dword (up to 8 hex digits)";
+      return false;
+    }
+    value->type = platform::kRegDword;
+    for (int i = 0; i < 4; ++i) value->data.push_back(static_cast<char>(number >> (8 * i)));
+    return true;
+  }
+  std::string_view bytes;
+  if (text.starts_with("hex:")) {
+    value->type = platform::kRegBinary;
+    bytes = text.substr(4);
+  } else if (text.starts_with("hex(")) {
+    std::size_t close = text.find("):");
+    std::string_view number = text.substr(4, close == std::string_view::npos ? 0 : close - 4);
+    std::uint64_t type = 0;
+    bool ok = !number.empty() && number.size() <= 8;
+    for (char c : number)
+      ok = ok && HexDigit(c) >= 0, type = type * 16 + static_cast<std::uint64_t>(HexDigit(c));
+    if (!ok) {
+      *what = "bad hex(type)";
+      return false;
+    }
+    value->type = static_cast<RegType>(type);
+    bytes = text.substr(close + 2);
+  } else {
+    *what = "unknown value form (expected \"text\", dword:, hex: or hex(type):)";
+    return false;
+  }
+  if (!ParseHexBytes(bytes, &value->data)) {
+    *what = "bad hex bytes (expected xx,xx,...)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseRegFile(std::string_view text, std::vector<RegFileSection>* sections, std::string* error) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  sections->clear();
+  bool header_seen = false;
+  std::size_t line_number = 0;
+  auto fail = [&](std::size_t at, const std::string& what) {
+    *error = "line " + std::to_string(at) + ": " + what;
+    return false;
+  };
+  while (!text.empty()) {
+    // One logical line: physical lines joined while they end with '\'.
+    std::size_t first_line = line_number + 1;
+    std::string line;
+    while (true) {
+      std::size_t end = text.find('\n');
+      std::string_view physical = Trim(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      ++line_number;
+      if (!physical.empty() && physical.back() == '\\' && !physical.starts_with("[") && !text.empty()) {
+        physical.remove_suffix(1);
+        line += physical;
+        continue;
+      }
+      line += physical;
+      break;
+    }
+    std::string_view view = Trim(line);
+    if (view.empty() || view[0] == ';') continue;
+    if (!header_seen) {
+      if (view != kRegFileHeader) return fail(first_line, "expected \"" + std::string(kRegFileHeader) + "\"");
+      header_seen = true;
+      continue;
+    }
+    if (view[0] == '[') {
+      if (view.back() != ']') return fail(first_line, "a key line must end with ]");
+      std::string_view name = view.substr(1, view.size() - 2);
+      RegFileSection section;
+      if (!name.empty() && name[0] == '-') {
+        section.remove = true;
+        name.remove_prefix(1);
+      }
+      if (!ParseKeyName(name, &section.root, &section.path)) {
+        return fail(first_line, "unknown root in [" + std::string(name) + "] (use HKLM, HKCU or HKCR)");
+      }
+      if (section.remove && section.path.empty()) return fail(first_line, "a hive's root cannot be deleted");
+      sections->push_back(std::move(section));
+      continue;
+    }
+    if (sections->empty() || sections->back().remove) {
+      return fail(first_line, "a value outside a [key] section");
+    }
+    RegFileValue value;
+    std::string_view rest;
+    if (view[0] == '@') {
+      rest = view.substr(1);
+    } else if (!ParseQuoted(view, &value.name, &rest)) {
+      return fail(first_line, "expected \"name\"= or @=");
+    }
+    rest = Trim(rest);
+    if (rest.empty() || rest[0] != '=') return fail(first_line, "expected = after the value name");
+    std::string what;
+    if (!ParseValueData(Trim(rest.substr(1)), &value, &what)) return fail(first_line, what);
+    sections->back().values.push_back(std::move(value));
+  }
+  if (!header_seen) return fail(line_number, "the file is empty");
+  return true;
+}
+
+platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoot root,
+                                   const std::string& path, std::string* out) {
+  *out += "\n[" + FullKeyName(root, path) + "]\n";
+  std::string name;
+  platform::RegType type = 0;
+  std::vector<std::uint8_t> data;
+  platform::Status status = platform::kSuccess;
+  for (std::uint32_t i = 0; (status = key.EnumValue(i, &name, &type, &data)) == platform::kSuccess; ++i) {
+    AppendValue(name, type, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), out);
+  }
+  if (status != platform::kErrorNoMoreItems) return status;
+  for (std::uint32_t i = 0; (status = key.EnumSubKey(i, &name)) == platform::kSuccess; ++i) {
+    platform::RegKey child;
+    if (platform::Status s = key.OpenSubKey(name, platform::kKeyRead, &child); s != platform::kSuccess)
+      return s;
+    std::string child_path = path.empty() ? name : path + "\\" + name;
+    if (platform::Status s = AppendRegSections(child, root, child_path, out); s != platform::kSuccess)
+      return s;
+  }
+  return status == platform::kErrorNoMoreItems ? platform::kSuccess : status;
+}
+
+}  // namespace rlxreg

@@ -1,0 +1,23 @@
+#include "platform/registry/transaction.h"
+
+#include "platform/registry/hive.h"
+
+namespace platform {
+
+Transaction::Transaction(RegRoot root) {
+  status_ = Hive::Get(root, &hive_);
+  if (status_ == kSuccess) status_ = hive_->BeginTransaction();
+  finished_ = status_ != kSuccess;
+}
+
+Transaction::~Transaction() {
+  if (!finished_) hive_->EndTransaction(false);
+}
+
+Status Transaction::Commit() {
+  if (finished_) return status_ == kSuccess ? kErrorInvalidParameter : status_;
+  finished_ = true;
+  return hive_->EndTransaction(true);
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// The stand-in agent: serves \\.\pipe\kelagent with version 1.0, the
+// program and parent paths and SHA-1 digests of processes (scripted ones
+// first, then the host's real processes through the process table, their
+// paths in Windows form through the drive map) and the digests of named
+// files. Several clients are served at once.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "core/engine/engine_protocol.h"
+#include "platform/io/pipe_server.h"
+
+namespace sim {
+
+class Agent {
+ public:
+  static constexpr AgentVersion kVersion{1, 0, 1};
+
+  Agent() = default;
+  ~Agent() { Stop(); }
+  Agent(const Agent&) = delete;
+  Agent& operator=(const Agent&) = delete;
+
+  platform::Status Start();
+  void Stop();
+
+  // A scripted process: its program and parent in Windows form (the parent
+  // may be empty). Replaces an earlier one with the same id. Any thread.
+  void AddProcess(std::uint32_t process_id, std::string program, std::string parent);
+
+  // The answer to one request message; empty for a message that is not a
+  // request of the console. Any thread.
+  std::vector<std::uint8_t> Answer(std::span<const std::uint8_t> message);
+
+  std::uint32_t RequestsServed() const;
+
+ private:
+  AgentProcessInfo ProcessInfo(const AgentRequest& request);
+
+  mutable std::mutex lock_;
+  std::map<std::uint32_t, std::pair<std::string, std::string>> scripted_;
+  std::uint32_t served_ = 0;
+  platform::PipeServer server_;  // last: stops before the state it uses goes
+};
+
+}  // namespace sim

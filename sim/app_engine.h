@@ -1,0 +1,56 @@
+// The stand-in application engine: serves \\.\OSTMON. A read control waits
+// until events exist and then returns a batch of up to 21 of them; a write
+// control's commands and verdicts are recorded for the tests and the
+// control socket to read back.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "core/engine/engine_protocol.h"
+#include "platform/io/device_server.h"
+
+namespace sim {
+
+class AppEngine {
+ public:
+  AppEngine() = default;
+  ~AppEngine() { Stop(); }
+  AppEngine(const AppEngine&) = delete;
+  AppEngine& operator=(const AppEngine&) = delete;
+
+  platform::Status Start();
+  void Stop();
+
+  // Queues events for the console; a read that waits gets them at once.
+  // Any thread.
+  void Inject(const std::vector<EngineEvent>& events);
+
+  // Every command slot received so far, in order (verdicts included).
+  std::vector<EngineCommand> ReceivedCommands() const;
+  // The verdicts among them.
+  std::vector<AppVerdict> ReceivedVerdicts() const;
+  void ClearReceived();
+
+  std::size_t QueuedEvents() const;
+  std::size_t WaitingReads() const;
+
+ private:
+  platform::DeviceReply Handle(const platform::DeviceRequest& request);
+  // Hands queued events to waiting reads; lock_ held.
+  void Deliver();
+
+  mutable std::mutex lock_;
+  std::deque<EngineEvent> queued_;
+  struct Waiting {
+    std::uint64_t token;
+    std::size_t room;  // records that fit the read's output
+  };
+  std::deque<Waiting> waiting_;
+  std::vector<EngineCommand> received_;
+  platform::DeviceServer server_;  // last: stops before the state it uses goes
+};
+
+}  // namespace sim

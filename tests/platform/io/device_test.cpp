@@ -1,0 +1,156 @@
+#include "platform/io/device.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/io/device_server.h"
+#include "tests/support/temp_prefix.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kEcho = 1;    // completes at once with the input reversed
+constexpr std::uint32_t kPend = 2;    // stays pending until the test completes it
+constexpr std::uint32_t kRefuse = 3;  // fails at once
+
+// A device that answers kEcho at once and parks kPend calls for the test.
+class DeviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(kSuccess, server_.Start("\\\\.\\TESTDEV", [this](const DeviceRequest& request) {
+      std::lock_guard guard(lock_);
+      inputs_.push_back(request.input);
+      if (request.code == kEcho)
+        return DeviceReply::Done(kSuccess, {request.input.rbegin(), request.input.rend()});
+      if (request.code == kPend) {
+        parked_.push_back(request.token);
+        return DeviceReply::Pending();
+      }
+      return DeviceReply::Done(kErrorNoMoreItems);
+    }));
+    ASSERT_EQ(kSuccess, device_.Open("\\\\.\\TESTDEV"));
+  }
+
+  std::uint64_t ParkedToken(std::size_t index) {
+    std::lock_guard guard(lock_);
+    return parked_.at(index);
+  }
+
+  rlx_test::ScopedTempPrefix prefix_;
+  std::mutex lock_;
+  std::vector<std::vector<std::uint8_t>> inputs_;
+  std::vector<std::uint64_t> parked_;
+  DeviceServer server_;  // after what its handler uses, so it stops first
+  Device device_;
+};
+
+TEST_F(DeviceTest, CallCompletingAtOnceDeliversOutputAndByteCount) {
+  const std::vector<std::uint8_t> input{1, 2, 3};
+  DeviceCall call;
+  ASSERT_EQ(kSuccess, device_.Control(kEcho, input, 16, &call));
+  EXPECT_TRUE(call.IsComplete());
+  std::vector<std::uint8_t> output(8, 0xEE);
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(kSuccess, call.GetResult(output, &bytes, false));
+  EXPECT_EQ(3u, bytes);
+  // Sentinels prove that nothing past the byte count was written.
+  EXPECT_EQ((std::vector<std::uint8_t>{3, 2, 1, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}), output);
+}
+
+TEST_F(DeviceTest, OutputIsCutToTheCallsCapacity) {
+  const std::vector<std::uint8_t> input{1, 2, 3, 4, 5};
+  std::vector<std::uint8_t> output(2);
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(kSuccess, device_.ControlSync(kEcho, input, output, &bytes));
+  EXPECT_EQ(2u, bytes);
+  EXPECT_EQ((std::vector<std::uint8_t>{5, 4}), output);
+}
+
+TEST_F(DeviceTest, DeviceErrorIsTheCallsResult) {
+  DeviceCall call;
+  EXPECT_EQ(kErrorNoMoreItems, device_.Control(kRefuse, {}, 4, &call));
+  EXPECT_EQ(kErrorNoMoreItems, call.GetResult({}, nullptr, false));
+}
+
+TEST_F(DeviceTest, PendingCallCompletesLaterWhileOtherCallsGoOut) {
+  Event done;
+  DeviceCall read(&done);
+  std::vector<std::uint8_t> input{9, 8};
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, input, 64, &read));
+  input[0] = 0;  // input was copied when the call was made
+  EXPECT_EQ(kErrorIoPending, read.GetResult({}, nullptr, false));
+
+  // A second call on the same handle completes while the first pends.
+  std::vector<std::uint8_t> echoed(1);
+  EXPECT_EQ(kSuccess, device_.ControlSync(kEcho, std::vector<std::uint8_t>{7}, echoed, nullptr));
+  EXPECT_FALSE(read.IsComplete());
+
+  const std::vector<std::uint8_t> result{4, 5, 6};
+  EXPECT_TRUE(server_.Complete(ParkedToken(0), kSuccess, result));
+  EXPECT_EQ(kSuccess, done.Wait(kInfinite));
+  std::vector<std::uint8_t> output(3);
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(kSuccess, read.GetResult(output, &bytes, true));
+  EXPECT_EQ(result, output);
+  std::lock_guard guard(lock_);
+  EXPECT_EQ((std::vector<std::uint8_t>{9, 8}), inputs_.at(0));
+}
+
+TEST_F(DeviceTest, CancelEndsOnePendingCall) {
+  Event done;
+  DeviceCall first(&done);
+  DeviceCall second;
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &first));
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &second));
+  first.Cancel();
+  EXPECT_EQ(kSuccess, done.Wait(kInfinite));
+  EXPECT_EQ(kErrorOperationAborted, first.GetResult({}, nullptr, false));
+  EXPECT_FALSE(server_.Complete(ParkedToken(0), kSuccess, {}));  // the device no longer holds it
+  EXPECT_TRUE(server_.Complete(ParkedToken(1), kSuccess, {}));
+  EXPECT_EQ(kSuccess, second.GetResult({}, nullptr, true));
+}
+
+TEST_F(DeviceTest, CloseCancelsEveryPendingCall) {
+  Event done_a;
+  Event done_b;
+  DeviceCall a(&done_a);
+  DeviceCall b(&done_b);
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &a));
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &b));
+  device_.Close();
+  EXPECT_EQ(kSuccess, done_a.Wait(0));
+  EXPECT_EQ(kSuccess, done_b.Wait(0));
+  EXPECT_EQ(kErrorOperationAborted, a.GetResult({}, nullptr, false));
+  EXPECT_EQ(kErrorOperationAborted, b.GetResult({}, nullptr, false));
+  EXPECT_EQ(kErrorInvalidHandle, device_.Control(kEcho, {}, 4, &a));
+}
+
+TEST_F(DeviceTest, StoppedDeviceFailsItsPendingCalls) {
+  DeviceCall call;
+  ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &call));
+  server_.Stop();
+  EXPECT_EQ(kErrorBrokenPipe, call.GetResult({}, nullptr, true));
+}
+
+TEST(DeviceOpenTest, NamesAndMissingDevices) {
+  rlx_test::ScopedTempPrefix prefix;
+  struct Case {
+    const char* name;
+    Status expected;
+  } cases[] = {
+      {"\\\\.\\NOSUCH", kErrorFileNotFound},  {"NOSUCH", kErrorInvalidParameter},
+      {"\\\\.\\", kErrorInvalidParameter},    {"\\\\.\\..", kErrorInvalidParameter},
+      {"\\\\.\\a/b", kErrorInvalidParameter}, {"\\\\.\\a\\b", kErrorInvalidParameter},
+  };
+  for (const Case& c : cases) {
+    Device device;
+    EXPECT_EQ(c.expected, device.Open(c.name)) << c.name;
+    EXPECT_FALSE(device.is_open());
+  }
+}
+
+}  // namespace
+}  // namespace platform

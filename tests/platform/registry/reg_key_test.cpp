@@ -1,0 +1,313 @@
+#include "platform/registry/reg_key.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/fs/prefix.h"
+#include "platform/security/account.h"
+#include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/temp_prefix.h"
+
+namespace platform {
+namespace {
+
+using rlx_test::GetDword;
+using rlx_test::SetDword;
+using rlx_test::SetString;
+
+class RegKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(
+        RegKey::Create(RegRoot::kLocalMachine, "Software\\Test", kKeyAllAccess, nullptr, &key_, nullptr),
+        kSuccess);
+  }
+
+  std::vector<std::string> SubKeys(const RegKey& key) {
+    std::vector<std::string> names;
+    std::string name;
+    for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == kSuccess; ++i) names.push_back(name);
+    return names;
+  }
+
+  rlx_test::ScopedTempPrefix prefix_;
+  RegKey key_;
+};
+
+// Stored bytes, then a read with a given buffer size (none: size query).
+TEST_F(RegKeyTest, QueryValueTypeAndSizeSemantics) {
+  struct Case {
+    const char* label;
+    RegType type;
+    std::string stored;
+    int buffer;  // -1: null buffer
+    Status status;
+    std::uint32_t reported;
+  };
+  const std::string digest(32, '\x5A');
+  const Case cases[] = {
+      {"size query", kRegSz, std::string("abc\0", 4), -1, kSuccess, 4},
+      {"sz with nul", kRegSz, std::string("abc\0", 4), 16, kSuccess, 4},
+      {"sz without nul comes back as stored", kRegSz, "abc", 16, kSuccess, 3},
+      {"sz one short", kRegSz, std::string("abc\0", 4), 3, kErrorMoreData, 4},
+      // A DWORD read asks for 4 bytes: an 8-byte value is "more data" and
+      // the caller falls back to its default.
+      {"8 bytes read as dword", 11, std::string(8, '\x01'), 4, kErrorMoreData, 8},
+      {"binary empty", kRegBinary, "", 16, kSuccess, 0},
+      {"binary 32 exact", kRegBinary, digest, 32, kSuccess, 32},
+      {"binary 32 into digest buffer", kRegBinary, digest, 20, kErrorMoreData, 32},
+      {"multi sz", kRegMultiSz, std::string("a\0bc\0\0", 6), 16, kSuccess, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(key_.SetValue("V", c.type, c.stored.data(), static_cast<std::uint32_t>(c.stored.size())),
+              kSuccess);
+    std::array<char, 48> buffer;
+    buffer.fill('\xEE');
+    RegType type = 0xFFFF;
+    std::uint32_t size = c.buffer < 0 ? 0 : static_cast<std::uint32_t>(c.buffer);
+    EXPECT_EQ(key_.QueryValue("V", &type, c.buffer < 0 ? nullptr : buffer.data(), &size), c.status);
+    EXPECT_EQ(size, c.reported);
+    EXPECT_EQ(type, c.type);
+    std::size_t written = c.status == kSuccess && c.buffer >= 0 ? c.stored.size() : 0;
+    EXPECT_EQ(std::string(buffer.data(), written), c.stored.substr(0, written));
+    for (std::size_t i = written; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], '\xEE') << "byte " << i;
+  }
+}
+
+TEST_F(RegKeyTest, ValueWritesAreCheckedAndExact) {
+  std::uint64_t wide = 7;
+  EXPECT_EQ(key_.SetValue("Num", kRegDword, &wide, sizeof wide), kErrorInvalidParameter);
+  EXPECT_EQ(GetDword(key_, "Num", 99), 99u);
+  EXPECT_EQ(key_.SetValue("Num", kRegSz, nullptr, 4), kErrorInvalidParameter);
+
+  ASSERT_EQ(SetString(key_, "", "default"), kSuccess);  // the unnamed default value
+  ASSERT_EQ(SetDword(key_, "Num", 10), kSuccess);
+  EXPECT_EQ(GetDword(key_, "Num", 0), 10u);
+  char text[16] = {};
+  std::uint32_t size = sizeof text;
+  ASSERT_EQ(key_.QueryValue("", nullptr, text, &size), kSuccess);
+  EXPECT_EQ(std::string(text, size), std::string("default\0", 8));
+
+  EXPECT_EQ(key_.DeleteValue("num"), kSuccess);
+  EXPECT_EQ(key_.DeleteValue("Num"), kErrorFileNotFound);
+  EXPECT_EQ(key_.QueryValue("Num", nullptr, nullptr, &size), kErrorFileNotFound);
+}
+
+TEST_F(RegKeyTest, NamesCompareWithoutCaseAndKeepTheirCase) {
+  RegKey sub;
+  ASSERT_EQ(key_.CreateSubKey("MyApp", kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  ASSERT_EQ(SetDword(sub, "ShowAlerts", 1), kSuccess);
+  ASSERT_EQ(SetDword(sub, "SHOWALERTS", 2), kSuccess);  // the same value
+
+  RegKey again;
+  RegDisposition how{};
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "SOFTWARE\\test\\myapp", kKeyRead, nullptr, &again, &how),
+            kSuccess);
+  EXPECT_EQ(how, kRegOpenedExistingKey);
+  EXPECT_EQ(GetDword(again, "showalerts", 0), 2u);
+  std::string name;
+  ASSERT_EQ(again.EnumValue(0, &name, nullptr, nullptr), kSuccess);
+  EXPECT_EQ(name, "ShowAlerts");
+  EXPECT_EQ(again.EnumValue(1, &name, nullptr, nullptr), kErrorNoMoreItems);
+  EXPECT_EQ(SubKeys(key_), std::vector<std::string>{"MyApp"});
+}
+
+TEST_F(RegKeyTest, HandlesEnforceTheirAccessRights) {
+  ASSERT_EQ(SetDword(key_, "Flag", 1), kSuccess);
+  struct Case {
+    RegAccess access;
+    Status query, set, enumerate, create;
+  };
+  const Case cases[] = {
+      {kKeyRead, kSuccess, kErrorAccessDenied, kSuccess, kErrorAccessDenied},
+      {kKeySetValue, kErrorAccessDenied, kSuccess, kErrorAccessDenied, kErrorAccessDenied},
+      {kKeyWrite, kErrorAccessDenied, kSuccess, kErrorAccessDenied, kSuccess},
+      {kKeyAllAccess, kSuccess, kSuccess, kSuccess, kSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.access);
+    RegKey handle;
+    ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Test", c.access, &handle), kSuccess);
+    std::uint32_t size = 0;
+    std::string name;
+    RegKey child;
+    EXPECT_EQ(handle.QueryValue("Flag", nullptr, nullptr, &size), c.query);
+    EXPECT_EQ(SetDword(handle, "Flag", 2), c.set);
+    EXPECT_EQ(handle.DeleteValue("Missing"), c.set == kSuccess ? kErrorFileNotFound : c.set);
+    EXPECT_EQ(handle.EnumSubKey(0, &name), c.enumerate == kSuccess ? kErrorNoMoreItems : c.enumerate);
+    EXPECT_EQ(handle.CreateSubKey("New", kKeyRead, nullptr, &child, nullptr), c.create);
+    key_.DeleteSubKey("New");
+  }
+  // Opening an existing sub-key needs no right on the parent.
+  RegKey read_only, child;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software", kKeyRead, &read_only), kSuccess);
+  EXPECT_EQ(read_only.CreateSubKey("Test", kKeyRead, nullptr, &child, nullptr), kSuccess);
+
+  RegKey closed;
+  std::uint32_t size = 0;
+  EXPECT_EQ(closed.QueryValue("Flag", nullptr, nullptr, &size), kErrorInvalidHandle);
+  child.Close();
+  EXPECT_EQ(child.QueryValue("Flag", nullptr, nullptr, &size), kErrorInvalidHandle);
+}
+
+TEST_F(RegKeyTest, OpenNeverCreatesAndCreateReportsDisposition) {
+  RegKey key;
+  EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Test\\A\\B", kKeyRead, &key), kErrorFileNotFound);
+  EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Test\\A", kKeyRead, &key), kErrorFileNotFound);
+  EXPECT_FALSE(key.is_open());
+
+  RegDisposition how{};
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Test\\A\\B", kKeyAllAccess, nullptr, &key, &how),
+      kSuccess);
+  EXPECT_EQ(how, kRegCreatedNewKey);
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Test\\A\\B", kKeyAllAccess, nullptr, &key, &how),
+      kSuccess);
+  EXPECT_EQ(how, kRegOpenedExistingKey);
+  EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Test\\A", kKeyRead, &key), kSuccess);
+
+  // Each root is its own hive.
+  EXPECT_EQ(RegKey::Open(RegRoot::kCurrentUser, "Software\\Test", kKeyRead, &key), kErrorFileNotFound);
+  EXPECT_EQ(RegKey::Open(RegRoot::kClassesRoot, "Software\\Test", kKeyRead, &key), kErrorFileNotFound);
+
+  for (const std::string& bad :
+       {std::string("\\Software"), std::string("Software\\\\Test"), std::string(300, 'x')}) {
+    EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, bad, kKeyRead, nullptr, &key, &how),
+              kErrorInvalidParameter)
+        << bad;
+  }
+}
+
+TEST_F(RegKeyTest, DescriptorIsRecordedOnCreatedKeysOnly) {
+  SecurityAttributes everyone;
+  Acl dacl;
+  dacl.AddAllowed(EveryoneSid(), kKeyAllAccess, kContainerInheritAce);
+  everyone.descriptor.SetDacl(dacl);
+  SecurityAttributes system_only;
+  Acl other;
+  other.AddAllowed(LocalSystemSid(), kKeyAllAccess);
+  system_only.descriptor.SetDacl(other);
+
+  RegKey key;
+  // "Software\Test" exists already; A and B are new.
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Test\\A\\B", kKeyAllAccess, &everyone, &key, nullptr),
+      kSuccess);
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Test\\A", kKeyAllAccess, &system_only, &key, nullptr),
+      kSuccess);
+
+  auto recorded = [](const char* path) {
+    RegKey handle;
+    std::vector<std::uint8_t> bytes{0xEE};
+    EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, path, kKeyRead, &handle), kSuccess);
+    EXPECT_EQ(handle.GetSecurity(&bytes), kSuccess);
+    return bytes;
+  };
+  EXPECT_TRUE(recorded("Software\\Test").empty());
+  EXPECT_EQ(recorded("Software\\Test\\A"), everyone.descriptor.ToSelfRelative());
+  EXPECT_EQ(recorded("Software\\Test\\A\\B"), everyone.descriptor.ToSelfRelative());
+  SecurityDescriptor back;
+  std::vector<std::uint8_t> bytes = recorded("Software\\Test\\A");
+  ASSERT_TRUE(SecurityDescriptor::FromSelfRelative(bytes.data(), bytes.size(), &back));
+  EXPECT_EQ(back, everyone.descriptor);
+}
+
+TEST_F(RegKeyTest, DeleteKeyNeedsNoSubKeysAndTreeDeleteTakesAll) {
+  RegKey list, entry;
+  ASSERT_EQ(key_.CreateSubKey("List\\0", kKeyAllAccess, nullptr, &entry, nullptr), kSuccess);
+  ASSERT_EQ(SetDword(entry, "Flags", 3), kSuccess);
+  ASSERT_EQ(key_.CreateSubKey("List\\1\\Deeper", kKeyAllAccess, nullptr, &list, nullptr), kSuccess);
+  ASSERT_EQ(key_.OpenSubKey("List", kKeyAllAccess, &list), kSuccess);
+  ASSERT_EQ(SetDword(list, "Num", 2), kSuccess);
+
+  EXPECT_EQ(key_.DeleteSubKey("List"), kErrorAccessDenied);  // as the host: sub-keys first
+  EXPECT_EQ(key_.DeleteSubKey("List\\Missing"), kErrorFileNotFound);
+  EXPECT_EQ(key_.DeleteSubKey("List\\0"), kSuccess);
+  EXPECT_EQ(GetDword(entry, "Flags", 0), 0u);
+  std::uint32_t size = 0;
+  EXPECT_EQ(entry.QueryValue("Flags", nullptr, nullptr, &size), kErrorKeyDeleted);
+
+  // Without a sub-key path the key stays and is emptied.
+  EXPECT_EQ(list.DeleteTree(""), kSuccess);
+  EXPECT_TRUE(SubKeys(list).empty());
+  EXPECT_EQ(list.QueryValue("Num", nullptr, nullptr, &size), kErrorFileNotFound);
+
+  ASSERT_EQ(key_.CreateSubKey("List\\2\\Deeper", kKeyAllAccess, nullptr, &entry, nullptr), kSuccess);
+  EXPECT_EQ(key_.DeleteTree("List"), kSuccess);
+  EXPECT_EQ(key_.OpenSubKey("List", kKeyRead, &entry), kErrorFileNotFound);
+  EXPECT_EQ(key_.DeleteTree("List"), kErrorFileNotFound);
+  RegKey root;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "", kKeyAllAccess, &root), kSuccess);
+  EXPECT_EQ(root.DeleteSubKey(""), kErrorAccessDenied);
+}
+
+TEST_F(RegKeyTest, EnumeratesInStableOrder) {
+  RegKey sub;
+  for (const char* name : {"b", "A", "c", "10", "2"}) {
+    ASSERT_EQ(key_.CreateSubKey(name, kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  }
+  for (const char* name : {"Zeta", "alpha", "Mid"}) ASSERT_EQ(SetDword(key_, name, 1), kSuccess);
+  ASSERT_EQ(SetDword(key_, "ALPHA", 2), kSuccess);  // rewriting keeps the position
+
+  EXPECT_EQ(SubKeys(key_), (std::vector<std::string>{"10", "2", "A", "b", "c"}));
+  std::vector<std::string> values;
+  std::string name;
+  std::uint32_t i = 0;
+  for (; key_.EnumValue(i, &name, nullptr, nullptr) == kSuccess; ++i) values.push_back(name);
+  EXPECT_EQ(values, (std::vector<std::string>{"Zeta", "alpha", "Mid"}));
+  EXPECT_EQ(key_.EnumValue(i, &name, nullptr, nullptr), kErrorNoMoreItems);
+
+  RegKeyInfo info;
+  ASSERT_EQ(key_.QueryInfo(&info), kSuccess);
+  EXPECT_EQ(info.sub_keys, 5u);
+  EXPECT_EQ(info.values, 3u);
+  EXPECT_EQ(info.max_value_name_length, 5u);
+  EXPECT_EQ(info.max_value_length, 4u);
+}
+
+TEST(RegistryFilesTest, HiveFilesAreGroupWritableOnly) {
+  rlx_test::ScopedTempPrefix prefix;
+  mode_t old_mask = umask(022);  // a usual umask would strip group write
+  RegKey key;
+  Status status = RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr);
+  umask(old_mask);
+  ASSERT_EQ(status, kSuccess);
+  ASSERT_EQ(SetDword(key, "Flag", 1), kSuccess);
+  for (const char* file : {"hklm.db", "hklm.db-wal", "hklm.db-shm", "hklm.seq"}) {
+    struct stat info {};
+    ASSERT_EQ(stat((PrefixPath(PrefixFolder::kRegistry) / file).c_str(), &info), 0) << file;
+    EXPECT_EQ(info.st_mode & 0777, 0664u) << file;
+  }
+}
+
+TEST(RegistryFilesTest, DamagedHiveIsReportedAndKept) {
+  rlx_test::ScopedTempPrefix prefix;
+  const auto file = PrefixPath(PrefixFolder::kRegistry) / "hklm.db";
+  const std::string garbage(4096, 'x');
+  std::ofstream(file, std::ios::binary) << garbage;
+
+  testing::internal::CaptureStderr();
+  RegKey key;
+  Status status = RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key);
+  std::string logged = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, kErrorBadFormat);
+  EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr),
+            kErrorBadFormat);
+  EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
+
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+}  // namespace
+}  // namespace platform

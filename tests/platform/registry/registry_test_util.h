@@ -1,0 +1,29 @@
+// Small helpers shared by the registry tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/registry/reg_key.h"
+
+namespace rlx_test {
+
+inline platform::Status SetDword(const platform::RegKey& key, std::string_view name, std::uint32_t value) {
+  return key.SetValue(name, platform::kRegDword, &value, sizeof value);
+}
+
+// The value, or `fallback` when the read fails (as the system's stores do).
+inline std::uint32_t GetDword(const platform::RegKey& key, std::string_view name, std::uint32_t fallback) {
+  std::uint32_t value = 0;
+  std::uint32_t size = sizeof value;
+  return key.QueryValue(name, nullptr, &value, &size) == platform::kSuccess ? value : fallback;
+}
+
+// A REG_SZ written as the system writes it, with its NUL.
+inline platform::Status SetString(const platform::RegKey& key, std::string_view name,
+                                  const std::string& text) {
+  return key.SetValue(name, platform::kRegSz, text.c_str(), static_cast<std::uint32_t>(text.size() + 1));
+}
+
+}  // namespace rlx_test
