@@ -11,6 +11,7 @@
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
   // The web process sandbox cannot start for root inside a container.
   if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   if (!platform::ui::InitUi()) GTEST_SKIP() << "no display";
+  rlx_test::ScopedTempPrefix prefix;  // the page writes the browser options
   platform::res::InstallResources(ConsoleResourceBundle());
   CExternalDispatch external;
   external.Install();

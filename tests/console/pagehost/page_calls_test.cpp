@@ -2,6 +2,7 @@
 
 #include "console/framework/dialog.h"
 #include "console/pagehost/explorer.h"
+#include "platform/registry/reg_key.h"
 #include "platform/ui/headless/headless.h"
 #include "tests/platform/ui/ui_fixture.h"
 
@@ -70,6 +71,30 @@ TEST_F(PageCallsTest, LoadPageNavigatesToTheProgramsResAndFillsTheDialog) {
   EXPECT_EQ(LoadPage(&dialog, nullptr, "\\Page.html"), FALSE);
   CExplorer1 unbound;
   EXPECT_EQ(LoadPage(&dialog, &unbound, "\\Page.html"), FALSE);
+  dialog.DestroyWindow();
+}
+
+TEST_F(PageCallsTest, LoadingAPageWritesTheBrowserOptions) {
+  HtmlDialog dialog({});
+  ASSERT_TRUE(dialog.Create());
+  platform::RegKey key;
+  ASSERT_EQ(platform::RegKey::Open(platform::RegRoot::kCurrentUser, "Software\\Norvane\\RLX\\Main",
+                                   platform::kKeyRead, &key),
+            platform::kSuccess);
+  struct Case {
+    const char* name;
+    std::string data;
+  };
+  const Case cases[] = {{"Use_DlgBox_Colors", std::string("no", 3)},
+                        {"Display Inline Images", std::string("yes", 4)}};
+  for (const Case& c : cases) {
+    char buffer[16] = {};
+    std::uint32_t size = sizeof buffer;
+    platform::RegType type = 0;
+    ASSERT_EQ(key.QueryValue(c.name, &type, buffer, &size), platform::kSuccess) << c.name;
+    EXPECT_EQ(type, platform::kRegSz);
+    EXPECT_EQ(std::string(buffer, size), c.data) << c.name;  // with its NUL
+  }
   dialog.DestroyWindow();
 }
 

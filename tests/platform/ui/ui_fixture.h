@@ -1,4 +1,5 @@
-// A running headless toolkit on a fake clock for one test.
+// A running headless toolkit on a fake clock, in a fresh prefix, for one
+// test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "platform/base/fake_clock.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
+#include "tests/support/temp_prefix.h"
 
 namespace rlx_test {
 
@@ -20,6 +22,7 @@ class UiTest : public ::testing::Test {
     platform::ui::headless::Reset();
   }
 
+  ScopedTempPrefix prefix_;
   platform::FakeClock clock_;
   platform::ScopedClock scoped_clock_{clock_};
 };
