@@ -19,6 +19,7 @@ struct Recorder {
   std::deque<std::optional<std::string>> file_answers;
   std::vector<FileDialogOptions> file_dialogs;
   std::map<std::string, headless::FakePage> pages;
+  std::vector<std::string> shown_windows;
 };
 
 Recorder& Rec() {
@@ -29,6 +30,18 @@ Recorder& Rec() {
 class NullPeer : public WindowPeer {
  public:
   void Update(Change) override {}
+};
+
+// Records each time its top-level window is shown.
+class TopLevelRecorder : public WindowPeer {
+ public:
+  explicit TopLevelRecorder(Window& window) : window_(window) {}
+  void Update(Change change) override {
+    if (change == Change::kVisible && window_.visible()) Rec().shown_windows.push_back(window_.text());
+  }
+
+ private:
+  Window& window_;
 };
 
 class FakeWebViewPeer : public WebViewPeer {
@@ -76,7 +89,9 @@ class HeadlessBackend : public Backend {
  public:
   bool Start() override { return true; }
   void Stop() override { ClearKeyState(); }
-  std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window&) override { return std::make_unique<NullPeer>(); }
+  std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
+    return std::make_unique<TopLevelRecorder>(window);
+  }
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
     if (auto* view = dynamic_cast<WebView*>(&control)) return std::make_unique<FakeWebViewPeer>(*view);
     return std::make_unique<NullPeer>();
@@ -117,6 +132,7 @@ void Reset() { Rec() = Recorder{}; }
 
 void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }
 const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }
+const std::vector<std::string>& ShownWindows() { return Rec().shown_windows; }
 
 void QueueFileDialogAnswer(std::optional<std::string> path) { Rec().file_answers.push_back(std::move(path)); }
 const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs; }

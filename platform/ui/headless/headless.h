@@ -34,6 +34,9 @@ struct ShownMessageBox {
 void QueueMessageBoxAnswer(int button);
 const std::vector<ShownMessageBox>& MessageBoxes();
 
+// The title of every top-level window each time it was shown, in order.
+const std::vector<std::string>& ShownWindows();
+
 // The next file chooser answers `path` (nullopt: cancelled); unscripted
 // choosers are cancelled.
 void QueueFileDialogAnswer(std::optional<std::string> path);

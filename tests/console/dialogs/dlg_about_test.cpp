@@ -42,6 +42,7 @@ TEST_F(DlgAboutTest, OkOnThePageClosesTheDialogAsCancelled) {
   ClickOkWhenLoaded();
   EXPECT_EQ(main_.fnAbout(), platform::ui::kIdCancel);
   EXPECT_FALSE(main_.about().exists());
+  EXPECT_EQ(headless::ShownWindows(), (std::vector<std::string>{"About"}));  // the stand-in stays hidden
 }
 
 TEST_F(DlgAboutTest, ShownTwiceWithAFreshPageEachTime) {
