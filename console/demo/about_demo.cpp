@@ -4,9 +4,11 @@
 // which exercises the whole road (page -> window.external -> main dialog).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/dialogs/main_stand_in.h"
 #include "console/pagehost/external_dispatch.h"
+#include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
@@ -16,6 +18,12 @@ int main(int argc, char** argv) {
   const bool close_when_loaded = argc > 1 && std::strcmp(argv[1], "--close-when-loaded") == 0;
   if (!platform::ui::InitUi()) {
     std::fprintf(stderr, "rlx_about_demo: cannot open a display\n");
+    return 1;
+  }
+  // The page writes the per-user browser options into the prefix's registry.
+  std::string error;
+  if (!platform::EnsurePrefix(platform::PrefixRoot(), &error)) {
+    std::fprintf(stderr, "rlx_about_demo: %s\n", error.c_str());
     return 1;
   }
   platform::res::InstallResources(ConsoleResourceBundle());
