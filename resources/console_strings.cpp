@@ -12,6 +12,7 @@ const std::map<std::uint32_t, std::string>& ConsoleStrings() {
       {57738, "firewall operating normally"},
       {57739, "firewall open - all connections approved"},
       {57740, "firewall closed - no connections approved"},
+      {57748, "Could not automatically launch web browser."},
       {57749, "running in learn mode (all connections approved)"},
       {57780, "The Norvane Application Agent is a different version"},
       {57808, "Norvane Vudizevi Zadozazo running..."},

@@ -1,5 +1,4 @@
-// The product's fixed names.
+// The product's fixed names, shared with the core.
 #pragma once
 
-// Caption of page message boxes and of the console's own message boxes.
-inline constexpr char kProductCaption[] = "Norvane Vudizevi Zadozazo";
+#include "core/util/product.h"

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cstdio>
 #include <future>
 
 #include "platform/fs/path_map.h"
@@ -23,6 +24,13 @@ struct BoxRequest {
 
 int MessageBox(Hwnd owner, const std::string& text, const std::string& caption, unsigned type) {
   if (IsUiThread()) return CurrentBackend().ShowMessageBox(owner, text, caption, type);
+  // Without a running toolkit no thread could answer the box: say what it
+  // would have said and report that it could not be shown, as a failed box
+  // does, instead of waiting for ever.
+  if (!IsUiStarted()) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    return 0;
+  }
   // A worker's box runs on the UI thread; the worker waits for the answer.
   auto* request = new BoxRequest{owner, text, caption, type, {}};
   std::future<int> answer = request->answer.get_future();

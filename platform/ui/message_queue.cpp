@@ -138,6 +138,12 @@ bool IsUiThread() {
   return s.started && s.ui_thread == std::this_thread::get_id();
 }
 
+bool IsUiStarted() {
+  QueueState& s = State();
+  std::lock_guard guard(s.lock);
+  return s.started && s.start_result;
+}
+
 bool PostMessage(Hwnd hwnd, MessageId id, WParam wparam, LParam lparam, std::unique_ptr<Payload> payload) {
   QueueState& s = State();
   {

@@ -49,6 +49,9 @@ void ShutdownUi();
 // True on the UI thread.
 bool IsUiThread();
 
+// Whether InitUi has succeeded and ShutdownUi has not run since. Any thread.
+bool IsUiStarted();
+
 // Queues a message for `hwnd`. Any thread. False, freeing the payload, when
 // `hwnd` names no window at the time of the post; a window destroyed later
 // drops the message at delivery instead.

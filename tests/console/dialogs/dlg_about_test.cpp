@@ -3,7 +3,7 @@
 #include "console/dialogs/main_stand_in.h"
 #include "console/pagehost/external_dispatch.h"
 #include "platform/ui/headless/headless.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

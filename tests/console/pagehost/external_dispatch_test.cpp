@@ -5,7 +5,7 @@
 
 #include "console/framework/dialog.h"
 #include "platform/ui/headless/headless.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

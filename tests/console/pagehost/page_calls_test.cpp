@@ -4,7 +4,7 @@
 #include "console/pagehost/explorer.h"
 #include "platform/registry/reg_key.h"
 #include "platform/ui/headless/headless.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/dialog.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {

@@ -5,7 +5,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/timers.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {
@@ -30,6 +30,15 @@ TEST_F(MessageBoxTest, WorkerBoxIsShownByTheUiThread) {
   worker.join();
   EXPECT_EQ(answer, kIdNo);
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+}
+
+// A program that has not started the toolkit (or has shut it down) must
+// not hang on a box that no thread could show.
+TEST(MessageBoxWithoutUiTest, FailsInsteadOfWaiting) {
+  headless::Reset();
+  ASSERT_FALSE(IsUiStarted());
+  EXPECT_EQ(MessageBox(kNoWindow, "text", "caption", kMbOk), 0);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(MessageBoxTest, FileChooserTakesScriptedAnswersAndParsesFilters) {

@@ -4,7 +4,7 @@
 
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {

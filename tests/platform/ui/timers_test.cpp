@@ -2,7 +2,7 @@
 
 #include "platform/ui/timers.h"
 #include "platform/ui/window.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {

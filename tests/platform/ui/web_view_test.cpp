@@ -2,7 +2,7 @@
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/web_view.h"
-#include "tests/platform/ui/ui_fixture.h"
+#include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
 namespace {
