@@ -40,6 +40,11 @@ std::uint32_t Agent::RequestsServed() const {
   return served_;
 }
 
+void Agent::SetVersion(const AgentVersion& version) {
+  std::lock_guard guard(lock_);
+  version_ = version;
+}
+
 AgentProcessInfo Agent::ProcessInfo(const AgentRequest& request) {
   AgentProcessInfo info;
   {
@@ -74,13 +79,15 @@ AgentProcessInfo Agent::ProcessInfo(const AgentRequest& request) {
 std::vector<std::uint8_t> Agent::Answer(std::span<const std::uint8_t> message) {
   AgentRequest request;
   if (!DecodeAgentRequest(message, &request)) return {};
+  AgentVersion version;
   {
     std::lock_guard guard(lock_);
     ++served_;
+    version = version_;
   }
   switch (request.command) {
     case kAgentCommandVersion:
-      return EncodeAgentVersionReply(kVersion);
+      return EncodeAgentVersionReply(version);
     case kAgentCommandProcessInfo:
       return EncodeAgentProcessInfo(kAgentCommandProcessInfo, ProcessInfo(request));
     case kAgentCommandFileDigests: {

@@ -37,12 +37,17 @@ class Agent {
 
   std::uint32_t RequestsServed() const;
 
+  // The version the agent reports (kVersion until set), so that tests can
+  // play an agent of another release. Any thread.
+  void SetVersion(const AgentVersion& version);
+
  private:
   AgentProcessInfo ProcessInfo(const AgentRequest& request);
 
   mutable std::mutex lock_;
   std::map<std::uint32_t, std::pair<std::string, std::string>> scripted_;
   std::uint32_t served_ = 0;
+  AgentVersion version_ = kVersion;
   platform::PipeServer server_;  // last: stops before the state it uses goes
 };
 

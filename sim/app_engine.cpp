@@ -25,6 +25,11 @@ platform::DeviceReply AppEngine::Handle(const platform::DeviceRequest& request) 
           ? 0
           : std::min<std::size_t>(kReadBatchMaxRecords, (request.output_capacity - 4) / 40);
   if (room == 0) return platform::DeviceReply::Done(platform::kErrorInsufficientBuffer);
+  if (!raw_batches_.empty()) {
+    std::vector<std::uint8_t> batch = std::move(raw_batches_.front());
+    raw_batches_.pop_front();
+    return platform::DeviceReply::Done(platform::kSuccess, std::move(batch));
+  }
   if (queued_.empty()) {
     waiting_.push_back({request.token, room});
     return platform::DeviceReply::Pending();
@@ -36,6 +41,11 @@ platform::DeviceReply AppEngine::Handle(const platform::DeviceRequest& request) 
 }
 
 void AppEngine::Deliver() {
+  while (!raw_batches_.empty() && !waiting_.empty()) {
+    const Waiting read = waiting_.front();
+    waiting_.pop_front();
+    if (server_.Complete(read.token, platform::kSuccess, raw_batches_.front())) raw_batches_.pop_front();
+  }
   while (!queued_.empty() && !waiting_.empty()) {
     const Waiting read = waiting_.front();
     waiting_.pop_front();
@@ -52,6 +62,12 @@ void AppEngine::Deliver() {
 void AppEngine::Inject(const std::vector<EngineEvent>& events) {
   std::lock_guard guard(lock_);
   queued_.insert(queued_.end(), events.begin(), events.end());
+  Deliver();
+}
+
+void AppEngine::InjectRawBatch(std::vector<std::uint8_t> batch) {
+  std::lock_guard guard(lock_);
+  raw_batches_.push_back(std::move(batch));
   Deliver();
 }
 

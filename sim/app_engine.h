@@ -27,6 +27,10 @@ class AppEngine {
   // Queues events for the console; a read that waits gets them at once.
   // Any thread.
   void Inject(const std::vector<EngineEvent>& events);
+  // Queues one read result exactly as given (count word and records), for
+  // tests of a console that meets a malformed or short batch. It goes to
+  // the next read, before any queued events. Any thread.
+  void InjectRawBatch(std::vector<std::uint8_t> batch);
 
   // Every command slot received so far, in order (verdicts included).
   std::vector<EngineCommand> ReceivedCommands() const;
@@ -44,6 +48,7 @@ class AppEngine {
 
   mutable std::mutex lock_;
   std::deque<EngineEvent> queued_;
+  std::deque<std::vector<std::uint8_t>> raw_batches_;
   struct Waiting {
     std::uint64_t token;
     std::size_t room;  // records that fit the read's output

@@ -1,0 +1,38 @@
+// The answer counters: how often the user answered a program's requests
+// with allow once ("NumAllowed") and block once ("NumBlocked").
+//
+//   AppCtrl\Cache: Num; <i>: SHA1 (20 bytes), NumAllowed, NumBlocked
+//       programs whose requests have no parent, by program digest; entries
+//       are only added, never removed or reordered.
+//   AppCtrl\Apps\<i>: NumAllowed, NumBlocked in the rule entry whose SHA1
+//       and SHA1Parent equal the request's digests; written only into
+//       existing entries (every rewrite of the rule list drops them).
+//
+// A missing counter value reads as 0. A program whose digest is all zero
+// (the agent could not read it) has no counters: reads find nothing and
+// writes do nothing, so unhashable programs never share one entry.
+// Any thread; the registry is the only shared state.
+#pragma once
+
+#include <string_view>
+
+#include "core/engine/app_request.h"
+
+inline constexpr std::string_view kNumAllowed = "NumAllowed";
+inline constexpr std::string_view kNumBlocked = "NumBlocked";
+
+// The counter of the first Apps entry with the request's program and
+// parent digests; -1 when there is none or Apps cannot be opened.
+int ReadAppsCounter(const CAppRequest& request, std::string_view value_name);
+// Writes the counter into that first entry; nothing when there is none.
+void WriteAppsCounter(const CAppRequest& request, std::string_view value_name, int count);
+
+// The counter of the first Cache entry with the request's program digest;
+// 0 when there is none.
+int ReadCacheCounter(const CAppRequest& request, std::string_view value_name);
+// Writes the counter into that entry, or adds an entry (named by the
+// current Num, which then grows by one) holding the digest and the count.
+void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, int count);
+
+// True when every byte of `digest` is 0.
+bool IsZeroDigest(const Sha1Digest& digest);

@@ -1,0 +1,317 @@
+#include "core/engine/engine_link.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/engine/agent_client.h"
+#include "core/engine/engine_commands.h"
+#include "core/engine/engine_messages.h"
+#include "core/engine/engine_queues.h"
+#include "core/engine/engine_status.h"
+#include "core/engine/event_dispatch.h"
+#include "core/engine/main_dialog_post.h"
+#include "core/engine/process_info_source.h"
+#include "core/engine/request_completion.h"
+#include "core/util/product.h"
+#include "platform/base/clock.h"
+#include "platform/io/device.h"
+#include "platform/io/pipe.h"
+#include "platform/process/spawn.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/sync/event.h"
+#include "platform/sync/thread.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr std::uint32_t kReadErrorString = 57761;
+constexpr std::uint32_t kWriteErrorString = 57762;
+constexpr char kReadErrorText[] =
+    "Could not read from the Norvane Application Engine.\nError: %1\nPlease reboot your system.";
+constexpr char kWriteErrorText[] =
+    "Could not write to the Norvane Application Engine.\nError: %1\nPlease reboot your system.";
+
+// How long the write thread's last pass at shutdown waits for the engine
+// to take the batch before the device is closed under it.
+constexpr std::uint32_t kFinalWriteWaitMs = 1000;
+
+struct LinkState {
+  std::atomic<bool> reader_running{false};
+  std::atomic<bool> writer_running{false};
+  // Set by ShutdownEngineLink: the write thread sends what is pending
+  // before it ends.
+  std::atomic<bool> flush_on_stop{false};
+
+  // Guarded by CommandQueueLock. Null while the link is down, which is how
+  // the command functions know to do nothing.
+  std::unique_ptr<platform::Event> write_event;
+  PendingEngineCommands pending;
+
+  // Owned by the user-interface thread between ConnectEngine and
+  // ShutdownEngineLink; the threads use them while they run.
+  std::unique_ptr<platform::Event> read_event;
+  platform::Device device;
+  platform::PipeClient pipe;
+  CConnectionTable* connections = nullptr;
+  platform::Thread reader;
+  platform::Thread writer;
+};
+
+// Lives to process end: a worker may still touch it while static objects
+// are destroyed after a test forgot to shut the link down.
+LinkState& State() {
+  static LinkState* state = new LinkState;
+  return *state;
+}
+
+void WakeWriter() {
+  std::lock_guard guard(CommandQueueLock);
+  if (State().write_event) State().write_event->Set();
+}
+
+// The thread's error box goes to the user-interface thread, so that the
+// thread ends at once and a shutdown never waits for the user.
+void ReportDeviceError(std::uint32_t string_id, const char* fallback, platform::Status status) {
+  std::string text;
+  if (!platform::res::LoadString(string_id, &text)) text = fallback;
+  const std::string code = std::to_string(static_cast<std::int32_t>(status));
+  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + code.size())) {
+    text.replace(at, 2, code);
+  }
+  const platform::ui::Hwnd owner = MainDialogWindow();
+  if (owner == platform::ui::kNoWindow) return;
+  platform::ui::PostTask(owner, [owner, text] {
+    platform::ui::MessageBox(owner, text, kProductCaption, platform::ui::kMbOk | platform::ui::kMbIconError);
+  });
+}
+
+void EngineReadThread() {
+  LinkState& s = State();
+  CAgentPipeSource agent(&s.pipe);
+  CConnectionPostThrottle throttle;
+  throttle.Start();
+  EngineDispatchContext context;
+  context.connections.table = s.connections;
+  context.connections.agent = &agent;
+  context.connections.throttle = &throttle;
+  context.connections.monitoring_on = [] { return ConnectionMonitoringValue() != 0; };
+  context.connections.long_path = LongFormOf;
+  context.own_process_id = platform::CurrentProcessId();
+  context.stop_link = [] {
+    State().reader_running = false;
+    State().writer_running = false;
+    WakeWriter();
+  };
+  context.wake_writer = WakeWriter;
+  context.settings_changed = NotifySettingsChanged;
+
+  std::vector<std::uint8_t> buffer(kReadBatchBufferSize);
+  while (s.reader_running) {
+    // A fresh record per read: a cancelled read can never complete into the
+    // next one.
+    platform::DeviceCall call(s.read_event.get());
+    const platform::Status status = s.device.Control(IOCTL_ENGINE_READ, {}, kReadBatchBufferSize, &call);
+    if (status != platform::kSuccess && status != platform::kErrorIoPending) {
+      ReportDeviceError(kReadErrorString, kReadErrorText, status);
+      s.reader_running = false;
+      return;
+    }
+    // The read event is set by the read's completion and by a stop; a
+    // merged connection post that falls due bounds the wait.
+    while (s.reader_running && !call.IsComplete()) {
+      if (s.read_event->Wait(throttle.WaitTimeoutMs()) == platform::kWaitTimeout) throttle.FlushIfDue();
+    }
+    if (!s.reader_running) return;  // the record's destruction cancels the read
+    std::uint32_t bytes = 0;
+    if (call.GetResult(buffer, &bytes, false) != platform::kSuccess || bytes == 0) continue;
+    for (const EngineEvent& event : DecodeReadBatch(buffer, bytes)) DispatchEngineEvent(event, context);
+    throttle.FlushIfDue();
+  }
+}
+
+// Sends one batch; false after a device error (reported).
+platform::Status SendBatch(const std::vector<EngineCommand>& batch,
+                           std::unique_ptr<platform::DeviceCall>* call, platform::Event* event) {
+  *call = std::make_unique<platform::DeviceCall>(event);
+  return State().device.Control(IOCTL_ENGINE_WRITE, EncodeWriteBatch(batch), 0, call->get());
+}
+
+void EngineWriteThread(platform::Event* write_event) {
+  LinkState& s = State();
+  bool first_batch = true;
+  bool wait = false;  // the first pass does not wait
+  std::unique_ptr<platform::DeviceCall> call;
+  std::vector<EngineCommand> batch;
+  while (true) {
+    if (wait) write_event->Wait(platform::kInfinite);
+    if (!s.writer_running) break;
+    // The previous batch still travels: its record and buffer stay until it
+    // completes, which sets the write event.
+    if (call && !call->IsComplete()) {
+      wait = true;
+      continue;
+    }
+    {
+      std::lock_guard guard(CommandQueueLock);
+      FillWriteBatch(first_batch, &s.pending, &batch);
+    }
+    first_batch = false;
+    if (batch.empty()) {
+      wait = true;
+      continue;
+    }
+    const platform::Status status = SendBatch(batch, &call, write_event);
+    if (status == platform::kSuccess) {
+      wait = false;
+    } else if (status == platform::kErrorIoPending) {
+      wait = true;
+    } else {
+      ReportDeviceError(kWriteErrorString, kWriteErrorText, status);
+      s.writer_running = false;
+      return;
+    }
+  }
+  if (!s.flush_on_stop) return;
+  // Shutdown: what is pending (at least "monitoring off") goes out before
+  // the device is closed.
+  if (call && !call->IsComplete()) call->Wait(kFinalWriteWaitMs);
+  {
+    std::lock_guard guard(CommandQueueLock);
+    FillWriteBatch(first_batch, &s.pending, &batch);
+  }
+  if (batch.empty()) return;
+  if (SendBatch(batch, &call, write_event) == platform::kErrorIoPending) call->Wait(kFinalWriteWaitMs);
+}
+
+void PostSplashStatus(platform::ui::Hwnd splash, const char* text) {
+  if (MainDialogWindow() == platform::ui::kNoWindow || splash == platform::ui::kNoWindow) return;
+  platform::ui::PostMessage(splash, WM_SPLASH_STATUS, 0, 0, std::make_unique<SplashStatusPayload>(text));
+}
+
+int QueryAgentVersion(platform::PipeClient& pipe) {
+  AgentVersion version;
+  if (!AgentQueryVersion(pipe, &version)) return kEngineAgentVersion;
+  SetAgentVersionText(VersionText(version.major, version.minor, version.build));
+  return version.major == 1 && version.minor == 0 ? kEngineConnected : kEngineAgentVersion;
+}
+
+}  // namespace
+
+int ConnectEngine(const EngineLinkSetup& setup) {
+  LinkState& s = State();
+  SetMainDialogWindow(setup.main_window);
+  s.connections = setup.connections;
+  PostSplashStatus(setup.splash_window, "Connecting to driver...");
+  PostSplashStatus(setup.splash_window, "Connecting to service...");
+
+  bool pipe_open = false;
+  for (int attempt = 1; attempt <= kAgentAttempts; ++attempt) {
+    if (OpenAgentPipe(&s.pipe) == platform::kSuccess) {
+      pipe_open = true;
+      break;
+    }
+    platform::SleepMs(AgentRetryPauseMs(attempt));
+  }
+  const int result = pipe_open ? QueryAgentVersion(s.pipe) : kEngineAgentMissing;
+
+  if (s.device.Open(kEngineDeviceName) != platform::kSuccess) {
+    if (result == kEngineConnected) return kEngineDeviceMissing;
+    ShutdownEngineLink();
+    return result;
+  }
+
+  platform::Event* write_event = nullptr;
+  {
+    std::lock_guard guard(CommandQueueLock);
+    s.pending = PendingEngineCommands{};
+    s.write_event = std::make_unique<platform::Event>(platform::ResetMode::kAuto);
+    write_event = s.write_event.get();
+  }
+  s.read_event = std::make_unique<platform::Event>(platform::ResetMode::kAuto);
+  s.flush_on_stop = false;
+  s.writer_running = true;
+  s.reader_running = true;
+  if (s.connections == nullptr || !s.read_event->is_open() || !write_event->is_open() ||
+      !s.reader.Start("EngineRead", [](std::stop_token) { EngineReadThread(); }) ||
+      !s.writer.Start("EngineWrite", [write_event](std::stop_token) { EngineWriteThread(write_event); })) {
+    ShutdownEngineLink();
+    return kEngineThreadFailed;
+  }
+  return result;
+}
+
+void ShutdownEngineLink() {
+  LinkState& s = State();
+  {
+    std::lock_guard guard(CommandQueueLock);
+    if (s.write_event && s.pending.monitoring_value != 0) {
+      s.pending.monitoring_pending = true;
+      s.pending.monitoring_value = 0;
+    }
+  }
+  s.flush_on_stop = true;
+  s.reader_running = false;
+  s.writer_running = false;
+  if (s.read_event) s.read_event->Set();
+  WakeWriter();
+  // Nothing the threads use is closed before they have ended.
+  s.reader.Join();
+  s.writer.Join();
+  s.device.Close();
+  s.pipe.Close();
+  {
+    std::lock_guard guard(CommandQueueLock);
+    s.write_event.reset();
+    s.pending = PendingEngineCommands{};
+    CommandQueue.clear();
+  }
+  s.read_event.reset();
+  s.flush_on_stop = false;
+  {
+    std::lock_guard guard(PendingRequestsLock);
+    PendingRequests.clear();
+  }
+  {
+    std::lock_guard guard(KnownProcessesLock);
+    KnownProcesses.clear();
+  }
+}
+
+void NotifySettingsChanged(std::int32_t changed_lists) {
+  {
+    std::lock_guard guard(CommandQueueLock);
+    LinkState& s = State();
+    if (!s.write_event) return;
+    MergeSettingsChange(&s.pending, changed_lists);
+    s.write_event->Set();
+  }
+  if (changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
+}
+
+void SetConnectionMonitoring(std::int32_t on) {
+  std::lock_guard guard(CommandQueueLock);
+  LinkState& s = State();
+  if (!s.write_event || on == s.pending.monitoring_value) return;
+  s.pending.monitoring_pending = true;
+  s.pending.monitoring_value = on;
+  s.write_event->Set();
+}
+
+std::int32_t ConnectionMonitoringValue() {
+  std::lock_guard guard(CommandQueueLock);
+  return State().pending.monitoring_value;
+}
+
+void QueueForgetConnection(std::uint32_t id) {
+  std::lock_guard guard(CommandQueueLock);
+  LinkState& s = State();
+  if (!s.write_event) return;
+  CommandQueue.push_back(ForgetConnectionItem(id));
+  s.write_event->Set();
+}
+
+bool EngineReaderRunning() { return State().reader_running; }
+bool EngineWriterRunning() { return State().writer_running; }

@@ -1,0 +1,24 @@
+// Completing a request of the application engine with its program: the
+// program and parent paths and digests come from a request of the same
+// process that is pending or known, or else from the agent.
+#pragma once
+
+#include <string>
+
+#include "core/engine/app_request.h"
+#include "core/engine/process_info_source.h"
+
+// Fills `request`'s program path, file name, folder and digest and its
+// parent path and digest. A pending or known request counts as the same
+// process only when both its process id and its process tag match, so a
+// process id the system has reused never takes another program's paths.
+// *found is true when the data came from PendingRequests or
+// KnownProcesses, false when from the agent. False when the program stays
+// unknown (no agent, no answer, no path): the caller drops the request.
+// Engine read thread; takes PendingRequestsLock and KnownProcessesLock one
+// after the other, never together.
+bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* found);
+
+// The long form of a Windows-form path (on-disk case); a path that does
+// not exist, or would be too long, comes back unchanged.
+std::string LongFormOf(const std::string& path);
