@@ -1,7 +1,9 @@
 #include "core/engine/answer_counters.h"
 
+#include <mutex>
 #include <string>
 
+#include "core/config/app_rules_store.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 
@@ -68,6 +70,9 @@ int ReadAppsCounter(const CAppRequest& request, std::string_view value_name) {
 
 void WriteAppsCounter(const CAppRequest& request, std::string_view value_name, int count) {
   if (IsZeroDigest(request.program_digest)) return;
+  // A rewrite of the rule list between finding the entry and writing into
+  // it would put the count into another program's entry.
+  std::lock_guard guard(AppRulesLock);
   platform::RegKey apps;
   platform::RegKey entry;
   if (!OpenApps(kReadWrite, &apps) ||

@@ -15,6 +15,7 @@
 #include "core/engine/main_dialog_post.h"
 #include "core/engine/process_info_source.h"
 #include "core/engine/request_completion.h"
+#include "core/engine/request_matching.h"
 #include "core/util/product.h"
 #include "platform/base/clock.h"
 #include "platform/io/device.h"
@@ -93,12 +94,14 @@ void EngineReadThread() {
   CAgentPipeSource agent(&s.pipe);
   CConnectionPostThrottle throttle;
   throttle.Start();
+  CAppRulesSnapshot rules;
   EngineDispatchContext context;
+  context.rules = &rules;
   context.connections.table = s.connections;
   context.connections.agent = &agent;
   context.connections.throttle = &throttle;
   context.connections.monitoring_on = [] { return ConnectionMonitoringValue() != 0; };
-  context.connections.long_path = LongFormOf;
+  context.connections.long_path = [](const std::string& path) { return GetLongPath(path); };
   context.own_process_id = platform::CurrentProcessId();
   context.stop_link = [] {
     State().reader_running = false;
@@ -281,6 +284,7 @@ void ShutdownEngineLink() {
 }
 
 void NotifySettingsChanged(std::int32_t changed_lists) {
+  if (changed_lists != 0) NoteAppRulesChanged();
   {
     std::lock_guard guard(CommandQueueLock);
     LinkState& s = State();

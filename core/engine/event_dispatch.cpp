@@ -7,6 +7,7 @@
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
 #include "core/engine/main_dialog_post.h"
+#include "core/engine/parent_info.h"
 #include "core/engine/request_completion.h"
 #include "core/engine/request_matching.h"
 #include "core/monitor/monitor_sink.h"
@@ -62,7 +63,16 @@ void HandleRequest(const EngineEvent& event, const EngineDispatchContext& contex
   auto request = std::make_unique<CAppRequest>(event);
   bool found = false;
   if (!CompleteRequest(request.get(), context.connections.agent, &found)) return;
-  DecideRequest(std::move(request), context);
+  if (event.Type() != static_cast<std::uint8_t>(EngineEventType::ApprovedNotice)) {
+    DecideRequest(std::move(request), context);
+    return;
+  }
+  if (context.rules == nullptr) {
+    MatchRequestToRules(std::move(request), found);
+    return;
+  }
+  std::span<const CAppRule> rules;
+  if (context.rules->Get(&rules)) MatchRequestAgainst(std::move(request), found, rules);
 }
 
 void HandleRefusal(const EngineEvent& event, const EngineDispatchContext& context) {
@@ -73,7 +83,7 @@ void HandleRefusal(const EngineEvent& event, const EngineDispatchContext& contex
   } else if (context.connections.agent != nullptr) {
     AgentProcessInfo info;
     context.connections.agent->QueryProcess(event.ProcessId(), event.ProcessTag(), 0, &info);
-    path = LongFormOf(info.program_path);
+    path = GetLongPath(info.program_path);
   }
   CurrentMonitorSink().AddRefusalSample(event, path);
 }
@@ -91,6 +101,7 @@ void DispatchEngineEvent(const EngineEvent& event, const EngineDispatchContext& 
     case EngineEventType::EngineHello:
       CheckVersion(event, context);
       break;
+    case EngineEventType::ApprovedNotice:
     case EngineEventType::AppConnectRequest:
       HandleRequest(event, context);
       break;
@@ -115,7 +126,8 @@ void DispatchEngineEvent(const EngineEvent& event, const EngineDispatchContext& 
     case EngineEventType::EngineNotice:
       PostNotice(event);
       break;
-    default:
+    case EngineEventType::ParentInfoNeeded:
+      GiveRulesTheirParent(event, context.connections.agent, context.settings_changed);
       break;
   }
 }

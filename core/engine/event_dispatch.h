@@ -10,6 +10,7 @@
 
 #include "core/engine/engine_protocol.h"
 #include "core/engine/process_info_source.h"
+#include "core/engine/request_matching.h"
 #include "core/monitor/connection_events.h"
 
 // What the dispatch works with; set up by the engine link (or a test) and
@@ -19,6 +20,9 @@ struct EngineDispatchContext {
   // and the long-path function (connections.agent answers for requests
   // too).
   ConnectionEventContext connections;
+  // The rules notices are matched against; null reads the store for every
+  // notice.
+  CAppRulesSnapshot* rules = nullptr;
   // The console's own process: its requests are allowed at once.
   std::uint32_t own_process_id = 0;
   // The engine has another version: stop both engine threads (after this

@@ -1,10 +1,11 @@
 #include "core/engine/request_completion.h"
 
+#include "core/config/app_rule.h"
+
 #include <mutex>
 #include <vector>
 
 #include "core/engine/engine_queues.h"
-#include "platform/fs/path_map.h"
 
 namespace {
 
@@ -25,12 +26,6 @@ bool CopyFromList(const std::vector<std::unique_ptr<CAppRequest>>& list, CAppReq
 
 }  // namespace
 
-std::string LongFormOf(const std::string& path) {
-  std::string long_path;
-  if (path.empty() || platform::LongPathName(path, &long_path) != platform::kSuccess) return path;
-  return long_path.size() < kAgentPathFieldSize ? long_path : path;
-}
-
 bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* found) {
   *found = true;
   {
@@ -44,13 +39,13 @@ bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* foun
   *found = false;
   AgentProcessInfo info;
   if (agent != nullptr) agent->QueryProcess(request->process_id, request->process_tag, 1, &info);
-  request->program_path = LongFormOf(info.program_path);
+  request->program_path = GetLongPath(info.program_path);
   const std::size_t slash = info.program_path.rfind('\\');
   request->program_file_name =
       slash == std::string::npos ? info.program_path : info.program_path.substr(slash + 1);
   if (slash != std::string::npos && slash != 0) request->program_folder = info.program_path.substr(0, slash);
   request->program_digest = info.program_digest;
-  request->parent_path = LongFormOf(info.parent_path);
+  request->parent_path = GetLongPath(info.parent_path);
   request->parent_digest = info.parent_digest;
   return !request->program_path.empty();
 }

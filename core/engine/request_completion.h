@@ -18,7 +18,3 @@
 // Engine read thread; takes PendingRequestsLock and KnownProcessesLock one
 // after the other, never together.
 bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* found);
-
-// The long form of a Windows-form path (on-disk case); a path that does
-// not exist, or would be too long, comes back unchanged.
-std::string LongFormOf(const std::string& path);

@@ -1,6 +1,82 @@
 #include "core/engine/request_matching.h"
 
+#include <atomic>
+#include <mutex>
+
+#include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
+#include "core/engine/engine_messages.h"
+#include "core/engine/engine_queues.h"
+#include "core/engine/main_dialog_post.h"
+#include "platform/base/clock.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_rules_generation{0};
+
+bool Covers(const CAppRule& rule, const CAppRequest& request) {
+  if (rule.filename != request.program_path) return false;
+  if (rule.parent_filename != request.parent_path && !rule.parent_filename.starts_with('-')) return false;
+  if (rule.type == kRuleTrusted) return true;
+  if ((rule.protocol.mask & request.protocol_bit) == 0) return false;
+  if (!rule.ports.Contains(request.port)) return false;
+  return (request.request_flags & kRequestAddressGiven) == 0 || rule.address.Contains(request.remote_address);
+}
+
+}  // namespace
+
+void NoteAppRulesChanged() { g_rules_generation.fetch_add(1, std::memory_order_acq_rel); }
+
+std::uint64_t AppRulesGeneration() { return g_rules_generation.load(std::memory_order_acquire); }
+
+bool CAppRulesSnapshot::Get(std::span<const CAppRule>* rules) {
+  const std::uint64_t now = platform::TickCount64();
+  const std::uint64_t generation = AppRulesGeneration();
+  if (!valid_ || generation != generation_ || now - read_tick_ >= kMaxAgeMs) {
+    int key_count = 0;
+    valid_ = ReadAppRules(&rules_, &key_count);
+    read_tick_ = now;
+    generation_ = generation;
+  }
+  *rules = rules_;
+  return valid_;
+}
+
+void MatchRequestToRules(std::unique_ptr<CAppRequest> request, bool found) {
+  std::vector<CAppRule> rules;
+  int key_count = 0;
+  if (!ReadAppRules(&rules, &key_count)) return;
+  MatchRequestAgainst(std::move(request), found, rules);
+}
+
+void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::span<const CAppRule> rules) {
+  bool matched = false;
+  for (const CAppRule& rule : rules) {
+    if (!Covers(rule, *request)) continue;
+    // The first covering rule decides; later rules are never looked at.
+    if (request->program_digest != rule.sha1) {
+      request->request_flags |= kRequestProgramChanged;
+    } else if (request->parent_digest == rule.sha1_parent || rule.parent_filename.starts_with('-')) {
+      matched = true;
+    } else {
+      request->request_flags |= kRequestParentDigestChanged;
+    }
+    break;
+  }
+  if (matched) {
+    if (found) return;
+    std::lock_guard guard(KnownProcessesLock);
+    KnownProcesses.push_back(std::move(request));
+    return;
+  }
+  request->request_flags |= kRequestNoticeUncovered | kRequestKeepAfterMaxWait;
+  request->queued_time = platform::TickCount64() / 1000;
+  {
+    std::lock_guard guard(PendingRequestsLock);
+    PendingRequests.push_back(std::move(request));
+  }
+  PostToMainDialog(WM_ENGINE_REQUEST);
+}
 
 int DecideFromCounters(CAppRequest* request) {
   if (IsZeroDigest(request->program_digest)) return kDecideAsk;

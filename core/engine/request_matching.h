@@ -4,8 +4,12 @@
 // user answered the same program before.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
+#include "core/config/app_rule.h"
 #include "core/engine/app_request.h"
 
 // DecideFromCounters results.
@@ -25,3 +29,46 @@ inline constexpr int kDecideBlockByCache = -2;
 // missing. A request whose program digest is all zero is always asked.
 // Engine read thread.
 int DecideFromCounters(CAppRequest* request);
+
+// Checks a notice of a connection that the engine has already approved
+// against the application rules, read from the store (ReadAppRules), and
+// takes the request over. The deciding rule is the first with the same
+// program path and the same parent path (or the parent "-"), compared with
+// case, that covers the connection: any connection for a trusted program
+// (type 1), otherwise the protocol bit, the port and, when flag 0x0001 is
+// set, the remote address. A changed program digest sets flag 0x0004, a
+// changed parent digest 0x0200. A matched request goes to KnownProcesses
+// (unless `found`: its process is known already) or is freed; an
+// unmatched one gets flags 0x0008 and 0x0010 and joins PendingRequests, and
+// WM_ENGINE_REQUEST is posted. A store that cannot be read drops the
+// notice. Engine read thread.
+void MatchRequestToRules(std::unique_ptr<CAppRequest> request, bool found);
+
+// The same against a rule list the caller has read.
+void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::span<const CAppRule> rules);
+
+// The application rules as the engine read thread matches notices against
+// them: read from the store once and read again when this process has
+// announced a change of rules (NotifySettingsChanged with 1, which every
+// writer of the rules calls), and at the latest kMaxAgeMs of the platform
+// clock after the last read, so that a change written by another process
+// counts within that time. Reading 1,000 rules takes milliseconds, far more
+// than a notice may cost. Used by one thread.
+class CAppRulesSnapshot {
+ public:
+  static constexpr std::uint64_t kMaxAgeMs = 1000;
+
+  // The current rules; false when the store cannot be read.
+  bool Get(std::span<const CAppRule>* rules);
+
+ private:
+  std::vector<CAppRule> rules_;
+  bool valid_ = false;
+  std::uint64_t read_tick_ = 0;
+  std::uint64_t generation_ = 0;
+};
+
+// Counts this process's announcements of changed rules; the snapshot reads
+// again when it moves. Any thread.
+void NoteAppRulesChanged();
+std::uint64_t AppRulesGeneration();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
@@ -131,6 +132,40 @@ TEST_F(EngineLinkTest, CountersDecideAllowOnceAndBlockOnceAndTheRestIsQueued) {
   ASSERT_EQ(1u, PendingRequests.size());
   EXPECT_EQ("C:\\App\\asked.exe", PendingRequests[0]->program_path);
   EXPECT_EQ(DigestOf("C:\\App\\asked.exe"), PendingRequests[0]->program_digest);
+}
+
+TEST_F(EngineLinkTest, NoticesCoveredByARuleAreQuietAndOthersAreQueued) {
+  ASSERT_EQ(kEngineConnected, Connect());
+  const std::string covered = AddProgram(601, "covered.exe", "covered");
+  const std::string changed = AddProgram(602, "changed.exe", "changed");
+  AddProgram(603, "uncovered.exe", "uncovered");
+  std::vector<CAppRule> rules(2);
+  rules[0].filename = covered;
+  rules[0].sha1 = DigestOf(covered);
+  rules[0].ports.first = 1;
+  rules[0].ports.last = 1000;
+  rules[1] = rules[0];
+  rules[1].filename = changed;  // its digest is that of another file
+  ASSERT_TRUE(WriteAppRules(rules, 0));
+  NotifySettingsChanged(1);
+
+  auto notice = [](std::uint32_t pid, std::uint32_t tag2) {
+    return EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, 80, pid, 1, 0x0A000001, 9,
+                                tag2, 0);
+  };
+  engines().app().Inject({notice(601, 1), notice(602, 2), notice(603, 3), notice(601, 4)});
+  ASSERT_TRUE(Eventually([&] { return window_->Count(WM_ENGINE_REQUEST) == 2; }));
+  ASSERT_TRUE(Eventually([&] {
+    std::lock_guard guard(KnownProcessesLock);
+    return KnownProcesses.size() == 1;  // the second notice of 601 found it there
+  }));
+  std::lock_guard guard(PendingRequestsLock);
+  ASSERT_EQ(2u, PendingRequests.size());
+  EXPECT_EQ(changed, PendingRequests[0]->program_path);
+  EXPECT_EQ(kRequestProgramChanged | kRequestNoticeUncovered | kRequestKeepAfterMaxWait,
+            PendingRequests[0]->request_flags);
+  EXPECT_EQ(kRequestNoticeUncovered | kRequestKeepAfterMaxWait, PendingRequests[1]->request_flags);
+  EXPECT_TRUE(engines().app().ReceivedVerdicts().empty());
 }
 
 TEST_F(EngineLinkTest, SettingsMonitoringAndForgetCommandsReachTheEngine) {
