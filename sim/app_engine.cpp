@@ -17,6 +17,9 @@ platform::DeviceReply AppEngine::Handle(const platform::DeviceRequest& request) 
     if (!DecodeWriteBatch(request.input, &commands))
       return platform::DeviceReply::Done(platform::kErrorInvalidParameter);
     received_.insert(received_.end(), commands.begin(), commands.end());
+    if (observer_) {
+      for (const EngineCommand& command : commands) observer_(command);
+    }
     return platform::DeviceReply::Done(platform::kSuccess);
   }
   if (request.code != IOCTL_ENGINE_READ) return platform::DeviceReply::Done(platform::kErrorInvalidParameter);
@@ -63,6 +66,11 @@ void AppEngine::Inject(const std::vector<EngineEvent>& events) {
   std::lock_guard guard(lock_);
   queued_.insert(queued_.end(), events.begin(), events.end());
   Deliver();
+}
+
+void AppEngine::SetCommandObserver(std::function<void(const EngineCommand&)> observer) {
+  std::lock_guard guard(lock_);
+  observer_ = std::move(observer);
 }
 
 void AppEngine::InjectRawBatch(std::vector<std::uint8_t> batch) {

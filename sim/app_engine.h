@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +33,12 @@ class AppEngine {
   // the next read, before any queued events. Any thread.
   void InjectRawBatch(std::vector<std::uint8_t> batch);
 
+  // Calls `observer` (on the device's serving thread, with the engine's
+  // lock held: it must be quick and must not call back) for every command
+  // slot as it arrives; an empty function removes it. For measurements of
+  // the console's answer time.
+  void SetCommandObserver(std::function<void(const EngineCommand&)> observer);
+
   // Every command slot received so far, in order (verdicts included).
   std::vector<EngineCommand> ReceivedCommands() const;
   // The verdicts among them.
@@ -55,6 +62,7 @@ class AppEngine {
   };
   std::deque<Waiting> waiting_;
   std::vector<EngineCommand> received_;
+  std::function<void(const EngineCommand&)> observer_;
   platform::DeviceServer server_;  // last: stops before the state it uses goes
 };
 
