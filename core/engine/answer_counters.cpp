@@ -43,6 +43,12 @@ bool OpenApps(platform::RegAccess access, platform::RegKey* apps) {
 }
 
 bool OpenCache(platform::RegKey* cache) {
+  // The security attributes only matter when the key is created; building
+  // them costs more than the whole lookup.
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite, cache) ==
+      platform::kSuccess) {
+    return true;
+  }
   AllUsersSecurity security;
   return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite,
                                   security.attributes(), cache, nullptr) == platform::kSuccess;
@@ -80,6 +86,34 @@ void WriteAppsCounter(const CAppRequest& request, std::string_view value_name, i
     return;
   }
   WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
+}
+
+bool ReadAppsCounters(const CAppRequest& request, int* allowed, int* blocked) {
+  *allowed = -1;
+  *blocked = -1;
+  if (IsZeroDigest(request.program_digest)) return false;
+  platform::RegKey apps;
+  platform::RegKey entry;
+  if (!OpenApps(platform::kKeyRead, &apps) ||
+      !FindEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry)) {
+    return false;
+  }
+  *allowed = static_cast<int>(ReadRegDword(entry, kNumAllowed, 0));
+  *blocked = static_cast<int>(ReadRegDword(entry, kNumBlocked, 0));
+  return true;
+}
+
+void ReadCacheCounters(const CAppRequest& request, int* allowed, int* blocked) {
+  *allowed = 0;
+  *blocked = 0;
+  if (IsZeroDigest(request.program_digest)) return;
+  platform::RegKey cache;
+  platform::RegKey entry;
+  if (!OpenCache(&cache) || !FindEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
+    return;
+  }
+  *allowed = static_cast<int>(ReadRegDword(entry, kNumAllowed, 0));
+  *blocked = static_cast<int>(ReadRegDword(entry, kNumBlocked, 0));
 }
 
 int ReadCacheCounter(const CAppRequest& request, std::string_view value_name) {

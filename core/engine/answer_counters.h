@@ -34,5 +34,11 @@ int ReadCacheCounter(const CAppRequest& request, std::string_view value_name);
 // current Num, which then grows by one) holding the digest and the count.
 void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, int count);
 
+// Both counters of the request's entry in one search: the Apps pair (-1
+// and -1, false, when there is no entry) and the Cache pair (0 and 0 when
+// there is none).
+bool ReadAppsCounters(const CAppRequest& request, int* allowed, int* blocked);
+void ReadCacheCounters(const CAppRequest& request, int* allowed, int* blocked);
+
 // True when every byte of `digest` is 0.
 bool IsZeroDigest(const Sha1Digest& digest);

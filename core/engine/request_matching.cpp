@@ -84,13 +84,10 @@ int DecideFromCounters(CAppRequest* request) {
   int blocked = 0;
   int weight = 1;
   if (request->parent_path.empty()) {
-    allowed = ReadCacheCounter(*request, kNumAllowed);
-    blocked = ReadCacheCounter(*request, kNumBlocked);
+    ReadCacheCounters(*request, &allowed, &blocked);
     weight = 2;
   } else if ((request->request_flags & kRequestInvisible) != 0) {
-    allowed = ReadAppsCounter(*request, kNumAllowed);
-    blocked = ReadAppsCounter(*request, kNumBlocked);
-    if (allowed == -1 && blocked == -1) {
+    if (!ReadAppsCounters(*request, &allowed, &blocked)) {
       request->request_flags &= static_cast<std::uint16_t>(~kRequestInvisible);
       return kDecideAsk;
     }
