@@ -7,27 +7,15 @@
 // that none is dropped. The prefix is a fresh folder under $TMPDIR (or
 // /tmp), so the durable commits measure that file system's fsync.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_prefix.h"
 #include "core/config/app_rules_store.h"
-#include "platform/fs/prefix.h"
 
 namespace {
-
-void UseBenchPrefix() {
-  static const bool ready = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rlx-bench.XXXXXX").string();
-    std::filesystem::path made = mkdtemp(pattern.data());
-    platform::EnsurePrefix(made, nullptr);
-    platform::SetPrefixRoot(made);
-    return true;
-  }();
-  (void)ready;
-}
 
 std::vector<CAppRule> MakeRules(int count) {
   std::vector<CAppRule> rules(static_cast<std::size_t>(count));
@@ -55,7 +43,7 @@ int StoreRules(int count) {
 }
 
 void BM_ReadAppRules(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   StoreRules(static_cast<int>(state.range(0)));
   std::vector<CAppRule> rules;
   int keys = 0;
@@ -68,7 +56,7 @@ void BM_ReadAppRules(benchmark::State& state) {
 BENCHMARK(BM_ReadAppRules)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_WriteAppRules(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   int keys = StoreRules(static_cast<int>(state.range(0)));
   const std::vector<CAppRule> source = MakeRules(static_cast<int>(state.range(0)));
   for (auto _ : state) {

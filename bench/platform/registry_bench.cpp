@@ -7,7 +7,6 @@
 // The prefix is a fresh folder under $TMPDIR (or /tmp), so the durable
 // commits measure that file system's fsync.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +15,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/fs/prefix.h"
+#include "bench/support/bench_prefix.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/transaction.h"
 
@@ -29,18 +28,6 @@ using platform::RegRoot;
 
 constexpr int kEntries = 1000;
 constexpr int kValuesPerEntry = 15;
-
-// One fresh prefix per run of the program.
-void UseBenchPrefix() {
-  static const bool ready = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rlx-bench.XXXXXX").string();
-    std::filesystem::path made = mkdtemp(pattern.data());
-    platform::EnsurePrefix(made, nullptr);
-    platform::SetPrefixRoot(made);
-    return true;
-  }();
-  (void)ready;
-}
 
 const char* const kValueNames[kValuesPerEntry] = {"Flags",  "Action", "Protocol", "Direction", "LocalPorts",
                                                   "Remote", "Ports",  "Address",  "Mask",      "Program",
@@ -88,7 +75,7 @@ void BM_UnorderedMapLookup(benchmark::State& state) {
 BENCHMARK(BM_UnorderedMapLookup);
 
 void BM_MirrorReadDword(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   RegKey entry;
   if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Bench\\Read\\0", kKeyAllAccess, nullptr, &entry,
                      nullptr) != kSuccess) {
@@ -110,7 +97,7 @@ void BM_MirrorReadDword(benchmark::State& state) {
 BENCHMARK(BM_MirrorReadDword);
 
 void BM_ListRewriteTransaction(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   RegKey list;
   if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Bench\\List", kKeyAllAccess, nullptr, &list,
                      nullptr) != kSuccess) {
@@ -137,7 +124,7 @@ BENCHMARK(BM_ListRewriteTransaction)->Unit(benchmark::kMillisecond);
 // A child process rewrites a list on request; the timed part is this
 // process noticing the commit and reading one value of the new list.
 void BM_OtherProcessNoticesCommit(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   int request[2], done[2];
   if (pipe(request) != 0 || pipe(done) != 0) {
     state.SkipWithError("pipe");
