@@ -10,8 +10,6 @@
 //    (target: 99th percentile under 1 ms).
 // The prefix is a fresh folder under $TMPDIR (or /tmp).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_prefix.h"
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_link.h"
@@ -28,24 +27,12 @@
 #include "core/engine/request_matching.h"
 #include "core/util/file_sha1.h"
 #include "platform/fs/path_map.h"
-#include "platform/fs/prefix.h"
 #include "platform/process/spawn.h"
 #include "sim/engines.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-void UseBenchPrefix() {
-  static const bool ready = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rlx-bench.XXXXXX").string();
-    std::filesystem::path made = mkdtemp(pattern.data());
-    platform::EnsurePrefix(made, nullptr);
-    platform::SetPrefixRoot(made);
-    return true;
-  }();
-  (void)ready;
-}
 
 // A program file in the prefix and its digest.
 std::string MakeProgram(const std::string& name, Sha1Digest* digest) {
@@ -143,7 +130,7 @@ EngineEvent ConnectRequest(std::uint32_t pid, std::uint32_t tag2) {
 }
 
 void BM_NoticesThroughReadThread(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   constexpr std::uint32_t kPid = 7001;
   constexpr int kNoticesPerBatch = 2000;
   Sha1Digest digest{};
@@ -178,7 +165,7 @@ BENCHMARK(BM_NoticesThroughReadThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMi
 
 // The store read for every notice, as MatchRequestToRules does it.
 void BM_MatchRequestToRulesReadingTheStore(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   Sha1Digest digest{};
   const std::string program = MakeProgram("noticed.exe", &digest);
   std::vector<CAppRule> rules = MakeRules(static_cast<int>(state.range(0)), program, digest);
@@ -197,7 +184,7 @@ void BM_MatchRequestToRulesReadingTheStore(benchmark::State& state) {
 BENCHMARK(BM_MatchRequestToRulesReadingTheStore)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_CounterDecidedRequestLatency(benchmark::State& state) {
-  UseBenchPrefix();
+  rlx_bench::UseBenchPrefix();
   constexpr std::uint32_t kPid = 7002;
   constexpr int kRequests = 10000;
   Link link(state);
