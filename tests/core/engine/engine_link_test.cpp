@@ -219,6 +219,23 @@ TEST_F(EngineLinkTest, EngineOfAnotherVersionStopsBothThreads) {
   for (const AppVerdict& verdict : engines().app().ReceivedVerdicts()) EXPECT_NE(2u, verdict.tag2);
 }
 
+TEST_F(EngineLinkTest, DeviceGoneEndsTheReadThreadWithItsMessage) {
+  ASSERT_EQ(kEngineConnected, Connect());
+  ASSERT_TRUE(Eventually([&] { return engines().app().ReceivedCommands().size() >= 2; }));
+  engines().app().Stop();
+  ASSERT_TRUE(Eventually([] { return !EngineReaderRunning(); }));
+  ASSERT_TRUE(Eventually([&] {
+    window_->Pump();
+    return !platform::ui::headless::MessageBoxes().empty();
+  }));
+  const platform::ui::headless::ShownMessageBox& box = platform::ui::headless::MessageBoxes()[0];
+  EXPECT_EQ(0u, box.text.rfind("Could not read from the Norvane Application Engine.\nError: ", 0))
+      << box.text;
+  EXPECT_NE(std::string::npos, box.text.find("\nPlease reboot your system."));
+  ShutdownEngineLink();  // the write thread still ran; it ends as well
+  EXPECT_FALSE(EngineWriterRunning());
+}
+
 TEST_F(EngineLinkTest, AgentOfAnotherVersionIsReportedButTheLinkRuns) {
   stand_in_ = std::make_unique<rlx_test::ScopedStandInEngines>();
   engines().agent().SetVersion({1, 1, 0});
