@@ -111,21 +111,31 @@ void EngineReadThread() {
   context.wake_writer = WakeWriter;
   context.settings_changed = NotifySettingsChanged;
 
+  // Completions have an event of their own: starting a call clears its
+  // record's event, which must never swallow the wake-up of a stop.
+  platform::Event read_done(platform::ResetMode::kAuto);
+  platform::Event* const wake[] = {&read_done, s.read_event.get()};
+  if (!read_done.is_open()) {  // no descriptor left: waits would fail at once
+    s.reader_running = false;
+    return;
+  }
   std::vector<std::uint8_t> buffer(kReadBatchBufferSize);
   while (s.reader_running) {
     // A fresh record per read: a cancelled read can never complete into the
     // next one.
-    platform::DeviceCall call(s.read_event.get());
+    platform::DeviceCall call(&read_done);
     const platform::Status status = s.device.Control(IOCTL_ENGINE_READ, {}, kReadBatchBufferSize, &call);
     if (status != platform::kSuccess && status != platform::kErrorIoPending) {
       ReportDeviceError(kReadErrorString, kReadErrorText, status);
       s.reader_running = false;
       return;
     }
-    // The read event is set by the read's completion and by a stop; a
-    // merged connection post that falls due bounds the wait.
+    // Woken by the read's completion or by a stop; a merged connection post
+    // that falls due bounds the wait.
     while (s.reader_running && !call.IsComplete()) {
-      if (s.read_event->Wait(throttle.WaitTimeoutMs()) == platform::kWaitTimeout) throttle.FlushIfDue();
+      if (platform::WaitAny(wake, throttle.WaitTimeoutMs()).status == platform::kWaitTimeout) {
+        throttle.FlushIfDue();
+      }
     }
     if (!s.reader_running) return;  // the record's destruction cancels the read
     std::uint32_t bytes = 0;
@@ -135,7 +145,7 @@ void EngineReadThread() {
   }
 }
 
-// Sends one batch; false after a device error (reported).
+// Sends one batch on a fresh record whose completion sets `done`.
 platform::Status SendBatch(const std::vector<EngineCommand>& batch,
                            std::unique_ptr<platform::DeviceCall>* call, platform::Event* event) {
   *call = std::make_unique<platform::DeviceCall>(event);
@@ -144,15 +154,22 @@ platform::Status SendBatch(const std::vector<EngineCommand>& batch,
 
 void EngineWriteThread(platform::Event* write_event) {
   LinkState& s = State();
+  // Completions of writes set an event of their own (see the read thread).
+  platform::Event write_done(platform::ResetMode::kAuto);
+  platform::Event* const wake[] = {write_event, &write_done};
+  if (!write_done.is_open()) {
+    s.writer_running = false;
+    return;
+  }
   bool first_batch = true;
   bool wait = false;  // the first pass does not wait
   std::unique_ptr<platform::DeviceCall> call;
   std::vector<EngineCommand> batch;
   while (true) {
-    if (wait) write_event->Wait(platform::kInfinite);
+    if (wait) platform::WaitAny(wake, platform::kInfinite);
     if (!s.writer_running) break;
     // The previous batch still travels: its record and buffer stay until it
-    // completes, which sets the write event.
+    // completes.
     if (call && !call->IsComplete()) {
       wait = true;
       continue;
@@ -166,7 +183,7 @@ void EngineWriteThread(platform::Event* write_event) {
       wait = true;
       continue;
     }
-    const platform::Status status = SendBatch(batch, &call, write_event);
+    const platform::Status status = SendBatch(batch, &call, &write_done);
     if (status == platform::kSuccess) {
       wait = false;
     } else if (status == platform::kErrorIoPending) {
@@ -186,7 +203,7 @@ void EngineWriteThread(platform::Event* write_event) {
     FillWriteBatch(first_batch, &s.pending, &batch);
   }
   if (batch.empty()) return;
-  if (SendBatch(batch, &call, write_event) == platform::kErrorIoPending) call->Wait(kFinalWriteWaitMs);
+  if (SendBatch(batch, &call, &write_done) == platform::kErrorIoPending) call->Wait(kFinalWriteWaitMs);
 }
 
 void PostSplashStatus(platform::ui::Hwnd splash, const char* text) {
