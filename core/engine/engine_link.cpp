@@ -301,7 +301,6 @@ void ShutdownEngineLink() {
 }
 
 void NotifySettingsChanged(std::int32_t changed_lists) {
-  if (changed_lists != 0) NoteAppRulesChanged();
   {
     std::lock_guard guard(CommandQueueLock);
     LinkState& s = State();

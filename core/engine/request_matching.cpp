@@ -9,10 +9,9 @@
 #include "core/engine/engine_queues.h"
 #include "core/engine/main_dialog_post.h"
 #include "platform/base/clock.h"
+#include "platform/registry/reg_key.h"
 
 namespace {
-
-std::atomic<std::uint64_t> g_rules_generation{0};
 
 bool Covers(const CAppRule& rule, const CAppRequest& request) {
   if (rule.filename != request.program_path) return false;
@@ -25,18 +24,16 @@ bool Covers(const CAppRule& rule, const CAppRequest& request) {
 
 }  // namespace
 
-void NoteAppRulesChanged() { g_rules_generation.fetch_add(1, std::memory_order_acq_rel); }
-
-std::uint64_t AppRulesGeneration() { return g_rules_generation.load(std::memory_order_acquire); }
-
 bool CAppRulesSnapshot::Get(std::span<const CAppRule>* rules) {
-  const std::uint64_t now = platform::TickCount64();
-  const std::uint64_t generation = AppRulesGeneration();
-  if (!valid_ || generation != generation_ || now - read_tick_ >= kMaxAgeMs) {
+  // The count is taken before the read: a commit during the read moves it
+  // again, and the next call reads once more.
+  std::uint64_t change_count = 0;
+  const bool counted =
+      platform::RegistryChangeCount(platform::RegRoot::kLocalMachine, &change_count) == platform::kSuccess;
+  if (!valid_ || !counted || change_count != change_count_) {
     int key_count = 0;
     valid_ = ReadAppRules(&rules_, &key_count);
-    read_tick_ = now;
-    generation_ = generation;
+    change_count_ = change_count;
   }
   *rules = rules_;
   return valid_;

@@ -48,27 +48,17 @@ void MatchRequestToRules(std::unique_ptr<CAppRequest> request, bool found);
 void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::span<const CAppRule> rules);
 
 // The application rules as the engine read thread matches notices against
-// them: read from the store once and read again when this process has
-// announced a change of rules (NotifySettingsChanged with 1, which every
-// writer of the rules calls), and at the latest kMaxAgeMs of the platform
-// clock after the last read, so that a change written by another process
-// counts within that time. Reading 1,000 rules takes milliseconds, far more
-// than a notice may cost. Used by one thread.
+// them: read from the store once, and read again whenever any process has
+// committed a change to the local-machine hive since (the registry's change
+// count), so the copy always equals a fresh read. Reading 1,000 rules takes
+// milliseconds, far more than a notice may cost. Used by one thread.
 class CAppRulesSnapshot {
  public:
-  static constexpr std::uint64_t kMaxAgeMs = 1000;
-
   // The current rules; false when the store cannot be read.
   bool Get(std::span<const CAppRule>* rules);
 
  private:
   std::vector<CAppRule> rules_;
   bool valid_ = false;
-  std::uint64_t read_tick_ = 0;
-  std::uint64_t generation_ = 0;
+  std::uint64_t change_count_ = 0;
 };
-
-// Counts this process's announcements of changed rules; the snapshot reads
-// again when it moves. Any thread.
-void NoteAppRulesChanged();
-std::uint64_t AppRulesGeneration();

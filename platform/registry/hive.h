@@ -40,6 +40,8 @@ class Hive {
   Hive& operator=(const Hive&) = delete;
 
   std::int64_t root_id() const { return root_id_; }
+  // The hive's shared commit counter (see RegistryChangeCount).
+  std::uint64_t ChangeCount() const { return counter_.Load(); }
 
   // Reads. Each answers from the mirror: this thread's open transaction if
   // it has one, else the committed state, reloaded first when another

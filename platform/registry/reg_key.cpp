@@ -133,4 +133,11 @@ void RegKey::Close() {
   access_ = 0;
 }
 
+Status RegistryChangeCount(RegRoot root, std::uint64_t* count) {
+  std::shared_ptr<Hive> hive;
+  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  *count = hive->ChangeCount();
+  return kSuccess;
+}
+
 }  // namespace platform

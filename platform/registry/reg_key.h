@@ -107,4 +107,11 @@ class RegKey {
   RegAccess access_ = 0;
 };
 
+// A number that moves whenever any process of the prefix commits a change
+// to the hive of `root` (this process's own commits included), for callers
+// that keep a parsed copy of registry data: the copy is current while the
+// number stays the same. One atomic load after the hive is open. Any
+// thread.
+Status RegistryChangeCount(RegRoot root, std::uint64_t* count);
+
 }  // namespace platform

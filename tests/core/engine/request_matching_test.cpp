@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "core/config/app_rules_store.h"
 #include "core/engine/engine_messages.h"
@@ -116,7 +117,7 @@ TEST_F(RequestMatchingTest, NoticeIsMatchedAgainstTheStore) {
   EXPECT_EQ(clock_.TickMs() / 1000, PendingRequests[0]->queued_time);
 }
 
-TEST_F(RequestMatchingTest, SnapshotRereadsAfterAnnouncedChangesAndWithinASecond) {
+TEST_F(RequestMatchingTest, SnapshotEqualsAFreshReadAfterEveryCommit) {
   std::vector<CAppRule> rules = {Rule(kRuleList, kShell, 80, 80)};
   ASSERT_TRUE(WriteAppRules(rules, 0));
   CAppRulesSnapshot snapshot;
@@ -127,14 +128,14 @@ TEST_F(RequestMatchingTest, SnapshotRereadsAfterAnnouncedChangesAndWithinASecond
   std::vector<CAppRule> two = {Rule(kRuleList, kShell, 80, 80), Rule(kRuleList, kShell, 443, 443)};
   ASSERT_TRUE(WriteAppRules(two, 1));
   ASSERT_TRUE(snapshot.Get(&seen));
-  EXPECT_EQ(1u, seen.size());  // not announced yet
-  NoteAppRulesChanged();
-  ASSERT_TRUE(snapshot.Get(&seen));
   EXPECT_EQ(2u, seen.size());
 
-  std::vector<CAppRule> one = {Rule(kRuleList, kShell, 25, 25)};
-  ASSERT_TRUE(WriteAppRules(one, 1));  // another process's write: never announced here
-  clock_.Advance(CAppRulesSnapshot::kMaxAgeMs);
+  // A rewrite from another thread (or process) is never announced here.
+  std::thread writer([] {
+    std::vector<CAppRule> one = {Rule(kRuleList, kShell, 25, 25)};
+    ASSERT_TRUE(WriteAppRules(one, 2));
+  });
+  writer.join();
   ASSERT_TRUE(snapshot.Get(&seen));
   ASSERT_EQ(1u, seen.size());
   EXPECT_EQ(25u, seen[0].ports.first);

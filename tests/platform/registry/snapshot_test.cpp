@@ -93,5 +93,21 @@ TEST_F(ReadSnapshotTest, OtherHivesAndThreadsAreNotPinned) {
   EXPECT_EQ(seen, 2u);
 }
 
+TEST_F(ReadSnapshotTest, ChangeCountMovesWithEveryCommitOnlyOfItsHive) {
+  std::uint64_t before = 0;
+  ASSERT_EQ(RegistryChangeCount(RegRoot::kLocalMachine, &before), kSuccess);
+  RewriteElsewhere();
+  std::uint64_t after = 0;
+  ASSERT_EQ(RegistryChangeCount(RegRoot::kLocalMachine, &after), kSuccess);
+  EXPECT_NE(after, before);
+
+  RegKey user;
+  ASSERT_EQ(RegKey::Create(RegRoot::kCurrentUser, "Software\\Test", kKeyAllAccess, nullptr, &user, nullptr),
+            kSuccess);
+  std::uint64_t unchanged = 0;
+  ASSERT_EQ(RegistryChangeCount(RegRoot::kLocalMachine, &unchanged), kSuccess);
+  EXPECT_EQ(unchanged, after);
+}
+
 }  // namespace
 }  // namespace platform
