@@ -8,11 +8,10 @@
 
 namespace {
 
-// The range of the stored zone named exactly `name`: of several alike the
-// last when `last` is set, else the first. False when none matches.
-bool FindZoneRange(std::string_view name, bool last, std::uint32_t* start, std::uint32_t* end) {
-  std::vector<CZone> zones;
-  ReadZones(&zones);
+// The range of the zone named exactly `name` in `zones`: of several alike
+// the last when `last` is set, else the first. False when none matches.
+bool FindZoneRange(std::span<const CZone> zones, std::string_view name, bool last, std::uint32_t* start,
+                   std::uint32_t* end) {
   bool found = false;
   for (const CZone& zone : zones) {
     if (zone.name != name) continue;
@@ -22,6 +21,13 @@ bool FindZoneRange(std::string_view name, bool last, std::uint32_t* start, std::
     if (!last) break;
   }
   return found;
+}
+
+// The same over the stored zones.
+bool FindStoredZoneRange(std::string_view name, bool last, std::uint32_t* start, std::uint32_t* end) {
+  std::vector<CZone> zones;
+  ReadZones(&zones);
+  return FindZoneRange(zones, name, last, start, end);
 }
 
 std::string RangeText(std::uint32_t start, std::uint32_t end) {
@@ -42,21 +48,27 @@ void CNetAddrSpec::Reset() {
 void CNetAddrSpec::CopyFrom(const CNetAddrSpec& other) { *this = other; }
 
 void CNetAddrSpec::SetZone(std::string_view name) {
+  std::vector<CZone> zones;
+  ReadZones(&zones);
+  SetZone(name, zones);
+}
+
+void CNetAddrSpec::SetZone(std::string_view name, std::span<const CZone> zones) {
   zone_name = std::string(name);
   type = kNetAddrRange;
   start = kUnresolvedAddress;
   end = kUnresolvedAddress;
-  FindZoneRange(zone_name, /*last=*/false, &start, &end);
+  FindZoneRange(zones, zone_name, /*last=*/false, &start, &end);
 }
 
-void CNetAddrSpec::ResolveZone() { FindZoneRange(zone_name, /*last=*/true, &start, &end); }
+void CNetAddrSpec::ResolveZone() { FindStoredZoneRange(zone_name, /*last=*/true, &start, &end); }
 
 std::string CNetAddrSpec::GetText() const {
   if (!zone_name.empty()) {
     // The zone's current range, not the one stored with the rule.
     std::uint32_t first = start;
     std::uint32_t last = end;
-    FindZoneRange(zone_name, /*last=*/true, &first, &last);
+    FindStoredZoneRange(zone_name, /*last=*/true, &first, &last);
     return RangeText(first, last);
   }
   if (!host_name.empty()) return "[" + host_name + "] - " + RangeText(start, end);

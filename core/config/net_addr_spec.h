@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/config/zones.h"
 #include "platform/registry/reg_key.h"
 
 // CNetAddrSpec::type.
@@ -29,6 +31,8 @@ class CNetAddrSpec {
   // 192.168.255.255 to 192.168.255.255 when there is none. Reads the zone
   // store.
   void SetZone(std::string_view name);
+  // The same with zones the caller has read already.
+  void SetZone(std::string_view name, std::span<const CZone> zones);
   // start and end from the stored zone named zone_name (of several alike,
   // the last); unchanged when none matches. Reads the zone store.
   void ResolveZone();
@@ -68,10 +72,10 @@ class CNetAddrPair {
   // its default (type any, no negation, 0.0.0.0, no names). Nothing is read
   // when "Addr" cannot be opened.
   void Read(const platform::RegKey& rule_key);
-  // Resolves zone sides again (SetZone) and writes the sub-key "Addr",
-  // created with the all-users security. False when "Addr" could not be
-  // created or a value not written.
-  bool Write(const platform::RegKey& rule_key);
+  // Resolves zone sides again (SetZone with `zones`, the stored zones) and
+  // writes the sub-key "Addr", created with the all-users security. False
+  // when "Addr" could not be created or a value not written.
+  bool Write(const platform::RegKey& rule_key, std::span<const CZone> zones);
 
   CNetAddrSpec source;
   CNetAddrSpec destination;

@@ -106,11 +106,12 @@ class CNetRule {
   // The rule from its key under NetCtrl\Rules; missing values read as the
   // store's defaults. The port sets are not rebuilt from the set texts.
   void Read(const platform::RegKey& rule_key);
-  // Writes the rule into its key: the common values, "Addr" (resolving zone
-  // sides again) and by protocol IpProto, "Port" or the ICMP pair. False
-  // when the protocol is not one of the five (the common values and "Addr"
-  // are written all the same) or when anything could not be written.
-  bool Write(const platform::RegKey& rule_key);
+  // Writes the rule into its key: the common values, "Addr" (zone sides
+  // resolved again from `zones`, the stored zones) and by protocol IpProto,
+  // "Port" or the ICMP pair. False when the protocol is not one of the five
+  // (the common values and "Addr" are written all the same) or when
+  // anything could not be written.
+  bool Write(const platform::RegKey& rule_key, std::span<const CZone> zones);
 
   std::int32_t protocol = kNetProtoTcpUdp;
   std::int32_t action = kNetActionAllow;

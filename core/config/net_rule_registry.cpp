@@ -104,11 +104,11 @@ void CNetAddrPair::Read(const RegKey& rule_key) {
   ReadAddrSide(key, "Destination", &destination);
 }
 
-bool CNetAddrPair::Write(const RegKey& rule_key) {
+bool CNetAddrPair::Write(const RegKey& rule_key, std::span<const CZone> zones) {
   // A zone's range may have changed since the rule was edited; store the
   // current one, so that the engine filters on what the zone holds now.
-  if (!source.zone_name.empty()) source.SetZone(source.zone_name);
-  if (!destination.zone_name.empty()) destination.SetZone(destination.zone_name);
+  if (!source.zone_name.empty()) source.SetZone(source.zone_name, zones);
+  if (!destination.zone_name.empty()) destination.SetZone(destination.zone_name, zones);
 
   RegKey key;
   WriteResult result;
@@ -177,13 +177,13 @@ void CNetRule::Read(const RegKey& rule_key) {
   }
 }
 
-bool CNetRule::Write(const RegKey& rule_key) {
+bool CNetRule::Write(const RegKey& rule_key, std::span<const CZone> zones) {
   WriteResult result;
   result.Dword(rule_key, "Protocol", protocol);
   result.Dword(rule_key, "Action", action);
   result.Dword(rule_key, "Direction", direction);
   result.Also(time.Write(rule_key));
-  result.Also(addresses.Write(rule_key));
+  result.Also(addresses.Write(rule_key, zones));
   switch (protocol) {
     case kNetProtoIp:
       result.Dword(rule_key, "IpProto", ip_proto);

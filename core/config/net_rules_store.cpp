@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/config/list_keys.h"
+#include "core/config/zones.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "platform/registry/transaction.h"
@@ -28,13 +29,13 @@ platform::Status CreateRulesKey(RegKey* key) {
 }
 
 // Creates (or opens) rule key `index` and writes `rule` into it.
-bool WriteRuleKey(const RegKey& rules_key, int index, CNetRule& rule) {
+bool WriteRuleKey(const RegKey& rules_key, int index, CNetRule& rule, std::span<const CZone> zones) {
   AllUsersSecurity security;
   RegKey rule_key;
   if (rules_key.CreateSubKey(EntryKeyName(static_cast<std::uint32_t>(index)), platform::kKeyWrite,
                              security.attributes(), &rule_key, nullptr) != platform::kSuccess)
     return false;
-  return rule.Write(rule_key);
+  return rule.Write(rule_key, zones);
 }
 
 }  // namespace
@@ -65,6 +66,10 @@ bool ReadNetRules(std::vector<CNetRule>* rules) {
 
 bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
   std::lock_guard lock(NetRulesLock);
+  // The zones are read before the transaction opens: the zone store's lock
+  // is never taken inside one.
+  std::vector<CZone> zones;
+  ReadZones(&zones);
   platform::Transaction transaction(RegRoot::kLocalMachine);
   if (transaction.status() != platform::kSuccess) return false;
 
@@ -76,7 +81,7 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
   // Every rule is written even after one failed: Num already counts them
   // all, and the engine must not lose the rules behind a damaged one.
   for (std::size_t i = 0; i < rules.size(); ++i)
-    all_written = WriteRuleKey(rules_key, static_cast<int>(i), rules[i]) && all_written;
+    all_written = WriteRuleKey(rules_key, static_cast<int>(i), rules[i], zones) && all_written;
   if (transaction.Commit() != platform::kSuccess) return false;
   return all_written;
 }
@@ -84,6 +89,8 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
 bool WriteNetRule(CNetRule& rule, bool adding, int index) {
   if (index < 0) return false;
   std::lock_guard lock(NetRulesLock);
+  std::vector<CZone> zones;
+  ReadZones(&zones);
   platform::Transaction transaction(RegRoot::kLocalMachine);
   if (transaction.status() != platform::kSuccess) return false;
 
@@ -92,7 +99,7 @@ bool WriteNetRule(CNetRule& rule, bool adding, int index) {
   bool written = true;
   if (adding)
     written = WriteRegDword(rules_key, "Num", ReadRegDword(rules_key, "Num", 0) + 1) == platform::kSuccess;
-  written = WriteRuleKey(rules_key, index, rule) && written;
+  written = WriteRuleKey(rules_key, index, rule, zones) && written;
   if (transaction.Commit() != platform::kSuccess) return false;
   return written;
 }

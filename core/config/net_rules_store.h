@@ -18,7 +18,8 @@
 // Held by each of the three operations below for its whole duration, so the
 // user-interface thread and the host-name refresh thread never interleave
 // their writes. Not held between a read and the rewrite that follows it.
-// Taken before any registry Transaction of the thread, never inside one.
+// Lock order: NetRulesLock, then ZonesLock (the stores read the zones);
+// neither is taken while a registry Transaction is open on the thread.
 extern platform::CriticalSection NetRulesLock;
 
 // Reads the rules in list order into *rules. False (and *rules empty) when
