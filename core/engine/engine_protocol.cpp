@@ -241,26 +241,29 @@ std::vector<EngineEvent> DecodeReadBatch(std::span<const std::uint8_t> buffer, s
   return events;
 }
 
-std::vector<std::uint8_t> EncodeReadBatch(std::span<const EngineEvent> events) {
-  const std::size_t count = std::min(events.size(), kReadBatchMaxRecords);
+namespace {
+
+// A batch: the record count, then up to `max_records` 40-byte records.
+template <typename Record>
+std::vector<std::uint8_t> EncodeBatch(std::span<const Record> records, std::size_t max_records) {
+  const std::size_t count = std::min(records.size(), max_records);
   std::vector<std::uint8_t> batch(4 + count * kEngineRecordSize);
   PutLe32(batch, 0, static_cast<std::uint32_t>(count));
   for (std::size_t i = 0; i < count; ++i) {
-    std::copy(events[i].bytes.begin(), events[i].bytes.end(),
+    std::copy(records[i].bytes.begin(), records[i].bytes.end(),
               batch.begin() + 4 + static_cast<std::ptrdiff_t>(i * kEngineRecordSize));
   }
   return batch;
 }
 
+}  // namespace
+
+std::vector<std::uint8_t> EncodeReadBatch(std::span<const EngineEvent> events) {
+  return EncodeBatch(events, kReadBatchMaxRecords);
+}
+
 std::vector<std::uint8_t> EncodeWriteBatch(std::span<const EngineCommand> commands) {
-  const std::size_t count = std::min(commands.size(), kWriteBatchMaxSlots);
-  std::vector<std::uint8_t> batch(4 + count * kEngineRecordSize);
-  PutLe32(batch, 0, static_cast<std::uint32_t>(count));
-  for (std::size_t i = 0; i < count; ++i) {
-    std::copy(commands[i].bytes.begin(), commands[i].bytes.end(),
-              batch.begin() + 4 + static_cast<std::ptrdiff_t>(i * kEngineRecordSize));
-  }
-  return batch;
+  return EncodeBatch(commands, kWriteBatchMaxSlots);
 }
 
 bool DecodeWriteBatch(std::span<const std::uint8_t> input, std::vector<EngineCommand>* commands) {

@@ -31,6 +31,7 @@ inline constexpr Status kWaitTimeout = 258;
 inline constexpr Status kErrorNoMoreItems = 259;
 inline constexpr Status kErrorOperationAborted = 995;
 inline constexpr Status kErrorIoPending = 997;
+inline constexpr Status kErrorKeyDeleted = 1018;  // the key behind a registry handle is gone
 inline constexpr Status kErrorNotFound = 1168;
 inline constexpr Status kErrorTimeout = 1460;
 

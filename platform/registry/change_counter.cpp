@@ -52,10 +52,6 @@ Status ChangeCounter::Open(const std::filesystem::path& file) {
   return kSuccess;
 }
 
-std::uint64_t ChangeCounter::Load() const {
-  return std::atomic_ref<std::uint64_t>(*counter_).load(std::memory_order_acquire);
-}
-
 std::uint64_t ChangeCounter::Increment() {
   return std::atomic_ref<std::uint64_t>(*counter_).fetch_add(1, std::memory_order_acq_rel);
 }

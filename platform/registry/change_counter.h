@@ -4,6 +4,7 @@
 // atomic load. Internal to platform/registry.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 
@@ -23,7 +24,9 @@ class ChangeCounter {
 
   // The current count (acquire order: data committed before the
   // increment that produced it is visible to a reader that saw it).
-  std::uint64_t Load() const;
+  std::uint64_t Load() const {
+    return std::atomic_ref<std::uint64_t>(*counter_).load(std::memory_order_acquire);
+  }
   // Adds one and returns the count before.
   std::uint64_t Increment();
 

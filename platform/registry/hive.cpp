@@ -174,8 +174,9 @@ inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
     std::int64_t key = 0;
     const KeyNode* node = nullptr;
   };
-  thread_local std::array<CachedView, 4> views;
-  CachedView& view = views[serial_ % views.size()];
+  // One view per thread: a thread that reads two hives by turns only
+  // takes the locked path when it switches.
+  thread_local CachedView view;
   std::uint64_t generation = generation_.load(std::memory_order_acquire);
   // The view was taken under the lock, so its generation is even; if the
   // generation is the same after reading the counts, so is the tree.
@@ -298,8 +299,8 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   return QueryValueIn(tree->Find(key), name, type, data, size);
 }
 
-Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                          std::uint32_t* size) {
+inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                                 std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
   const StoredValue* value = node->FindValue(name);
   if (value == nullptr) return kErrorFileNotFound;
@@ -310,7 +311,11 @@ Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* t
       *size = needed;
       return kErrorMoreData;
     }
-    std::memcpy(data, value->data.data(), needed);
+    if (needed == 4) {
+      std::memcpy(data, value->data.data(), 4);  // the DWORD read, without a library call
+    } else {
+      std::memcpy(data, value->data.data(), needed);
+    }
   }
   if (size != nullptr) *size = needed;
   return kSuccess;

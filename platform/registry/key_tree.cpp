@@ -11,17 +11,6 @@ inline unsigned char Fold(unsigned char c) {
 
 }  // namespace
 
-bool RegNameEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    // Equal bytes are the common case; fold only when they differ.
-    if (x != y && Fold(x) != Fold(y)) return false;
-  }
-  return true;
-}
-
 std::string RegNameFold(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));

@@ -52,9 +52,6 @@ struct RegKeyInfo {
   std::uint32_t security_descriptor_length = 0;
 };
 
-// The key behind a handle was deleted (by this or another process).
-inline constexpr Status kErrorKeyDeleted = 1018;
-
 // Longest key-name component and value name, in bytes.
 inline constexpr std::size_t kRegMaxKeyNameLength = 255;
 inline constexpr std::size_t kRegMaxValueNameLength = 16383;

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -306,7 +305,10 @@ TEST(RegistryFilesTest, DamagedHiveIsReportedAndKept) {
   EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
 
   std::ifstream in(file, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+  std::string kept(garbage.size() + 1, '\0');
+  in.read(kept.data(), static_cast<std::streamsize>(kept.size()));
+  kept.resize(static_cast<std::size_t>(in.gcount()));
+  EXPECT_EQ(kept, garbage);
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "core/config/app_rules_store.h"
+
+#include <algorithm>
+
+#include "core/config/app_rules_normalize.h"
+#include "core/config/config_keys.h"
+#include "core/config/list_keys.h"
+#include "core/util/ipv4_text.h"
+#include "core/util/registry_values.h"
+#include "core/util/sec_attributes.h"
+#include "platform/base/crt.h"
+#include "platform/registry/transaction.h"
+
+using platform::RegKey;
+using platform::RegRoot;
+
+platform::CriticalSection AppRulesLock;
+
+namespace {
+
+// The entry values every record of an entry carries.
+void ReadEntryHead(const RegKey& entry, CAppRule* rule) {
+  rule->filename = ReadRegString(entry, "Filename", "BAD FILE BUG");
+  rule->type = static_cast<std::uint8_t>(ReadRegDword(entry, "Type", 0));
+  ReadRegBinary(entry, "SHA1", rule->sha1.data(), kDigestSize);
+  rule->parent_filename = ReadRegString(entry, "ParentFilename", "");
+  ReadRegBinary(entry, "SHA1Parent", rule->sha1_parent.data(), kDigestSize);
+}
+
+void ReadRuleKey(const RegKey& key, CAppRule* rule) {
+  CAddrSpec& address = rule->address;
+  address.kind = static_cast<std::uint8_t>(ReadRegDword(key, "AddrType", 0));
+  address.start = ParseIpAddress(ReadRegString(key, "AddrStart", "0.0.0.0"));
+  address.end = ParseIpAddress(ReadRegString(key, "AddrEnd", "0.0.0.0"));
+  if (address.kind == kAddrZone) address.zone_name = ReadRegString(key, "Zone", "");
+  if (address.kind == kAddrHostName) address.host_name = ReadRegString(key, "Name", "");
+  rule->ports.first = static_cast<std::uint16_t>(ReadRegDword(key, "PortStart", 0));
+  rule->ports.last = static_cast<std::uint16_t>(ReadRegDword(key, "PortEnd", 0));
+  rule->flags = static_cast<std::int32_t>(ReadRegDword(key, "Flags", 1));
+  rule->protocol.mask = static_cast<std::uint8_t>(ReadRegDword(key, "Protocol", 10));
+  rule->response = static_cast<std::int32_t>(ReadRegDword(key, "Response", 0));
+  rule->num_conn = static_cast<std::int32_t>(ReadRegDword(key, "NumConn", 0xFFFFFFFF));
+  rule->limited = rule->num_conn > 0 ? 1 : 0;
+}
+
+// Reads the tree; false when the Apps key can be neither opened nor created.
+bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
+  rules->clear();
+  *key_count = 0;
+  AllUsersSecurity security;
+  RegKey apps;
+  if (RegKey::Create(RegRoot::kLocalMachine, kAppsKey, platform::kKeyRead, security.attributes(), &apps,
+                     nullptr) != platform::kSuccess)
+    return false;
+  const std::uint32_t entries = ReadRegDword(apps, "Num", 0);
+  *key_count = static_cast<int>(entries);
+
+  // First pass: how many records the entries need.
+  std::vector<RegKey> entry_keys(entries);
+  std::size_t total = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry_keys[i]) != platform::kSuccess) continue;
+    total += std::max<std::uint32_t>(ReadRegDword(entry_keys[i], "Num", 0), 1);
+  }
+  rules->resize(total);
+
+  // Second pass: fill records in order while records remain.
+  std::size_t next = 0;
+  for (std::uint32_t i = 0; i < entries && next < total; ++i) {
+    const RegKey& entry = entry_keys[i];
+    if (!entry.is_open()) continue;
+    const std::uint32_t rule_count = ReadRegDword(entry, "Num", 0);
+    CAppRule head;
+    ReadEntryHead(entry, &head);
+    if (head.type != kRuleList) {
+      if (head.type == kRuleUntil)
+        head.till_time = static_cast<std::int32_t>(ReadRegDword(entry, "TillTime", 0));
+      if (head.type == kRuleTimes)
+        head.num_times = static_cast<std::int32_t>(ReadRegDword(entry, "NumTimes", 0));
+      (*rules)[next++] = std::move(head);
+      continue;
+    }
+    for (std::uint32_t j = 0; j < rule_count && next < total; ++j) {
+      CAppRule& rule = (*rules)[next++];
+      RegKey key;
+      // A rule key that does not open leaves its record new.
+      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) continue;
+      rule = head;
+      ReadRuleKey(key, &rule);
+    }
+  }
+  return true;
+}
+
+void WriteRuleKey(const RegKey& key, const CAppRule& rule) {
+  const CAddrSpec& address = rule.address;
+  WriteRegDword(key, "AddrType", address.kind);
+  switch (address.kind) {
+    case kAddrSingle:
+      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
+      WriteRegString(key, "AddrEnd", FormatIpAddress(address.start));
+      break;
+    case kAddrRange:
+      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
+      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
+      break;
+    case kAddrZone:
+      WriteRegString(key, "Zone", address.zone_name);
+      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
+      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
+      break;
+    case kAddrHostName:
+      WriteRegString(key, "Name", address.host_name);
+      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
+      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
+      break;
+    default:
+      break;
+  }
+  WriteRegDword(key, "PortStart", rule.ports.first);
+  WriteRegDword(key, "PortEnd", rule.ports.last);
+  WriteRegDword(key, "Flags", static_cast<std::uint32_t>(rule.flags));
+  WriteRegDword(key, "Protocol", rule.protocol.mask);
+  WriteRegDword(key, "Response", static_cast<std::uint32_t>(rule.response));
+  WriteRegDword(key, "NumConn", static_cast<std::uint32_t>(rule.limited != 0 ? rule.num_conn : -1));
+}
+
+void WriteEntryHead(const RegKey& entry, const CAppRule& rule) {
+  WriteRegDword(entry, "Type", rule.type);
+  WriteRegString(entry, "Filename", rule.filename);
+  WriteRegBinary(entry, "SHA1", rule.sha1.data(), kDigestSize);
+  WriteRegString(entry, "ParentFilename", rule.parent_filename);
+  WriteRegBinary(entry, "SHA1Parent", rule.sha1_parent.data(), kDigestSize);
+  if (rule.type == kRuleUntil) WriteRegDword(entry, "TillTime", static_cast<std::uint32_t>(rule.till_time));
+  if (rule.type == kRuleTimes) WriteRegDword(entry, "NumTimes", static_cast<std::uint32_t>(rule.num_times));
+}
+
+// Writes the records not dropped; call inside the rewrite's transaction.
+bool WriteStoredRules(std::span<const CAppRule> rules, int old_key_count) {
+  AllUsersSecurity security;
+  DeleteEntryKeys(kAppsKey, old_key_count);
+  RegKey apps;
+  if (RegKey::Create(RegRoot::kLocalMachine, kAppsKey, platform::kKeyWrite, security.attributes(), &apps,
+                     nullptr) != platform::kSuccess)
+    return false;
+
+  std::uint32_t entry_count = 0;
+  const CAppRule* entry_head = nullptr;  // first record of the current entry
+  RegKey entry;
+  bool entry_open = false;
+  std::uint32_t rule_index = 0;
+  for (const CAppRule& rule : rules) {
+    if (rule.type == kRuleDropped) continue;
+    // Consecutive rule-list records of one program and parent (compared
+    // without case) share an entry. A record of type 1..4 is an entry of
+    // its own: its Num of 0 must not end a rule list it would join.
+    const bool new_entry = entry_head == nullptr || rule.type != kRuleList || entry_head->type != kRuleList ||
+                           !platform::EqualsNoCase(rule.filename, entry_head->filename) ||
+                           !platform::EqualsNoCase(rule.parent_filename, entry_head->parent_filename);
+    if (new_entry) {
+      entry_head = &rule;
+      entry_open = apps.CreateSubKey(EntryKeyName(entry_count), platform::kKeyWrite, security.attributes(),
+                                     &entry, nullptr) == platform::kSuccess;
+      if (!entry_open) continue;
+      ++entry_count;
+      rule_index = 0;
+      WriteEntryHead(entry, rule);
+    }
+    if (!entry_open) continue;
+    if (rule.type == kRuleList) {
+      RegKey key;
+      if (entry.CreateSubKey(EntryKeyName(rule_index), platform::kKeyWrite, security.attributes(), &key,
+                             nullptr) == platform::kSuccess) {
+        ++rule_index;
+        WriteRuleKey(key, rule);
+      }
+    }
+    WriteRegDword(entry, "Num", rule.type == kRuleList ? rule_index : 0);
+  }
+  WriteRegDword(apps, "Num", entry_count);
+  return true;
+}
+
+}  // namespace
+
+bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count) {
+  // A read is many registry calls; under the lock no rewrite of this
+  // process commits in between.
+  std::lock_guard guard(AppRulesLock);
+  return ReadStoredRules(rules, key_count);
+}
+
+bool WriteAppRules(std::span<CAppRule> rules, int old_key_count) {
+  std::lock_guard guard(AppRulesLock);
+  std::vector<CZone> zones;
+  ReadZones(&zones);
+  RefreshAppRulePaths(rules, zones);
+  MarkDroppedAppRules(rules);
+
+  platform::Transaction transaction(RegRoot::kLocalMachine);
+  if (transaction.status() != platform::kSuccess) return false;
+  if (!WriteStoredRules(rules, old_key_count)) return false;
+  return transaction.Commit() == platform::kSuccess;
+}

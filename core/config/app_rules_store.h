@@ -1,0 +1,47 @@
+// The application-rule store under AppCtrl\Apps: one entry key per program
+// (consecutive rules of the same program and parent share one), and for
+// rule-list entries one sub-key per rule:
+//
+//   Apps: Num (REG_DWORD, entry keys)
+//   Apps\<i>: Type, Filename, SHA1 (20 bytes), ParentFilename, SHA1Parent,
+//             TillTime (type 3), NumTimes (type 4), Num (rule keys, 0 for
+//             types 1..4); NumAllowed/NumBlocked belong to the answer
+//             counters and are removed by every rewrite
+//   Apps\<i>\<j>: AddrType, AddrStart, AddrEnd, Zone (kind 2), Name (kind 3),
+//             PortStart, PortEnd, Flags, Protocol, Response, NumConn (-1 none)
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "core/config/app_rule.h"
+#include "platform/sync/critical_section.h"
+
+// Held by every read-modify-write of the rule list, from its ReadAppRules to
+// its WriteAppRules, so that the user-interface thread, the engine read
+// thread and the host-name refresh thread never lose each other's changes.
+// ReadAppRules and WriteAppRules take it too (it is recursive); a holder
+// therefore delays the engine read thread's matching: hold it briefly, and
+// ask the agent (QueryHashes) before taking it. Lock order: AppRulesLock,
+// then AddrListLock, then ZonesLock; none is taken while a registry
+// Transaction is open on the thread.
+extern platform::CriticalSection AppRulesLock;
+
+// Flattens the stored tree into *rules, one record per rule, and gives the
+// number of entry keys (the stored Num) in *key_count for the write that
+// replaces them. False (rules empty, count 0) when AppCtrl\Apps can be
+// neither opened nor created. Each entry adds max(its Num, 1) records;
+// records that no key fills stay new (empty program path). Any thread;
+// takes AppRulesLock for the read, so a rewrite of this process never
+// lands in its middle.
+bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
+
+// Normalises `rules` in place (zone ranges, long paths, shared parents,
+// superseded and contained rules marked kRuleDropped; see
+// app_rules_normalize.h) and rewrites the whole tree from the records not
+// dropped, in array order. The old entry keys (0 .. old_key_count - 1, and
+// any further ones the stored Num counts) are removed and the new ones
+// written in one registry transaction: readers see the old list or the new
+// one, and a crash leaves one of them whole. False when nothing was written.
+// Callers announce the change themselves. Any thread; takes AppRulesLock.
+bool WriteAppRules(std::span<CAppRule> rules, int old_key_count);

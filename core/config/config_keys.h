@@ -1,0 +1,10 @@
+// The registry keys of the configuration lists, under HKEY_LOCAL_MACHINE.
+#pragma once
+
+#include <string>
+
+#include "core/util/registry_values.h"
+
+inline const std::string kAppsKey = std::string(kProductKey) + "\\AppCtrl\\Apps";
+inline const std::string kAddrsKey = std::string(kProductKey) + "\\AppCtrl\\Addrs";
+inline const std::string kZonesKey = std::string(kProductKey) + "\\AppCtrl\\Zones";

@@ -1,0 +1,54 @@
+// CZone, a named range of IPv4 addresses, and the zone store under
+// AppCtrl\Zones:
+//
+//   Zones: Num (REG_DWORD)
+//   Zones\<i>, i = 0 .. Num - 1: Name, Start, End (REG_SZ, dotted addresses)
+//
+// Application rules, address-list entries and network rules may name a zone
+// instead of giving addresses; their writers look the range up again by
+// name each time they store them.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/sync/critical_section.h"
+
+// A plain value; copy by assignment. A new zone has an empty name and 0 for
+// both addresses.
+struct CZone {
+  std::string name;
+  std::uint32_t start = 0;  // host order, first octet most significant
+  std::uint32_t end = 0;
+};
+
+// Held by every read-modify-write of the zone store, from its ReadZones to
+// its WriteZones, so that two threads never lose each other's change.
+// ReadZones and WriteZones take it too. Lock order: AppRulesLock, then AddrListLock, then
+// ZonesLock; none of them is taken while a registry Transaction is open on
+// the thread.
+extern platform::CriticalSection ZonesLock;
+
+// Reads the zones in stored order into *zones. False (and *zones empty)
+// when AppCtrl\Zones cannot be opened; the key is never created. A zone key
+// that cannot be opened gives a new zone; a missing Start or End reads as
+// 0.0.0.0. Any thread; takes ZonesLock for the read, so a rewrite of this
+// process never lands in its middle.
+bool ReadZones(std::vector<CZone>* zones);
+
+// Rewrites the store from `zones`: the names are first made unique in the
+// array (of zones named alike, the last keeps its name and the earlier ones
+// get an empty name), then zones with an empty name are left out and the
+// rest are stored in array order. The entry keys 0 .. old_count - 1 (and
+// any further ones that the stored Num counts) are removed and the new
+// ones written in one registry transaction: readers see the old list or
+// the new one, never a mix. False when nothing was written (the key could
+// not be created or the commit failed). Callers announce the change
+// themselves. Any thread; takes ZonesLock.
+bool WriteZones(std::span<CZone> zones, int old_count);
+
+// Sort comparator of the zone lists: by name (bytes as unsigned), then by
+// start, then by end, addresses compared as unsigned numbers.
+int CompareZones(const CZone& a, const CZone& b);

@@ -1,0 +1,40 @@
+// Internal: the seam between the shared toolkit and a backend. Exactly one
+// backend is linked into a program (platform_ui_gtk or platform_ui_headless,
+// chosen in CMake); it defines CurrentBackend().
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ui/ui_types.h"
+
+namespace platform::ui {
+
+class Window;
+class WindowPeer;
+class Control;
+struct FileDialogOptions;
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  // Starts the backend on the UI thread; false when it cannot show anything.
+  virtual bool Start() = 0;
+  // Drops whatever the backend keeps between tests.
+  virtual void Stop() = 0;
+  virtual std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) = 0;
+  // For a WebView (kind kWebView) the peer is a WebViewPeer.
+  virtual std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) = 0;
+  // Shows a message box and returns the button pressed (kIdOk ...).
+  virtual int ShowMessageBox(Hwnd owner, const std::string& text, const std::string& caption,
+                             unsigned type) = 0;
+  // Runs a file chooser; the chosen host path or nullopt when cancelled.
+  virtual std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options) = 0;
+  // Average character width and height of the dialog font, in pixels.
+  virtual Size DialogBaseUnits() = 0;
+};
+
+Backend& CurrentBackend();
+
+}  // namespace platform::ui

@@ -1,0 +1,43 @@
+// Dialog templates: a dialog's title, size and controls in dialog units, the
+// layout unit of the host platform's dialogs. One horizontal unit is a
+// quarter of the dialog font's average character width, one vertical unit an
+// eighth of its height; the font is an 8-point sans.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/control.h"
+#include "platform/ui/ui_types.h"
+
+namespace platform::ui {
+
+struct ControlTemplate {
+  ControlKind kind = ControlKind::kStatic;
+  int id = 0;
+  std::string text;
+  int x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  unsigned style = 0;                // kStyle* flags of control.h
+};
+
+struct DialogTemplate {
+  int id = 0;
+  std::string title;
+  int cx = 0, cy = 0;      // client size in dialog units
+  bool visible = false;    // a modeless dialog shows itself when created
+  bool caption = true;     // title bar with a close box
+  bool resizable = false;  // sizing border
+  bool topmost = false;
+  std::vector<ControlTemplate> controls;
+};
+
+// Dialog units to pixels with `base_units` (average character width and
+// height of the dialog font), rounding as the host's MulDiv does.
+Rect DialogUnitsToPixels(const Rect& units, Size base_units);
+
+// The dialog font's base units of the running backend (6 x 13 in the
+// headless backend, measured from the 8-point sans font under GTK).
+// UI thread only.
+Size DialogBaseUnits();
+
+}  // namespace platform::ui

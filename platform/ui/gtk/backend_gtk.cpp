@@ -1,0 +1,377 @@
+// The GTK 3 backend: top-level windows, message boxes, the file chooser and
+// the dialog font's base units. Controls are in controls_gtk.cpp, the web
+// view in web_view_gtk.cpp.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+
+#include "platform/fs/path_map.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/control.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/gtk_internal.h"
+#include "platform/ui/key_state.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/web_view.h"
+
+namespace platform::ui {
+namespace gtk {
+namespace {
+
+// The dialog font: an 8-point sans, with the tight padding of classic
+// dialogs so that controls fit the rectangles of their templates.
+constexpr char kDialogCss[] =
+    ".rlx-dialog, .rlx-dialog * { font-family: Sans; font-size: 8pt; }"
+    ".rlx-dialog button { padding: 0 4px; min-height: 0; }"
+    ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+
+class TopLevelPeer : public WindowPeer {
+ public:
+  explicit TopLevelPeer(Window& window) : window_(window) {
+    widget_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(widget_);
+    gtk_style_context_add_class(gtk_widget_get_style_context(widget_), "rlx-dialog");
+    overlay_ = gtk_overlay_new();
+    GtkWidget* base = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(overlay_), base);
+    gtk_container_add(GTK_CONTAINER(widget_), overlay_);
+    gtk_widget_show_all(overlay_);
+    g_object_set_data(G_OBJECT(widget_), "rlx-hwnd", reinterpret_cast<gpointer>(window.hwnd()));
+
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    const bool resizable = dialog == nullptr || dialog->dialog_template().resizable;
+    gtk_window_set_resizable(GTK_WINDOW(widget_), resizable);
+    gtk_window_set_title(GTK_WINDOW(widget_), window.text().c_str());
+    gtk_window_set_default_size(GTK_WINDOW(widget_), window.rect().width(), window.rect().height());
+    if (!resizable) gtk_widget_set_size_request(overlay_, window.rect().width(), window.rect().height());
+    if (dialog != nullptr && !dialog->dialog_template().caption)
+      gtk_window_set_decorated(GTK_WINDOW(widget_), FALSE);
+    gtk_window_set_keep_above(GTK_WINDOW(widget_), window.topmost());
+    GtkWindow* owner = window.parent() != nullptr ? GtkWindowOf(window.parent()->hwnd()) : nullptr;
+    if (owner != nullptr) {
+      gtk_window_set_transient_for(GTK_WINDOW(widget_), owner);
+      gtk_window_set_position(GTK_WINDOW(widget_), GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+      gtk_window_set_position(GTK_WINDOW(widget_), GTK_WIN_POS_CENTER);
+    }
+    if (dialog != nullptr && dialog->modal()) gtk_window_set_modal(GTK_WINDOW(widget_), TRUE);
+
+    g_signal_connect(overlay_, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);
+    g_signal_connect(widget_, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(widget_, "key-release-event", G_CALLBACK(OnKeyRelease), this);
+    g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+    g_signal_connect(widget_, "configure-event", G_CALLBACK(OnConfigure), this);
+  }
+
+  ~TopLevelPeer() override {
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    gtk_widget_destroy(widget_);
+    g_object_unref(widget_);
+  }
+
+  void Update(Change change) override {
+    GtkWindow* gtk_window = GTK_WINDOW(widget_);
+    switch (change) {
+      case Change::kText:
+        gtk_window_set_title(gtk_window, window_.text().c_str());
+        break;
+      case Change::kVisible:
+        if (window_.visible()) {
+          gtk_widget_show(widget_);
+        } else {
+          gtk_widget_hide(widget_);
+        }
+        break;
+      case Change::kEnabled:
+        gtk_widget_set_sensitive(overlay_, window_.enabled());
+        break;
+      case Change::kRect:
+        gtk_window_move(gtk_window, window_.rect().left, window_.rect().top);
+        gtk_window_resize(gtk_window, std::max(window_.rect().width(), 1),
+                          std::max(window_.rect().height(), 1));
+        break;
+      case Change::kTopmost:
+        gtk_window_set_keep_above(gtk_window, window_.topmost());
+        break;
+      case Change::kMinSize: {
+        GdkGeometry geometry{};
+        geometry.min_width = window_.min_size().width;
+        geometry.min_height = window_.min_size().height;
+        gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+        break;
+      }
+      case Change::kActivate:
+        gtk_window_present(gtk_window);
+        break;
+      case Change::kValue:
+        break;
+    }
+  }
+
+  GtkWidget* widget() const { return widget_; }
+  GtkWidget* overlay() const { return overlay_; }
+
+ private:
+  static gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
+    auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+    if (control == nullptr) return FALSE;
+    allocation->x = control->rect().left;
+    allocation->y = control->rect().top;
+    allocation->width = std::max(control->rect().width(), 1);
+    allocation->height = std::max(control->rect().height(), 1);
+    return TRUE;
+  }
+
+  // The close box: the window procedure decides (a dialog cancels).
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    PostMessage(self->window_.hwnd(), kWmClose);
+    return TRUE;
+  }
+
+  static bool FocusInWebView(GtkWidget* focus) {
+    for (GtkWidget* w = focus; w != nullptr; w = gtk_widget_get_parent(w)) {
+      if (g_object_get_data(G_OBJECT(w), "rlx-web-view") != nullptr) return true;
+    }
+    return false;
+  }
+
+  static gboolean OnKeyPress(GtkWidget* widget, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    SetKeyDown(kVkControl, (event->state & GDK_CONTROL_MASK) != 0);
+    SetKeyDown(kVkShift, (event->state & GDK_SHIFT_MASK) != 0);
+    const int vk = VirtualKeyOf(event->keyval);
+    if (vk == 0) return FALSE;
+    SetKeyDown(vk, true);
+    auto* dialog = dynamic_cast<Dialog*>(&self->window_);
+    if (dialog == nullptr) return FALSE;
+    return dialog->HandleKeyDown(vk, FocusInWebView(gtk_window_get_focus(GTK_WINDOW(widget)))) ? TRUE : FALSE;
+  }
+
+  static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* event, gpointer) {
+    const int vk = VirtualKeyOf(event->keyval);
+    if (vk != 0) SetKeyDown(vk, false);
+    return FALSE;
+  }
+
+  static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer) {
+    ClearKeyState();
+    return FALSE;
+  }
+
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    self->window_.SetRectFromUser(
+        Rect{event->x, event->y, event->x + event->width, event->y + event->height});
+    return FALSE;
+  }
+
+  Window& window_;
+  GtkWidget* widget_ = nullptr;
+  GtkWidget* overlay_ = nullptr;
+};
+
+TopLevelPeer* TopLevelPeerOf(Window* window) {
+  return window != nullptr ? dynamic_cast<TopLevelPeer*>(window->peer()) : nullptr;
+}
+
+int ResponseToId(int response, unsigned type) {
+  switch (response) {
+    case GTK_RESPONSE_OK:
+      return kIdOk;
+    case GTK_RESPONSE_YES:
+      return kIdYes;
+    case GTK_RESPONSE_NO:
+      return kIdNo;
+    default:
+      // Closing the box: Cancel, or No where there is no Cancel.
+      return (type & kMbButtonMask) == kMbYesNo ? kIdNo : kIdCancel;
+  }
+}
+
+class GtkBackend : public Backend {
+ public:
+  bool Start() override {
+    if (started_) return true;
+    // The X11 backend where there is one: windows are placed where the
+    // program puts them and keep-above works.
+    gdk_set_allowed_backends("x11,*");
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kDialogCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+    RegisterResScheme();
+    started_ = true;
+    return true;
+  }
+
+  void Stop() override { ClearKeyState(); }
+
+  std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
+    if (!started_) return nullptr;
+    return std::make_unique<TopLevelPeer>(window);
+  }
+
+  std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
+    if (auto* view = dynamic_cast<WebView*>(&control)) return MakeWebViewPeer(*view);
+    return MakeClassicControlPeer(control);
+  }
+
+  int ShowMessageBox(Hwnd owner, const std::string& text, const std::string& caption,
+                     unsigned type) override {
+    if (!started_) return kIdCancel;
+    GtkMessageType icon = GTK_MESSAGE_OTHER;
+    switch (type & kMbIconMask) {
+      case kMbIconError:
+        icon = GTK_MESSAGE_ERROR;
+        break;
+      case kMbIconQuestion:
+        icon = GTK_MESSAGE_QUESTION;
+        break;
+      case kMbIconWarning:
+        icon = GTK_MESSAGE_WARNING;
+        break;
+      case kMbIconInformation:
+        icon = GTK_MESSAGE_INFO;
+        break;
+      default:
+        break;
+    }
+    GtkButtonsType buttons = GTK_BUTTONS_OK;
+    if ((type & kMbButtonMask) == kMbOkCancel) buttons = GTK_BUTTONS_OK_CANCEL;
+    if ((type & kMbButtonMask) == kMbYesNo) buttons = GTK_BUTTONS_YES_NO;
+    GtkWidget* box =
+        gtk_message_dialog_new(GtkWindowOf(owner), GTK_DIALOG_MODAL, icon, buttons, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    const int response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    return ResponseToId(response, type);
+  }
+
+  std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options) override {
+    if (!started_) return std::nullopt;
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        options.title.empty() ? "Open" : options.title.c_str(), GtkWindowOf(owner),
+        GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_file_chooser_set_show_hidden(files, TRUE);
+    for (const FileFilter& entry : ParseFileFilter(options.filter)) {
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, entry.description.c_str());
+      // Windows file names match their patterns without regard to case.
+      for (const std::string& pattern : entry.patterns) {
+        gchar* folded = g_ascii_strdown(pattern.c_str(), -1);
+        gchar* upper = g_ascii_strup(pattern.c_str(), -1);
+        gtk_file_filter_add_pattern(filter, folded);
+        gtk_file_filter_add_pattern(filter, upper);
+        g_free(folded);
+        g_free(upper);
+      }
+      gtk_file_chooser_add_filter(files, filter);
+    }
+    if (!options.initial_file.empty()) {
+      const std::filesystem::path initial = HostPathOf(options.initial_file);
+      std::error_code error;
+      if (!initial.empty() && std::filesystem::exists(initial, error)) {
+        gtk_file_chooser_set_filename(files, initial.c_str());
+      } else if (!initial.empty() && std::filesystem::is_directory(initial.parent_path(), error)) {
+        gtk_file_chooser_set_current_folder(files, initial.parent_path().c_str());
+      }
+    }
+    std::optional<std::string> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(files)) {
+        std::error_code error;
+        if (!options.must_exist || std::filesystem::exists(name, error)) chosen = name;
+        g_free(name);
+      }
+    }
+    gtk_widget_destroy(chooser);
+    return chosen;
+  }
+
+  // Average width of the Latin letters and the line height of the 8-point
+  // sans font, measured as the host platform measures its dialog font.
+  Size DialogBaseUnits() override {
+    if (base_units_.width != 0) return base_units_;
+    base_units_ = Size{6, 13};
+    if (!started_) return base_units_;
+    PangoContext* context = gdk_pango_context_get();
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* font = pango_font_description_from_string("Sans 8");
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+    int width = 0;
+    int height = 0;
+    pango_layout_get_pixel_size(layout, &width, &height);
+    if (width > 0 && height > 0) base_units_ = Size{(width / 26 + 1) / 2, height};
+    pango_font_description_free(font);
+    g_object_unref(layout);
+    g_object_unref(context);
+    return base_units_;
+  }
+
+ private:
+  bool started_ = false;
+  Size base_units_{};
+};
+
+}  // namespace
+
+GtkWidget* OverlayOf(Window* window) {
+  TopLevelPeer* peer = TopLevelPeerOf(window);
+  return peer != nullptr ? peer->overlay() : nullptr;
+}
+
+GtkWindow* GtkWindowOf(Hwnd hwnd) {
+  // A control's box is owned by its top-level window.
+  Window* window = FromHandle(hwnd);
+  while (window != nullptr && TopLevelPeerOf(window) == nullptr) window = window->parent();
+  TopLevelPeer* peer = TopLevelPeerOf(window);
+  return peer != nullptr ? GTK_WINDOW(peer->widget()) : nullptr;
+}
+
+void PlaceOnParent(Control& control, GtkWidget* widget) {
+  g_object_set_data(G_OBJECT(widget), "rlx-control", &control);
+  if (GtkWidget* overlay = OverlayOf(control.parent())) gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widget);
+}
+
+int VirtualKeyOf(guint keyval) {
+  if (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) return static_cast<int>(keyval - GDK_KEY_a) + 'A';
+  if (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z) return static_cast<int>(keyval - GDK_KEY_A) + 'A';
+  if (keyval >= GDK_KEY_0 && keyval <= GDK_KEY_9) return static_cast<int>(keyval - GDK_KEY_0) + '0';
+  if (keyval >= GDK_KEY_F1 && keyval <= GDK_KEY_F12) return static_cast<int>(keyval - GDK_KEY_F1) + kVkF1;
+  switch (keyval) {
+    case GDK_KEY_Escape:
+      return kVkEscape;
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+      return kVkReturn;
+    case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:
+      return kVkTab;
+    case GDK_KEY_Control_L:
+    case GDK_KEY_Control_R:
+      return kVkControl;
+    case GDK_KEY_Shift_L:
+    case GDK_KEY_Shift_R:
+      return kVkShift;
+    case GDK_KEY_Alt_L:
+    case GDK_KEY_Alt_R:
+      return kVkMenu;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace gtk
+
+Backend& CurrentBackend() {
+  static gtk::GtkBackend backend;
+  return backend;
+}
+
+}  // namespace platform::ui

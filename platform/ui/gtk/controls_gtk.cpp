@@ -1,0 +1,301 @@
+// GTK peers of the classic controls. Each peer mirrors its model and turns
+// the user's actions into the model's User* calls; updates made while the
+// peer itself writes to the widget are not echoed back.
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "platform/ui/classic_controls.h"
+#include "platform/ui/gtk/gtk_internal.h"
+
+namespace platform::ui::gtk {
+namespace {
+
+// "&Block All" -> "_Block All"; "&&" is a literal ampersand.
+std::string Mnemonic(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      } else {
+        out += '_';
+      }
+    } else if (text[i] == '_') {
+      out += "__";
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+class ControlPeer : public WindowPeer {
+ public:
+  explicit ControlPeer(Control& control) : control_(control) {}
+  ~ControlPeer() override {
+    if (widget_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(widget_, this);
+      for (GtkWidget* entry : fields_) g_signal_handlers_disconnect_by_data(entry, this);
+      gtk_widget_destroy(widget_);
+      g_object_unref(widget_);
+    }
+  }
+
+  void Build() {
+    switch (control_.kind()) {
+      case ControlKind::kStatic:
+        widget_ = gtk_label_new(nullptr);
+        gtk_label_set_xalign(GTK_LABEL(widget_), 0);
+        gtk_label_set_yalign(GTK_LABEL(widget_), 0);
+        gtk_label_set_line_wrap(GTK_LABEL(widget_), TRUE);
+        break;
+      case ControlKind::kButton:
+        widget_ = gtk_button_new_with_mnemonic("");
+        g_signal_connect(widget_, "clicked", G_CALLBACK(OnClicked), this);
+        break;
+      case ControlKind::kCheckBox:
+        widget_ = gtk_check_button_new_with_mnemonic("");
+        g_signal_connect(widget_, "toggled", G_CALLBACK(OnToggled), this);
+        break;
+      case ControlKind::kRadioButton:
+        widget_ = gtk_radio_button_new_with_mnemonic(nullptr, "");
+        JoinRadioGroup();
+        g_signal_connect(widget_, "toggled", G_CALLBACK(OnToggled), this);
+        break;
+      case ControlKind::kEdit:
+        widget_ = gtk_entry_new();
+        gtk_editable_set_editable(GTK_EDITABLE(widget_), (control_.style() & kStyleReadOnly) == 0);
+        g_signal_connect(widget_, "insert-text", G_CALLBACK(OnInsertText), this);
+        g_signal_connect(widget_, "changed", G_CALLBACK(OnEditChanged), this);
+        g_signal_connect(widget_, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+        break;
+      case ControlKind::kComboBox: {
+        auto* combo = static_cast<ComboBox*>(&control_);
+        widget_ = combo->list_only() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+        g_signal_connect(widget_, "changed", G_CALLBACK(OnComboChanged), this);
+        break;
+      }
+      case ControlKind::kSpin:
+        widget_ = gtk_spin_button_new_with_range(0, 100, 1);
+        g_signal_connect(widget_, "value-changed", G_CALLBACK(OnSpinChanged), this);
+        break;
+      case ControlKind::kIpAddress:
+        widget_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        for (int i = 0; i < 4; ++i) {
+          if (i > 0) gtk_box_pack_start(GTK_BOX(widget_), gtk_label_new("."), FALSE, FALSE, 0);
+          GtkWidget* entry = gtk_entry_new();
+          gtk_entry_set_max_length(GTK_ENTRY(entry), 3);
+          gtk_entry_set_width_chars(GTK_ENTRY(entry), 3);
+          g_object_set_data(G_OBJECT(entry), "rlx-field", GINT_TO_POINTER(i));
+          g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), this);
+          g_signal_connect(entry, "changed", G_CALLBACK(OnFieldChanged), this);
+          gtk_box_pack_start(GTK_BOX(widget_), entry, TRUE, TRUE, 0);
+          fields_[i] = entry;
+        }
+        break;
+      case ControlKind::kWebView:
+        return;
+    }
+    g_object_ref_sink(widget_);
+    PlaceOnParent(control_, widget_);
+    for (Change change : {Change::kText, Change::kValue, Change::kEnabled, Change::kVisible}) Update(change);
+  }
+
+  void Update(Change change) override {
+    if (widget_ == nullptr) return;
+    syncing_ = true;
+    switch (change) {
+      case Change::kText:
+        SyncText();
+        break;
+      case Change::kValue:
+        SyncValue();
+        break;
+      case Change::kVisible:
+        if (control_.visible()) {
+          gtk_widget_show_all(widget_);
+        } else {
+          gtk_widget_hide(widget_);
+        }
+        break;
+      case Change::kEnabled:
+        gtk_widget_set_sensitive(widget_, control_.enabled());
+        break;
+      case Change::kRect:
+        gtk_widget_queue_resize(widget_);
+        break;
+      default:
+        break;
+    }
+    syncing_ = false;
+  }
+
+ private:
+  void JoinRadioGroup() {
+    if ((control_.style() & kStyleGroup) != 0 || control_.parent() == nullptr) return;
+    const auto& siblings = control_.parent()->children();
+    for (auto it = siblings.rbegin(); it != siblings.rend(); ++it) {
+      auto* before = dynamic_cast<Control*>(*it);
+      if (before == &control_) continue;
+      if (before == nullptr || before->kind() != ControlKind::kRadioButton) return;
+      auto* peer = dynamic_cast<ControlPeer*>(before->peer());
+      if (peer != nullptr && peer->widget_ != nullptr) {
+        gtk_radio_button_join_group(GTK_RADIO_BUTTON(widget_), GTK_RADIO_BUTTON(peer->widget_));
+      }
+      return;
+    }
+  }
+
+  void SyncText() {
+    const std::string& text = control_.text();
+    switch (control_.kind()) {
+      case ControlKind::kStatic:
+        gtk_label_set_text(GTK_LABEL(widget_), text.c_str());
+        // A transparent static's old, longer text must not stay visible.
+        if (control_.transparent()) {
+          if (GtkWidget* overlay = OverlayOf(control_.parent())) gtk_widget_queue_draw(overlay);
+        }
+        break;
+      case ControlKind::kButton:
+      case ControlKind::kCheckBox:
+      case ControlKind::kRadioButton:
+        gtk_button_set_label(GTK_BUTTON(widget_), Mnemonic(text).c_str());
+        break;
+      case ControlKind::kEdit:
+        if (text != gtk_entry_get_text(GTK_ENTRY(widget_)))
+          gtk_entry_set_text(GTK_ENTRY(widget_), text.c_str());
+        break;
+      case ControlKind::kComboBox:
+        if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(widget_)); entry != nullptr && GTK_IS_ENTRY(entry)) {
+          gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void SyncValue() {
+    switch (control_.kind()) {
+      case ControlKind::kCheckBox:
+      case ControlKind::kRadioButton:
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget_), static_cast<Button&>(control_).check() != 0);
+        break;
+      case ControlKind::kComboBox: {
+        auto& combo = static_cast<ComboBox&>(control_);
+        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(widget_));
+        for (const std::string& item : combo.items()) {
+          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(widget_), item.c_str());
+        }
+        gtk_combo_box_set_active(GTK_COMBO_BOX(widget_), combo.cur_sel());
+        if (combo.cur_sel() < 0) SyncText();
+        break;
+      }
+      case ControlKind::kSpin: {
+        auto& spin = static_cast<Spin&>(control_);
+        gtk_spin_button_set_range(GTK_SPIN_BUTTON(widget_), std::min(spin.lower(), spin.upper()),
+                                  std::max(spin.lower(), spin.upper()));
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget_), spin.pos());
+        break;
+      }
+      case ControlKind::kIpAddress: {
+        auto& ip = static_cast<IpAddress&>(control_);
+        for (int i = 0; i < 4; ++i) {
+          const std::string text = ip.field(i) < 0 ? std::string() : std::to_string(ip.field(i));
+          if (text != gtk_entry_get_text(GTK_ENTRY(fields_[i])))
+            gtk_entry_set_text(GTK_ENTRY(fields_[i]), text.c_str());
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  static void OnClicked(GtkButton*, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (!self->syncing_) static_cast<Button&>(self->control_).UserClick();
+  }
+
+  static void OnToggled(GtkToggleButton* button, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    auto& model = static_cast<Button&>(self->control_);
+    // A radio button also reports being switched off by its group.
+    if (model.kind() == ControlKind::kRadioButton && !gtk_toggle_button_get_active(button)) return;
+    model.UserClick();
+  }
+
+  // Digits-only edits and the address fields refuse other characters as
+  // they are typed.
+  static void OnInsertText(GtkEditable* editable, gchar* text, gint length, gint*, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    const bool digits_only =
+        self->control_.kind() == ControlKind::kIpAddress || (self->control_.style() & kStyleNumber) != 0;
+    if (!digits_only || self->syncing_) return;
+    for (gint i = 0; i < length; ++i) {
+      if (text[i] < '0' || text[i] > '9') {
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        gdk_display_beep(gdk_display_get_default());
+        return;
+      }
+    }
+  }
+
+  static void OnEditChanged(GtkEditable* editable, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    const std::string text = gtk_entry_get_text(GTK_ENTRY(editable));
+    if (!static_cast<Edit&>(self->control_).UserSetText(text)) self->Update(Change::kText);
+  }
+
+  static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    static_cast<Edit&>(self->control_).UserLeave();
+    return FALSE;
+  }
+
+  static void OnComboChanged(GtkComboBox* box, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    auto& combo = static_cast<ComboBox&>(self->control_);
+    const int index = gtk_combo_box_get_active(box);
+    if (index >= 0) {
+      combo.UserSelect(index);
+    } else if (GtkWidget* entry = gtk_bin_get_child(GTK_BIN(box)); entry != nullptr && GTK_IS_ENTRY(entry)) {
+      combo.UserSetText(gtk_entry_get_text(GTK_ENTRY(entry)));
+    }
+  }
+
+  static void OnSpinChanged(GtkSpinButton* button, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    auto& spin = static_cast<Spin&>(self->control_);
+    spin.UserSpin(gtk_spin_button_get_value_as_int(button) - spin.pos());
+    self->Update(Change::kValue);  // the parent may have refused the move
+  }
+
+  static void OnFieldChanged(GtkEditable* editable, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    const int field = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), "rlx-field"));
+    static_cast<IpAddress&>(self->control_).UserSetField(field, gtk_entry_get_text(GTK_ENTRY(editable)));
+  }
+
+  Control& control_;
+  GtkWidget* widget_ = nullptr;
+  GtkWidget* fields_[4] = {};
+  bool syncing_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control) {
+  auto peer = std::make_unique<ControlPeer>(control);
+  peer->Build();
+  return peer;
+}
+
+}  // namespace platform::ui::gtk

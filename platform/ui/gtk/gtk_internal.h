@@ -1,0 +1,34 @@
+// Internal to the GTK backend: how peers find each other's widgets.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+class Control;
+class WebView;
+}  // namespace platform::ui
+
+namespace platform::ui::gtk {
+
+// The overlay of a top-level window's client area, where its controls are
+// placed at fixed positions (null when `window` has no GTK top-level peer).
+GtkWidget* OverlayOf(Window* window);
+// The GtkWindow of a top-level window, or null.
+GtkWindow* GtkWindowOf(Hwnd hwnd);
+// Puts `widget` for `control` on its parent's overlay, at the control's rect.
+void PlaceOnParent(Control& control, GtkWidget* widget);
+
+std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
+std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
+
+// Registers the res: scheme on the default web context (once).
+void RegisterResScheme();
+
+// The virtual key of a GDK key value; 0 for keys the system does not name.
+int VirtualKeyOf(guint keyval);
+
+}  // namespace platform::ui::gtk

@@ -1,0 +1,382 @@
+// The GTK peer of the web view: a WebKitGTK view that shows res: pages,
+// learns the page's functions when a document has loaded, calls them with
+// arguments as script values, and carries window.external calls back.
+#include <webkit2/webkit2.h>
+
+#include <set>
+#include <string>
+
+#include "platform/ui/gtk/gtk_internal.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/web_view.h"
+
+namespace platform::ui::gtk {
+namespace {
+
+constexpr char kHandlerName[] = "rlxExternal";
+
+// Pages never show scroll bars, as in a dialog.
+constexpr char kPageCss[] = "::-webkit-scrollbar { display: none; }";
+
+// Lists the page's own global functions (declared by its scripts).
+constexpr char kListFunctions[] =
+    "Object.keys(window).filter(function (k) {"
+    "  try {"
+    "    var f = window[k];"
+    "    return typeof f === 'function' && !/\\[native "
+    "code\\]\\s*}$/.test(Function.prototype.toString.call(f));"
+    "  } catch (e) { return false; }"
+    "}).join('\\n')";
+
+// Calls a page function with its arguments as values: they travel as one
+// JSON text that the page parses as data, so nothing of them becomes script.
+constexpr char kCallFunction[] =
+    "const f = window[name];"
+    "if (typeof f !== 'function') throw new Error('no page function');"
+    "f.apply(window, JSON.parse(args));"
+    "return null;";
+
+// Texts handed to the page must be valid UTF-8; bad bytes become U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string out = valid;
+  g_free(valid);
+  return out;
+}
+
+// A JSON (and script) string literal of `text`.
+std::string JsString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == '<') {
+      char buffer[8];
+      g_snprintf(buffer, sizeof(buffer), "\\u%04x", static_cast<unsigned char>(c));
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Defines window.external in res: documents only: one function per method of
+// the program's table, posting the method name and its arguments, each
+// tagged as number ('n') or text ('s').
+std::string ExternalScript() {
+  std::string names = "[";
+  for (const std::string& name : CurrentPageHostConfig().external_methods) {
+    if (names.size() > 1) names += ",";
+    names += JsString(ValidUtf8(name));
+  }
+  names += "]";
+  return "(function () {"
+         "  if (location.protocol !== 'res:') return;"
+         "  var post = window.webkit.messageHandlers." +
+         std::string(kHandlerName) +
+         ";"
+         "  var external = {};"
+         "  " +
+         names +
+         ".forEach(function (name) {"
+         "    external[name] = function () {"
+         "      var message = [name];"
+         "      for (var i = 0; i < arguments.length; ++i) {"
+         "        var a = arguments[i];"
+         "        if (typeof a === 'number') message.push('n', String(a));"
+         "        else message.push('s', a === undefined || a === null ? '' : String(a));"
+         "      }"
+         "      post.postMessage(message);"
+         "    };"
+         "  });"
+         "  Object.freeze(external);"
+         "  Object.defineProperty(window, 'external', {value: external, writable: false, configurable: "
+         "false});"
+         "})();";
+}
+
+bool IsWebSite(const std::string& uri) {
+  return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:");
+}
+
+class WebViewPeerGtk : public WebViewPeer {
+ public:
+  explicit WebViewPeerGtk(WebView& view) : view_(view) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
+    g_signal_connect(content, (std::string("script-message-received::") + kHandlerName).c_str(),
+                     G_CALLBACK(OnScriptMessage), this);
+    WebKitUserScript* script =
+        webkit_user_script_new(ExternalScript().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(kPageCss, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                              WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+    content_ = content;
+
+    widget_ = webkit_web_view_new_with_user_content_manager(content);
+    g_object_ref_sink(widget_);
+    g_object_set_data(G_OBJECT(widget_), "rlx-web-view", this);
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget_));
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    g_signal_connect(widget_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(widget_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(widget_, "context-menu", G_CALLBACK(OnContextMenu), this);
+    g_signal_connect(widget_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+    g_signal_connect(widget_, "create", G_CALLBACK(OnCreate), this);
+    PlaceOnParent(view_, widget_);
+    Update(Change::kVisible);
+    Update(Change::kEnabled);
+  }
+
+  ~WebViewPeerGtk() override {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_signal_handlers_disconnect_by_data(widget_, this);
+    g_object_set_data(G_OBJECT(widget_), "rlx-web-view", nullptr);
+    // Answers still on their way find the view gone through its handle.
+    gtk_widget_destroy(widget_);
+    g_object_unref(widget_);
+    g_object_unref(content_);
+  }
+
+  void Update(Change change) override {
+    switch (change) {
+      case Change::kVisible:
+        if (view_.visible()) {
+          gtk_widget_show(widget_);
+        } else {
+          gtk_widget_hide(widget_);
+        }
+        break;
+      case Change::kEnabled:
+        gtk_widget_set_sensitive(widget_, view_.enabled());
+        break;
+      case Change::kRect:
+        gtk_widget_queue_resize(widget_);
+        break;
+      default:
+        break;
+    }
+  }
+
+  void Navigate(const std::string& url) override {
+    program_navigation_ = url;
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget_), url.c_str());
+  }
+
+  void CallFunction(const std::string& name, const std::vector<std::string>& args) override {
+    std::string json = "[";
+    for (const std::string& arg : args) {
+      if (json.size() > 1) json += ",";
+      json += JsString(ValidUtf8(arg));
+    }
+    json += "]";
+    GVariantBuilder dict;
+    g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&dict, "{sv}", "name", g_variant_new_string(ValidUtf8(name).c_str()));
+    g_variant_builder_add(&dict, "{sv}", "args", g_variant_new_string(json.c_str()));
+    auto* pending = new PendingCall{view_.hwnd(), name};
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(widget_), kCallFunction, -1,
+                                                   g_variant_builder_end(&dict), nullptr, nullptr, nullptr,
+                                                   OnCallDone, pending);
+  }
+
+  GtkWidget* widget() const { return widget_; }
+
+ private:
+  struct PendingCall {
+    Hwnd view;
+    std::string function;
+  };
+
+  static WebView* ViewOf(Hwnd hwnd) { return dynamic_cast<WebView*>(FromHandle(hwnd)); }
+
+  static void OnCallDone(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    if (error == nullptr) return;
+    g_error_free(error);
+    if (WebView* view = ViewOf(pending->view)) view->ScriptFailed(pending->function);
+  }
+
+  static void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    const gchar* uri = webkit_web_view_get_uri(web_view);
+    auto* pending = new PendingCall{self->view_.hwnd(), uri != nullptr ? uri : ""};
+    webkit_web_view_evaluate_javascript(web_view, kListFunctions, -1, nullptr, nullptr, nullptr,
+                                        OnFunctionsListed, pending);
+  }
+
+  static void OnFunctionsListed(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PendingCall> pending(static_cast<PendingCall*>(data));
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    std::set<std::string> functions;
+    if (value != nullptr) {
+      if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        std::string all = text;
+        g_free(text);
+        std::size_t start = 0;
+        while (start < all.size()) {
+          std::size_t end = all.find('\n', start);
+          if (end == std::string::npos) end = all.size();
+          if (end > start) functions.insert(all.substr(start, end - start));
+          start = end + 1;
+        }
+      }
+      g_object_unref(value);
+    }
+    if (error != nullptr) g_error_free(error);
+    if (WebView* view = ViewOf(pending->view)) view->DocumentLoaded(pending->function, std::move(functions));
+  }
+
+  // Navigation stays inside res: (and the blank page); links to web sites
+  // open in the desktop browser; everything else is refused. A URL the
+  // program itself asked for (Navigate) is allowed once.
+  static gboolean OnDecidePolicy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!new_window && uri == self->program_navigation_) {
+      self->program_navigation_.clear();
+      webkit_policy_decision_use(decision);
+    } else if (!new_window && (IsResUrl(uri) || uri == "about:blank")) {
+      webkit_policy_decision_use(decision);
+    } else {
+      if (IsWebSite(uri) && webkit_navigation_action_is_user_gesture(action)) {
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+        gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(), GDK_CURRENT_TIME,
+                               nullptr);
+      }
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
+
+  // The browser's menu only over edit fields and selected text.
+  static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                                gpointer) {
+    const bool editable = webkit_hit_test_result_context_is_editable(hit);
+    const bool selection = webkit_hit_test_result_context_is_selection(hit);
+    return editable || selection ? FALSE : TRUE;
+  }
+
+  // Page alerts and confirmations are the program's message boxes, with the
+  // program's caption.
+  static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    const Hwnd owner = self->view_.parent() != nullptr ? self->view_.parent()->hwnd() : kNoWindow;
+    const std::string caption = CurrentPageHostConfig().dialog_caption;
+    const std::string text = webkit_script_dialog_get_message(dialog);
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+      case WEBKIT_SCRIPT_DIALOG_ALERT:
+        MessageBox(owner, text, caption, kMbOk | kMbIconWarning);
+        return TRUE;
+      case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+        webkit_script_dialog_confirm_set_confirmed(
+            dialog, MessageBox(owner, text, caption, kMbOkCancel | kMbIconQuestion) == kIdOk);
+        return TRUE;
+      default:
+        return FALSE;
+    }
+  }
+
+  static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+  static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    // Only the document the view shows, and only a res: one, may call.
+    const gchar* uri = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(self->widget_));
+    if (uri == nullptr || !IsResUrl(uri)) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_array(value)) return;
+    JSCValue* length_value = jsc_value_object_get_property(value, "length");
+    const int length = jsc_value_to_int32(length_value);
+    g_object_unref(length_value);
+    if (length < 1 || length > 1 + 2 * 64) return;
+    const auto text_at = [value](int index) {
+      JSCValue* item = jsc_value_object_get_property_at_index(value, static_cast<guint>(index));
+      gchar* text = jsc_value_to_string(item);
+      std::string out = text != nullptr ? text : "";
+      g_free(text);
+      g_object_unref(item);
+      return out;
+    };
+    ExternalCall call;
+    call.method = text_at(0);
+    for (int i = 1; i + 1 < length; i += 2) {
+      PageArg arg;
+      arg.is_number = text_at(i) == "n";
+      arg.text = text_at(i + 1);
+      if (arg.is_number) arg.number = g_ascii_strtod(arg.text.c_str(), nullptr);
+      call.args.push_back(std::move(arg));
+    }
+    self->view_.ExternalCallFromPage(std::move(call));
+  }
+
+  WebView& view_;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWidget* widget_ = nullptr;
+  std::string program_navigation_;
+};
+
+WebViewPeerGtk* PeerOf(WebView& view) { return dynamic_cast<WebViewPeerGtk*>(view.peer()); }
+
+}  // namespace
+
+std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view) { return std::make_unique<WebViewPeerGtk>(view); }
+
+void RunPageScriptForTest(WebView& view, const std::string& script) {
+  if (WebViewPeerGtk* peer = PeerOf(view)) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(peer->widget()), script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+}
+
+void FocusForTest(WebView& view) {
+  if (WebViewPeerGtk* peer = PeerOf(view)) gtk_widget_grab_focus(peer->widget());
+}
+
+bool SendKeyForTest(Window& top_level, int vk, bool ctrl) {
+  GtkWindow* window = GtkWindowOf(top_level.hwnd());
+  if (window == nullptr) return false;
+  guint keyval = 0;
+  if (vk >= 'A' && vk <= 'Z') keyval = GDK_KEY_a + static_cast<guint>(vk - 'A');
+  if (vk >= kVkF1 && vk <= kVkF1 + 11) keyval = GDK_KEY_F1 + static_cast<guint>(vk - kVkF1);
+  if (vk == kVkEscape) keyval = GDK_KEY_Escape;
+  if (vk == kVkReturn) keyval = GDK_KEY_Return;
+  if (keyval == 0) return false;
+  GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+  event->key.keyval = keyval;
+  event->key.state = ctrl ? GDK_CONTROL_MASK : 0;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gboolean handled = FALSE;
+  g_signal_emit_by_name(window, "key-press-event", &event->key, &handled);
+  event->type = GDK_KEY_RELEASE;
+  gboolean ignored = FALSE;
+  g_signal_emit_by_name(window, "key-release-event", &event->key, &ignored);
+  gdk_event_free(event);
+  return handled != FALSE;
+}
+
+}  // namespace platform::ui::gtk

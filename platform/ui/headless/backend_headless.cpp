@@ -1,0 +1,178 @@
+// The headless backend: models only, scripted answers, recordings.
+#include <deque>
+#include <map>
+
+#include "platform/ui/backend.h"
+#include "platform/ui/classic_controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/headless/headless.h"
+#include "platform/ui/key_state.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/web_view.h"
+
+namespace platform::ui {
+namespace {
+
+struct Recorder {
+  std::deque<int> box_answers;
+  std::vector<headless::ShownMessageBox> boxes;
+  std::deque<std::optional<std::string>> file_answers;
+  std::vector<FileDialogOptions> file_dialogs;
+  std::map<std::string, headless::FakePage> pages;
+  std::vector<std::string> shown_windows;
+};
+
+Recorder& Rec() {
+  static Recorder recorder;
+  return recorder;
+}
+
+class NullPeer : public WindowPeer {
+ public:
+  void Update(Change) override {}
+};
+
+// Records each time its top-level window is shown.
+class TopLevelRecorder : public WindowPeer {
+ public:
+  explicit TopLevelRecorder(Window& window) : window_(window) {}
+  void Update(Change change) override {
+    if (change == Change::kVisible && window_.visible()) Rec().shown_windows.push_back(window_.text());
+  }
+
+ private:
+  Window& window_;
+};
+
+class FakeWebViewPeer : public WebViewPeer {
+ public:
+  explicit FakeWebViewPeer(WebView& view) : view_(view) {}
+  void Update(Change) override {}
+
+  void Navigate(const std::string& url) override {
+    navigations_.push_back(url);
+    // The page arrives later, as a real one does: after the caller's own
+    // work (OnInitDialog) has finished.
+    const Hwnd hwnd = view_.hwnd();
+    PostTask(hwnd, [hwnd, url] {
+      auto* view = dynamic_cast<WebView*>(FromHandle(hwnd));
+      if (view == nullptr || view->url() != url) return;  // gone, or navigated again
+      std::string program, name;
+      std::set<std::string> functions;
+      if (ParseResUrl(url, &program, &name)) {
+        auto it = Rec().pages.find(name);
+        if (it != Rec().pages.end())
+          functions.insert(it->second.functions.begin(), it->second.functions.end());
+      }
+      view->DocumentLoaded(url, std::move(functions));
+    });
+  }
+
+  void CallFunction(const std::string& name, const std::vector<std::string>& args) override {
+    calls_.push_back({name, args});
+    std::string program, page;
+    if (!ParseResUrl(view_.url(), &program, &page)) return;
+    auto it = Rec().pages.find(page);
+    if (it == Rec().pages.end()) return;
+    const auto& failing = it->second.failing_functions;
+    if (std::find(failing.begin(), failing.end(), name) != failing.end()) view_.ScriptFailed(name);
+  }
+
+  std::vector<headless::PageCall> calls_;
+  std::vector<std::string> navigations_;
+
+ private:
+  WebView& view_;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  bool Start() override { return true; }
+  void Stop() override { ClearKeyState(); }
+  std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
+    return std::make_unique<TopLevelRecorder>(window);
+  }
+  std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
+    if (auto* view = dynamic_cast<WebView*>(&control)) return std::make_unique<FakeWebViewPeer>(*view);
+    return std::make_unique<NullPeer>();
+  }
+  int ShowMessageBox(Hwnd owner, const std::string& text, const std::string& caption,
+                     unsigned type) override {
+    Rec().boxes.push_back({owner, text, caption, type});
+    if (!Rec().box_answers.empty()) {
+      const int answer = Rec().box_answers.front();
+      Rec().box_answers.pop_front();
+      return answer;
+    }
+    return (type & kMbButtonMask) == kMbYesNo ? kIdYes : kIdOk;
+  }
+  std::optional<std::string> ShowFileDialog(Hwnd, const FileDialogOptions& options) override {
+    Rec().file_dialogs.push_back(options);
+    if (Rec().file_answers.empty()) return std::nullopt;
+    auto answer = Rec().file_answers.front();
+    Rec().file_answers.pop_front();
+    return answer;
+  }
+  // The base units of the 8-point sans dialog font at 96 dots per inch.
+  Size DialogBaseUnits() override { return Size{6, 13}; }
+};
+
+FakeWebViewPeer* PeerOf(const WebView& view) { return dynamic_cast<FakeWebViewPeer*>(view.peer()); }
+
+}  // namespace
+
+Backend& CurrentBackend() {
+  static HeadlessBackend backend;
+  return backend;
+}
+
+namespace headless {
+
+void Reset() { Rec() = Recorder{}; }
+
+void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }
+const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }
+const std::vector<std::string>& ShownWindows() { return Rec().shown_windows; }
+
+void QueueFileDialogAnswer(std::optional<std::string> path) { Rec().file_answers.push_back(std::move(path)); }
+const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs; }
+
+void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
+
+const std::vector<PageCall>& PageCalls(const WebView& view) {
+  static const std::vector<PageCall> kNone;
+  FakeWebViewPeer* peer = PeerOf(view);
+  return peer != nullptr ? peer->calls_ : kNone;
+}
+
+const std::vector<std::string>& Navigations(const WebView& view) {
+  static const std::vector<std::string> kNone;
+  FakeWebViewPeer* peer = PeerOf(view);
+  return peer != nullptr ? peer->navigations_ : kNone;
+}
+
+void PageCallsExternal(WebView& view, const std::string& method, std::vector<PageArg> args) {
+  view.ExternalCallFromPage(ExternalCall{method, std::move(args)});
+}
+
+PageArg Str(const std::string& text) { return PageArg{false, text, 0}; }
+
+PageArg Num(double number) {
+  std::string text = std::to_string(number);
+  // Printed as a script prints it: no trailing zeros.
+  text.erase(text.find_last_not_of('0') + 1);
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return PageArg{true, text, number};
+}
+
+bool PressKey(Dialog& dialog, int vk, bool focus_in_web_view, int also_held) {
+  if (also_held != 0) SetKeyDown(also_held, true);
+  SetKeyDown(vk, true);
+  const bool consumed = dialog.HandleKeyDown(vk, focus_in_web_view);
+  SetKeyDown(vk, false);
+  if (also_held != 0) SetKeyDown(also_held, false);
+  return consumed;
+}
+
+}  // namespace headless
+}  // namespace platform::ui

@@ -1,0 +1,73 @@
+// The headless backend's test surface. Nothing is drawn: windows and
+// controls are their models (read and set them directly), message boxes and
+// file choosers take scripted answers and are recorded, and a web view shows
+// a fake page that declares its functions, records the calls it receives
+// and can call window.external as the page would. Only programs linked with
+// platform_ui_headless may use this header. UI thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/ui_types.h"
+#include "platform/ui/web_view.h"
+
+namespace platform::ui {
+class Dialog;
+}
+
+namespace platform::ui::headless {
+
+// Forgets scripted answers, recordings and fake pages.
+void Reset();
+
+struct ShownMessageBox {
+  Hwnd owner = kNoWindow;
+  std::string text;
+  std::string caption;
+  unsigned type = 0;
+};
+// The next message box answers `button`; unscripted boxes answer their first
+// button (OK or Yes).
+void QueueMessageBoxAnswer(int button);
+const std::vector<ShownMessageBox>& MessageBoxes();
+
+// The title of every top-level window each time it was shown, in order.
+const std::vector<std::string>& ShownWindows();
+
+// The next file chooser answers `path` (nullopt: cancelled); unscripted
+// choosers are cancelled.
+void QueueFileDialogAnswer(std::optional<std::string> path);
+const std::vector<FileDialogOptions>& FileDialogs();
+
+// The page shown for every URL whose resource name is `page` ("About.html").
+struct FakePage {
+  std::vector<std::string> functions;
+  // Functions that fail when called (a script error in the page).
+  std::vector<std::string> failing_functions;
+};
+void SetFakePage(const std::string& page, FakePage fake);
+
+struct PageCall {
+  std::string function;
+  std::vector<std::string> args;
+  bool operator==(const PageCall&) const = default;
+};
+// What the view's pages received, in order, since the view was created.
+const std::vector<PageCall>& PageCalls(const WebView& view);
+// Every URL the view was asked to load, in order.
+const std::vector<std::string>& Navigations(const WebView& view);
+
+// The view's page calls window.external.`method` with `args`.
+void PageCallsExternal(WebView& view, const std::string& method, std::vector<PageArg> args);
+// Shorthands for page arguments.
+PageArg Str(const std::string& text);
+PageArg Num(double number);
+
+// A key press (and release) in `dialog`: the key table holds `vk` (and
+// `also_held`, e.g. kVkControl) during the press. True when consumed.
+bool PressKey(Dialog& dialog, int vk, bool focus_in_web_view, int also_held = 0);
+
+}  // namespace platform::ui::headless

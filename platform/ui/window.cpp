@@ -1,0 +1,107 @@
+#include "platform/ui/window.h"
+
+#include <algorithm>
+
+#include "platform/ui/timers_internal.h"
+#include "platform/ui/window_registry.h"
+
+namespace platform::ui {
+namespace internal {
+void RunTaskPayload(Message& message);
+}
+
+Window::Window() = default;
+
+Window::~Window() {
+  // Owners destroy their windows; this is the safety net that keeps a
+  // forgotten handle from naming freed memory.
+  if (hwnd_ != kNoWindow) {
+    for (Window* child : children_) child->parent_ = nullptr;
+    if (parent_ != nullptr) std::erase(parent_->children_, this);
+    internal::KillWindowTimers(hwnd_);
+    internal::UnregisterWindow(hwnd_);
+  }
+}
+
+void Window::Attach(Window* parent, std::unique_ptr<WindowPeer> peer) {
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->children_.push_back(this);
+  hwnd_ = internal::RegisterWindow(this);
+  peer_ = std::move(peer);
+}
+
+void Window::DestroyWindow() {
+  if (hwnd_ == kNoWindow) return;
+  OnDestroy();
+  // Children go first, last created first, while the parent still exists.
+  while (!children_.empty()) {
+    Window* child = children_.back();
+    child->DestroyWindow();
+    if (!children_.empty() && children_.back() == child) children_.pop_back();
+  }
+  if (parent_ != nullptr) std::erase(parent_->children_, this);
+  internal::KillWindowTimers(hwnd_);
+  internal::UnregisterWindow(hwnd_);
+  hwnd_ = kNoWindow;
+  peer_.reset();
+  visible_ = false;
+  active_ = false;
+}
+
+void Window::Notify(Change change) {
+  if (peer_) peer_->Update(change);
+}
+
+void Window::SetText(const std::string& text) {
+  text_ = text;
+  Notify(Change::kText);
+}
+
+void Window::Show(bool visible) {
+  visible_ = visible;
+  Notify(Change::kVisible);
+}
+
+void Window::Enable(bool enabled) {
+  enabled_ = enabled;
+  Notify(Change::kEnabled);
+}
+
+void Window::Activate() {
+  active_ = true;
+  Notify(Change::kActivate);
+}
+
+void Window::SetTopmost(bool topmost) {
+  topmost_ = topmost;
+  Notify(Change::kTopmost);
+}
+
+void Window::Move(const Rect& rect) {
+  const bool resized = rect.width() != rect_.width() || rect.height() != rect_.height();
+  rect_ = rect;
+  Notify(Change::kRect);
+  if (resized) OnSized();
+}
+
+void Window::SetMinSize(Size size) {
+  min_size_ = size;
+  Notify(Change::kMinSize);
+}
+
+void Window::SetRectFromUser(const Rect& rect) {
+  const bool resized = rect.width() != rect_.width() || rect.height() != rect_.height();
+  rect_ = rect;
+  if (resized) OnSized();
+}
+
+LResult Window::WindowProc(Message& message) {
+  if (message.id == kWmRunTask) internal::RunTaskPayload(message);
+  return 0;
+}
+
+Window* FromHandle(Hwnd hwnd) { return internal::LookupWindow(hwnd); }
+
+bool IsWindow(Hwnd hwnd) { return internal::LookupWindow(hwnd) != nullptr; }
+
+}  // namespace platform::ui

@@ -1,0 +1,122 @@
+// The base of every window of the toolkit: top-level windows, dialogs and
+// the controls inside them. A Window object is the model: it holds the
+// state the system reads and sets (text, position, visibility, ...), while
+// a backend peer mirrors that state on screen (GTK) or keeps it as it is
+// (headless). All members are for the UI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/message_queue.h"
+#include "platform/ui/ui_types.h"
+
+namespace platform::ui {
+
+class WindowPeer;
+
+// What a peer has to bring in line with the model.
+enum class Change {
+  kText,
+  kVisible,
+  kEnabled,
+  kRect,
+  kTopmost,
+  kMinSize,
+  kActivate,
+  kValue,  // a control's own value: check state, items, selection, number
+};
+
+class Window {
+ public:
+  Window();
+  virtual ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // The handle while the window exists, else kNoWindow.
+  Hwnd hwnd() const { return hwnd_; }
+  bool exists() const { return hwnd_ != kNoWindow; }
+  Window* parent() const { return parent_; }
+  // Child windows (controls) in creation order.
+  const std::vector<Window*>& children() const { return children_; }
+
+  // Destroys the window and its children: the handle stops
+  // naming anything, pending posts to it are dropped, its timers stop. The
+  // object stays and may be created again. Harmless when not created.
+  virtual void DestroyWindow();
+
+  // Window text: a top-level window's title, a control's label or content.
+  const std::string& text() const { return text_; }
+  void SetText(const std::string& text);
+
+  bool visible() const { return visible_; }
+  void Show(bool visible);
+  bool enabled() const { return enabled_; }
+  void Enable(bool enabled);
+  // Raises a top-level window and gives it the input focus.
+  void Activate();
+  // Keeps a top-level window above the others.
+  bool topmost() const { return topmost_; }
+  void SetTopmost(bool topmost);
+
+  // Position and size in pixels: a top-level window's client area on the
+  // screen, a control's rectangle in its parent's client area.
+  const Rect& rect() const { return rect_; }
+  void Move(const Rect& rect);
+  // Smallest client size the user can drag a top-level window to.
+  const Size& min_size() const { return min_size_; }
+  void SetMinSize(Size size);
+
+  // The message handler. The default answers 0 and runs posted tasks.
+  virtual LResult WindowProc(Message& message);
+
+  // Backend use: the peer, and model updates caused by the user (they do
+  // not echo back to the peer).
+  WindowPeer* peer() const { return peer_.get(); }
+  void SetTextFromUser(const std::string& text) { text_ = text; }
+  void SetRectFromUser(const Rect& rect);
+  void SetActiveFromUser(bool active) { active_ = active; }
+  bool active() const { return active_; }
+
+ protected:
+  // Registers a handle and attaches `peer`; used by Create functions. A peer
+  // that needs the handle is attached afterwards with AttachPeer.
+  void Attach(Window* parent, std::unique_ptr<WindowPeer> peer);
+  void AttachPeer(std::unique_ptr<WindowPeer> peer) { peer_ = std::move(peer); }
+  // Tells the peer about a change (no-op without a peer).
+  void Notify(Change change);
+  // Called by SetRectFromUser after the size changed.
+  virtual void OnSized() {}
+  // Called just before the handle is released (WM_DESTROY time).
+  virtual void OnDestroy() {}
+
+ private:
+  Hwnd hwnd_ = kNoWindow;
+  Window* parent_ = nullptr;
+  std::vector<Window*> children_;
+  std::unique_ptr<WindowPeer> peer_;
+  std::string text_;
+  Rect rect_;
+  Size min_size_;
+  bool visible_ = false;
+  bool enabled_ = true;
+  bool topmost_ = false;
+  bool active_ = false;
+};
+
+// The window that `hwnd` names now, or null. UI thread only.
+Window* FromHandle(Hwnd hwnd);
+// True while `hwnd` names a window. Any thread.
+bool IsWindow(Hwnd hwnd);
+
+// A peer mirrors one window for a backend. Peers are made by the backend
+// (backend.h) and owned by their window.
+class WindowPeer {
+ public:
+  virtual ~WindowPeer() = default;
+  virtual void Update(Change change) = 0;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,21 @@
+// The console's string table.
+#include "resources/console_resources.h"
+
+const std::map<std::uint32_t, std::string>& ConsoleStrings() {
+  static const std::map<std::uint32_t, std::string> kStrings = {
+      {57672,
+       "Program Files (*.exe)|*.exe|Library Files (*.dll)|*.dll|Driver Files (*.sys)|*.sys|All Files "
+       "(*.*)|*.*||"},
+      {57686, "The Norvane Application Engine is not loaded - firewall is not operating!"},
+      {57687, "The Norvane Application Agent is not loaded - application rules not operating!"},
+      {57688, "Program could not initialize - will not display unapproved applications"},
+      {57738, "firewall operating normally"},
+      {57739, "firewall open - all connections approved"},
+      {57740, "firewall closed - no connections approved"},
+      {57748, "Could not automatically launch web browser."},
+      {57749, "running in learn mode (all connections approved)"},
+      {57780, "The Norvane Application Agent is a different version"},
+      {57808, "Norvane Vudizevi Zadozazo running..."},
+  };
+  return kStrings;
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/web_view.h"
+
+std::span<const platform::res::BinaryResource> UiGtkTestPages();
+
+namespace platform::ui {
+namespace {
+
+constexpr int kBrowser = 1294;
+// Enough loop turns for a web process to start and load a page; the bound
+// is a count, so a hang fails instead of blocking the run.
+constexpr int kMaxTurns = 3000;
+
+class PageDialog : public Dialog {
+ public:
+  PageDialog() : Dialog(MakeTemplate()) {}
+  static DialogTemplate MakeTemplate() {
+    DialogTemplate t;
+    t.title = "page";
+    t.cx = 200;
+    t.cy = 120;
+    t.controls = {{ControlKind::kWebView, kBrowser, "", 0, 0, 200, 120, 0}};
+    return t;
+  }
+  WebView* view() { return Item<WebView>(kBrowser); }
+  int completed = 0;
+  std::vector<std::string> script_errors;
+  int cancels = 0;
+
+ protected:
+  LResult OnNotify(const NotifyHeader& header) override {
+    if (header.code == kWvnDocumentComplete) ++completed;
+    if (header.code == kWvnScriptError) {
+      script_errors.push_back(reinterpret_cast<const WebViewNotify&>(header).function);
+    }
+    return 0;
+  }
+  void OnCancel() override { ++cancels; }
+};
+
+class WebViewGtkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    // The web process sandbox cannot start for root inside a container.
+    if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+    if (!InitUi()) GTEST_SKIP() << "no display";
+    res::ResourceBundle bundle;
+    bundle.binaries = UiGtkTestPages();
+    res::InstallResources(bundle);
+    SetPageHostConfig({{"fnEcho", "fnLoaded"},
+                       [this](WebView&, const ExternalCall& call) { calls_.push_back(call); },
+                       "Test caption"});
+    ASSERT_TRUE(dialog_.Create());
+    dialog_.Show(true);
+  }
+  void TearDown() override {
+    dialog_.DestroyWindow();
+    SetPageHostConfig({});
+    ShutdownUi();
+  }
+
+  bool LoadEcho() {
+    const int before = dialog_.completed;
+    calls_.clear();
+    dialog_.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+    return RunLoopForTest([&] { return dialog_.completed > before && !calls_.empty(); }, kMaxTurns);
+  }
+
+  PageDialog dialog_;
+  std::vector<ExternalCall> calls_;
+};
+
+TEST_F(WebViewGtkTest, PageFromResKnowsItsFunctionsAndGetsArgumentsAsValues) {
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].method, "fnLoaded");
+  EXPECT_EQ(calls_[0].args.at(0).text, "echo");
+  EXPECT_TRUE(dialog_.view()->HasPageFunction("RLX_fnEcho"));
+  EXPECT_FALSE(dialog_.view()->HasPageFunction("alert"));  // only the page's own
+
+  const std::vector<std::string> tricky = {"say \"hi\" and 'bye'", "a < b && c > d", "</script><b>x</b>\\n"};
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnEcho", tricky));
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnEcho", {"second"}));
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 3; }, kMaxTurns));
+  ASSERT_EQ(calls_[1].args.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(calls_[1].args[i].is_number);
+    EXPECT_EQ(calls_[1].args[i].text, tricky[i]);
+  }
+  EXPECT_TRUE(calls_[1].args[3].is_number);
+  EXPECT_EQ(calls_[1].args[3].number, 3);
+  // Calls arrive in order; a missing argument reaches the page as undefined.
+  EXPECT_EQ(calls_[2].args[0].text, "second");
+  EXPECT_EQ(calls_[2].args[1].text, "");
+  EXPECT_EQ(calls_[2].args[3].number, 1);
+
+  // A failing page function is reported once per function and document.
+  dialog_.view()->CallPageFunction("RLX_fnThrow", {});
+  dialog_.view()->CallPageFunction("RLX_fnThrow", {});
+  dialog_.view()->CallPageFunction("RLX_fnEcho", {"after"});
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 4; }, kMaxTurns));
+  PumpPendingMessages();
+  EXPECT_EQ(dialog_.script_errors, (std::vector<std::string>{"RLX_fnThrow"}));
+}
+
+TEST_F(WebViewGtkTest, OnlyResDocumentsReachWindowExternal) {
+  // A document of another scheme tries both the object and the raw channel.
+  const int before = dialog_.completed;
+  dialog_.view()->Navigate(
+      "data:text/html,<script>"
+      "try { window.external.fnEcho('from data'); } catch (e) {}"
+      "try { window.webkit.messageHandlers.rlxExternal.postMessage(['fnEcho', 's', 'raw']); } catch (e) {}"
+      "</script>");
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog_.completed > before; }, kMaxTurns));
+  // The res: page's own call on load comes after anything the data: page
+  // sent, since the page's messages arrive in order.
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].method, "fnLoaded");
+}
+
+TEST_F(WebViewGtkTest, EscAndF5DoNothingInAPage) {
+  ASSERT_TRUE(LoadEcho());
+  gtk::FocusForTest(*dialog_.view());
+  const int loads = dialog_.completed;
+  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, kVkEscape, false));
+  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, kVkF5, false));
+  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, 'P', true));
+  // A round trip through the page proves that no reload started meanwhile.
+  dialog_.view()->CallPageFunction("RLX_fnEcho", {"still here"});
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
+  EXPECT_EQ(calls_[1].args[0].text, "still here");
+  EXPECT_EQ(dialog_.completed, loads);
+  EXPECT_EQ(dialog_.cancels, 0);
+  EXPECT_TRUE(dialog_.exists());
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,62 @@
+#include <thread>
+
+#include "platform/ui/message_box.h"
+#include "platform/ui/window.h"
+#include "tests/support/ui_fixture.h"
+
+namespace platform::ui {
+namespace {
+
+using MessageBoxTest = rlx_test::UiTest;
+
+TEST_F(MessageBoxTest, ScriptedAnswersAndRecording) {
+  headless::QueueMessageBoxAnswer(kIdCancel);
+  EXPECT_EQ(MessageBox(kNoWindow, "Delete?", "RLX", kMbOkCancel | kMbIconQuestion), kIdCancel);
+  EXPECT_EQ(MessageBox(kNoWindow, "Sure?", "RLX", kMbYesNo), kIdYes);  // unscripted: first button
+  ASSERT_EQ(headless::MessageBoxes().size(), 2u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text, "Delete?");
+  EXPECT_EQ(headless::MessageBoxes()[0].type, kMbOkCancel | kMbIconQuestion);
+}
+
+TEST_F(MessageBoxTest, WorkerBoxIsShownByTheUiThread) {
+  headless::QueueMessageBoxAnswer(kIdNo);
+  int answer = 0;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    answer = MessageBox(kNoWindow, "The engine is not loaded", "RLX", kMbYesNo | kMbIconError);
+    done = true;
+  });
+  ASSERT_TRUE(RunLoopForTest([&] { return done.load(); }, 100000));
+  worker.join();
+  EXPECT_EQ(answer, kIdNo);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+}
+
+// A program that has not started the toolkit (or has shut it down) must
+// not hang on a box that no thread could show.
+TEST(MessageBoxWithoutUiTest, FailsInsteadOfWaiting) {
+  headless::Reset();
+  ASSERT_FALSE(IsUiStarted());
+  EXPECT_EQ(MessageBox(kNoWindow, "text", "caption", kMbOk), 0);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(MessageBoxTest, FileChooserTakesScriptedAnswersAndParsesFilters) {
+  headless::QueueFileDialogAnswer("C:\\Program Files\\App\\app.exe");
+  FileDialogOptions options;
+  options.filter = "Program Files (*.exe)|*.exe|Library Files (*.dll)|*.dll;*.ocx|All Files (*.*)|*.*||";
+  options.initial_file = "C:\\old.exe";
+  EXPECT_EQ(GetOpenFileName(kNoWindow, options), "C:\\Program Files\\App\\app.exe");
+  EXPECT_EQ(GetOpenFileName(kNoWindow, options), std::nullopt);
+  ASSERT_EQ(headless::FileDialogs().size(), 2u);
+  EXPECT_EQ(headless::FileDialogs()[0].initial_file, "C:\\old.exe");
+
+  const auto filters = ParseFileFilter(options.filter);
+  ASSERT_EQ(filters.size(), 3u);
+  EXPECT_EQ(filters[1].description, "Library Files (*.dll)");
+  EXPECT_EQ(filters[1].patterns, (std::vector<std::string>{"*.dll", "*.ocx"}));
+  EXPECT_EQ(filters[2].patterns, (std::vector<std::string>{"*.*"}));
+}
+
+}  // namespace
+}  // namespace platform::ui
