@@ -14,9 +14,8 @@
 #include "platform/sync/critical_section.h"
 
 // Held by every read-modify-write of the address list, from its
-// LoadAddrList to its SaveAddrList. LoadAddrList and SaveAddrList take it
-// too. Lock order: AppRulesLock, then AddrListLock, then ZonesLock; none is
-// taken while a registry Transaction is open on the thread.
+// LoadAddrList to its SaveAddrList. SaveAddrList takes it too. Lock order: AppRulesLock, then AddrListLock,
+// then ZonesLock; none is taken while a registry Transaction is open on the thread.
 extern platform::CriticalSection AddrListLock;
 
 // Reads the list in stored order into *list and the number of entry keys
@@ -24,8 +23,9 @@ extern platform::CriticalSection AddrListLock;
 // AppCtrl\Addrs cannot be opened; the key is never created. A missing entry
 // key gives a new record. Kinds 0, 1 and 3 read Start and End; a kind-2
 // entry reads its zone name only and keeps start and end 0 until it is
-// saved again or resolved. Any thread; takes AddrListLock for the read,
-// so a rewrite of this process never lands in its middle.
+// saved again or resolved. Any thread; reads one committed state (a
+// registry read snapshot), so no rewrite of any thread or process lands in
+// its middle.
 bool LoadAddrList(std::vector<CAddrSpec>* list, int* key_count);
 
 // Rewrites the list from `list`: every kind-2 record first takes its zone's

@@ -9,6 +9,7 @@
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "platform/base/crt.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 
 using platform::RegKey;
@@ -184,9 +185,9 @@ bool WriteStoredRules(std::span<const CAppRule> rules, int old_key_count) {
 }  // namespace
 
 bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count) {
-  // A read is many registry calls; under the lock no rewrite of this
-  // process commits in between.
-  std::lock_guard guard(AppRulesLock);
+  // A read is many registry calls; the snapshot keeps them on one
+  // committed state, whichever thread or process rewrites the list.
+  platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
   return ReadStoredRules(rules, key_count);
 }
 

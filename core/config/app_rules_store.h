@@ -20,9 +20,9 @@
 // Held by every read-modify-write of the rule list, from its ReadAppRules to
 // its WriteAppRules, so that the user-interface thread, the engine read
 // thread and the host-name refresh thread never lose each other's changes.
-// ReadAppRules and WriteAppRules take it too (it is recursive); a holder
-// therefore delays the engine read thread's matching: hold it briefly, and
-// ask the agent (QueryHashes) before taking it. Lock order: AppRulesLock,
+// WriteAppRules takes it too (it is recursive); ReadAppRules does not, so a
+// holder never delays the engine read thread's matching. Still hold it
+// briefly, and ask the agent (QueryHashes) before taking it. Lock order: AppRulesLock,
 // then AddrListLock, then ZonesLock; none is taken while a registry
 // Transaction is open on the thread.
 extern platform::CriticalSection AppRulesLock;
@@ -32,8 +32,8 @@ extern platform::CriticalSection AppRulesLock;
 // replaces them. False (rules empty, count 0) when AppCtrl\Apps can be
 // neither opened nor created. Each entry adds max(its Num, 1) records;
 // records that no key fills stay new (empty program path). Any thread;
-// takes AppRulesLock for the read, so a rewrite of this process never
-// lands in its middle.
+// reads one committed state (a registry read snapshot), so no rewrite of
+// any thread or process lands in its middle.
 bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
 
 // Normalises `rules` in place (zone ranges, long paths, shared parents,

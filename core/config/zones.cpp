@@ -5,6 +5,7 @@
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 
 using platform::RegKey;
@@ -13,7 +14,8 @@ using platform::RegRoot;
 platform::CriticalSection ZonesLock;
 
 bool ReadZones(std::vector<CZone>* zones) {
-  std::lock_guard guard(ZonesLock);  // no rewrite commits in the middle of the read
+  // One committed state for the whole read, whoever rewrites the list.
+  platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
   zones->clear();
   RegKey list;
   if (RegKey::Open(RegRoot::kLocalMachine, kZonesKey, platform::kKeyRead, &list) != platform::kSuccess)

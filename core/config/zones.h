@@ -26,7 +26,7 @@ struct CZone {
 
 // Held by every read-modify-write of the zone store, from its ReadZones to
 // its WriteZones, so that two threads never lose each other's change.
-// ReadZones and WriteZones take it too. Lock order: AppRulesLock, then AddrListLock, then
+// WriteZones takes it too. Lock order: AppRulesLock, then AddrListLock, then
 // ZonesLock; none of them is taken while a registry Transaction is open on
 // the thread.
 extern platform::CriticalSection ZonesLock;
@@ -34,8 +34,8 @@ extern platform::CriticalSection ZonesLock;
 // Reads the zones in stored order into *zones. False (and *zones empty)
 // when AppCtrl\Zones cannot be opened; the key is never created. A zone key
 // that cannot be opened gives a new zone; a missing Start or End reads as
-// 0.0.0.0. Any thread; takes ZonesLock for the read, so a rewrite of this
-// process never lands in its middle.
+// 0.0.0.0. Any thread; reads one committed state (a registry read
+// snapshot), so no rewrite of any thread or process lands in its middle.
 bool ReadZones(std::vector<CZone>* zones);
 
 // Rewrites the store from `zones`: the names are first made unique in the

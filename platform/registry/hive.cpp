@@ -27,6 +27,16 @@ namespace {
 // transaction on the same hive; as long as SQLite waits for other processes.
 constexpr std::chrono::milliseconds kWriteWait{10000};
 
+// The views this thread has pinned with read snapshots, by hive serial;
+// pinned_count lets the hot read path see "none" with one load.
+struct PinnedView {
+  std::uint64_t serial;
+  std::shared_ptr<const KeyTree> tree;
+  int depth;
+};
+thread_local std::vector<PinnedView> pinned_views;
+thread_local std::size_t pinned_count = 0;
+
 std::string HiveStem(RegRoot root) {
   switch (root) {
     case RegRoot::kLocalMachine:
@@ -133,9 +143,19 @@ Status Hive::RefreshLocked() {
   return kSuccess;
 }
 
+const KeyTree* Hive::PinnedTree() const {
+  for (const PinnedView& view : pinned_views)
+    if (view.serial == serial_) return view.tree.get();
+  return nullptr;
+}
+
 Status Hive::ReadTreeLocked(const KeyTree** tree) {
   if (InTransactionLocked()) {
     *tree = working_ ? &*working_ : committed_.get();
+    return kSuccess;
+  }
+  if (const KeyTree* pinned = PinnedTree()) {
+    *tree = pinned;
     return kSuccess;
   }
   Status status = RefreshLocked();
@@ -177,6 +197,8 @@ inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
   // One view per thread: a thread that reads two hives by turns only
   // takes the locked path when it switches.
   thread_local CachedView view;
+  // A pinned view answers through the locked path, which knows it.
+  if (pinned_count != 0) return false;
   std::uint64_t generation = generation_.load(std::memory_order_acquire);
   // The view was taken under the lock, so its generation is even; if the
   // generation is the same after reading the counts, so is the tree.
@@ -557,6 +579,31 @@ Status Hive::EndTransaction(bool commit) {
   }
   ReleaseWriteGate();
   return status;
+}
+
+Status Hive::BeginSnapshot() {
+  for (PinnedView& view : pinned_views) {
+    if (view.serial == serial_) {
+      ++view.depth;
+      return kSuccess;
+    }
+  }
+  std::lock_guard guard(lock_);
+  if (Status s = RefreshLocked(); s != kSuccess) return s;
+  pinned_views.push_back(PinnedView{serial_, committed_, 1});
+  ++pinned_count;
+  return kSuccess;
+}
+
+void Hive::EndSnapshot() {
+  for (auto view = pinned_views.begin(); view != pinned_views.end(); ++view) {
+    if (view->serial != serial_) continue;
+    if (--view->depth == 0) {
+      pinned_views.erase(view);
+      --pinned_count;
+    }
+    return;
+  }
 }
 
 }  // namespace platform

@@ -68,12 +68,19 @@ class Hive {
   Status BeginTransaction();
   Status EndTransaction(bool commit);
 
+  // Read snapshots of the calling thread; see snapshot.h. Every
+  // successful BeginSnapshot is matched by one EndSnapshot.
+  Status BeginSnapshot();
+  void EndSnapshot();
+
  private:
   struct Change;
   Hive();
   Status Open(const std::filesystem::path& folder, const std::string& stem);
 
   bool InTransactionLocked() const;
+  // The tree this thread pinned with BeginSnapshot, or null.
+  const KeyTree* PinnedTree() const;
   Status RefreshLocked();
   // The mirror reads use: see Resolve.
   Status ReadTreeLocked(const KeyTree** tree);

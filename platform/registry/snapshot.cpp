@@ -1,0 +1,16 @@
+#include "platform/registry/snapshot.h"
+
+#include "platform/registry/hive.h"
+
+namespace platform {
+
+ReadSnapshot::ReadSnapshot(RegRoot root) {
+  status_ = Hive::Get(root, &hive_);
+  if (status_ == kSuccess) status_ = hive_->BeginSnapshot();
+}
+
+ReadSnapshot::~ReadSnapshot() {
+  if (status_ == kSuccess) hive_->EndSnapshot();
+}
+
+}  // namespace platform
