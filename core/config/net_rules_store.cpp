@@ -8,6 +8,7 @@
 #include "core/config/zones.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 
 using platform::RegKey;
@@ -49,6 +50,9 @@ bool ReadNetRules(std::vector<CNetRule>* rules) {
                      &rules_key, nullptr) != platform::kSuccess)
     return false;
 
+  // One committed state from Num to the last rule, whoever rewrites the
+  // list meanwhile (the lock keeps out only this process's writers).
+  platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
   // A damaged Num must not make the console allocate, show and later store
   // rules that have no key.
   platform::RegKeyInfo info;

@@ -26,7 +26,8 @@ extern platform::CriticalSection NetRulesLock;
 // NetCtrl\Rules can be neither opened nor created (a missing key is created
 // empty, with the all-users security). A rule key that
 // cannot be opened gives a new rule (CNetRule()). A stored Num larger than
-// the number of keys under Rules counts only those keys. Any thread.
+// the number of keys under Rules counts only those keys. Reads one
+// committed state (a registry read snapshot). Any thread.
 bool ReadNetRules(std::vector<CNetRule>* rules);
 
 // Replaces the whole list with `rules`: the rule keys 0 .. old_count - 1

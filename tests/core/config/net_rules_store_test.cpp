@@ -12,7 +12,7 @@
 #include "core/config/zones.h"
 #include "core/util/registry_values.h"
 #include "platform/registry/rlxreg/reg_file.h"
-#include "platform/registry/transaction.h"
+#include "platform/registry/snapshot.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -372,7 +372,7 @@ TEST_F(NetRulesStoreTest, ReadersSeeTheOldListOrTheNewOne) {
   std::atomic<int> looks{0};
   std::thread reader([&] {
     while (!done.load()) {
-      platform::Transaction snapshot(RegRoot::kLocalMachine);  // one consistent view; rolled back
+      platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);  // one committed state for the whole look
       const std::uint32_t num = StoredNum();
       const std::vector<std::string> names = RuleKeyNames();
       bool whole = names.size() == num;
