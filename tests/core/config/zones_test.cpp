@@ -84,6 +84,29 @@ TEST_F(ZonesTest, ShorterRewriteLeavesNoStaleKeys) {
   EXPECT_EQ(Names(Read()), std::vector<std::string>{"Z"});
 }
 
+// A damaged Num must neither stall the rewrite nor remove keys that are no
+// entries of the list.
+TEST_F(ZonesTest, RewriteWithADamagedNumRemovesOnlyEntryKeys) {
+  std::vector<CZone> two = {{"A", 1, 1}, {"B", 2, 2}};
+  ASSERT_TRUE(WriteZones(two, 0));
+  RegKey list, key;
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, kZonesKey, platform::kKeyAllAccess, nullptr, &list, nullptr),
+      platform::kSuccess);
+  const std::uint32_t damaged = 0xFFFFFFFF;
+  ASSERT_EQ(list.SetValue("Num", platform::kRegDword, &damaged, sizeof damaged), platform::kSuccess);
+  for (const char* name : {"7", "Extra", "007"})
+    ASSERT_EQ(list.CreateSubKey(name, platform::kKeyAllAccess, nullptr, &key, nullptr), platform::kSuccess);
+
+  std::vector<CZone> one = {{"Z", 9, 9}};
+  ASSERT_TRUE(WriteZones(one, 2));
+  EXPECT_EQ(list.OpenSubKey("1", platform::kKeyRead, &key), platform::kErrorFileNotFound);
+  EXPECT_EQ(list.OpenSubKey("7", platform::kKeyRead, &key), platform::kErrorFileNotFound);
+  EXPECT_EQ(list.OpenSubKey("Extra", platform::kKeyRead, &key), platform::kSuccess);
+  EXPECT_EQ(list.OpenSubKey("007", platform::kKeyRead, &key), platform::kSuccess);
+  EXPECT_EQ(Names(Read()), std::vector<std::string>{"Z"});
+}
+
 // A caller that passes a stale count (its read predates another rewrite)
 // still leaves no entry key behind.
 TEST_F(ZonesTest, RewriteRemovesEntriesBeyondAStaleCount) {
