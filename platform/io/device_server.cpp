@@ -59,7 +59,7 @@ void DeviceServer::Stop() {
   unlink(path_.c_str());
 }
 
-void DeviceServer::SendCompleted(Client& client, std::uint32_t call_id, Status status,
+bool DeviceServer::SendCompleted(Client& client, std::uint32_t call_id, Status status,
                                  std::span<const std::uint8_t> output) {
   std::vector<std::uint8_t> frame(device_frame::kCompletedHeaderSize + output.size());
   PutLe32(frame, 0, device_frame::kCompleted);
@@ -67,7 +67,7 @@ void DeviceServer::SendCompleted(Client& client, std::uint32_t call_id, Status s
   PutLe32(frame, 8, status);
   std::copy(output.begin(), output.end(), frame.begin() + device_frame::kCompletedHeaderSize);
   std::lock_guard guard(client.send_lock);
-  SendWholeMessage(client.fd.get(), frame, DeadlineAfter(kSendTimeoutMs));
+  return SendWholeMessage(client.fd.get(), frame, DeadlineAfter(kSendTimeoutMs)) == kSuccess;
 }
 
 bool DeviceServer::Complete(std::uint64_t token, Status status, std::span<const std::uint8_t> output) {
@@ -81,9 +81,8 @@ bool DeviceServer::Complete(std::uint64_t token, Status status, std::span<const 
   }
   std::shared_ptr<Client> client = call.client.lock();
   if (!client) return false;
-  SendCompleted(*client, call.call_id, status,
-                output.first(std::min<std::size_t>(output.size(), call.capacity)));
-  return true;
+  return SendCompleted(*client, call.call_id, status,
+                       output.first(std::min<std::size_t>(output.size(), call.capacity)));
 }
 
 void DeviceServer::HandleFrame(const std::shared_ptr<Client>& client, std::span<const std::uint8_t> frame) {

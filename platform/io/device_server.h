@@ -60,7 +60,10 @@ class DeviceServer {
 
   // Completes a pending call with `status` and `output` (cut to the call's
   // capacity). False when the call no longer waits: it was completed,
-  // cancelled or its client has gone. Any thread, also from the handler.
+  // cancelled, its client has gone or the completion could not be
+  // delivered (the client closed its end meanwhile); the caller then keeps
+  // what it would have sent for another call. Any thread, also from the
+  // handler.
   bool Complete(std::uint64_t token, Status status, std::span<const std::uint8_t> output);
 
   // Stops the thread, drops every pending call, closes all client sockets
@@ -78,7 +81,7 @@ class DeviceServer {
   void Serve(std::stop_token stop);
   void HandleFrame(const std::shared_ptr<Client>& client, std::span<const std::uint8_t> frame);
   void DropClient(const std::shared_ptr<Client>& client);
-  static void SendCompleted(Client& client, std::uint32_t call_id, Status status,
+  static bool SendCompleted(Client& client, std::uint32_t call_id, Status status,
                             std::span<const std::uint8_t> output);
 
   Handler handler_;
