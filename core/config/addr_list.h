@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "core/config/addr_spec.h"
+#include "core/config/rule_address.h"
 #include "platform/sync/critical_section.h"
 
 // Held by every read-modify-write of the address list, from its

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/config/addr_spec.h"
 #include "core/config/port_range.h"
 #include "core/config/protocol_mask.h"
+#include "core/config/rule_address.h"
 #include "core/engine/engine_protocol.h"
 
 // Rule types.

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "core/config/list_row_sink.h"
-#include "core/config/net_addr_spec.h"
-#include "core/config/net_port_spec.h"
+#include "core/config/net_address.h"
+#include "core/config/net_ports.h"
 #include "platform/registry/reg_key.h"
 
 // CNetRule::protocol.

@@ -8,7 +8,7 @@
 
 #include "core/config/firewall_settings.h"
 #include "core/config/net_rules_store.h"
-#include "core/engine/inspect_device.h"
+#include "core/engine/network_engine_device.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace {
@@ -35,8 +35,8 @@ TEST(NetConfigIntegrationTest, TheEngineReloadsWhatTheConsoleStored) {
   EXPECT_EQ(3u, config.rule_count);
   const std::map<std::string, std::uint32_t> values(config.values.begin(), config.values.end());
   const std::map<std::string, std::uint32_t> expected = {
-      {"HisecPeriod", 300}, {"IcmpDelta", 50}, {"Mode", 4},      {"NumPorts", 90}, {"NumTcp", 50},
-      {"NumUdp", 50},       {"NumZombies", 5}, {"Options", 6},   {"SynDelta", 30}, {"ThIcmp", 80},
+      {"HisecPeriod", 300}, {"IcmpDelta", 50}, {"Mode", 4},      {"NumPorts", 90},   {"NumTcp", 50},
+      {"NumUdp", 50},       {"NumZombies", 5}, {"Options", 6},   {"SynDelta", 30},   {"ThIcmp", 80},
       {"ThSyn", 60},        {"ThUdp", 70},     {"UdpDelta", 40}, {"ZombiePeriod", 7}};
   EXPECT_EQ(expected, values);
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/config/addr_spec.h"
 #include "core/config/config_strings.h"
 #include "core/config/port_range.h"
 #include "core/config/protocol_mask.h"
+#include "core/config/rule_address.h"
 #include "core/util/ipv4_text.h"
 #include "platform/res/resource_bundle.h"
 

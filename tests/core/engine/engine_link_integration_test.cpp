@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/engine/agent_client.h"
-#include "core/engine/inspect_device.h"
+#include "core/engine/network_engine_device.h"
 #include "core/util/file_sha1.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/path_map.h"
@@ -172,7 +172,8 @@ TEST(NetEngineIntegrationTest, ReloadReadsNetCtrlFromTheRegistry) {
   ASSERT_EQ(platform::kSuccess, net_ctrl.SetValue("Name", platform::kRegSz, "x", 2));  // not a DWORD
   for (const char* rule : {"Rules\\0", "Rules\\1"}) {
     platform::RegKey key;
-    ASSERT_EQ(platform::kSuccess, net_ctrl.CreateSubKey(rule, platform::kKeyAllAccess, nullptr, &key, nullptr));
+    ASSERT_EQ(platform::kSuccess,
+              net_ctrl.CreateSubKey(rule, platform::kKeyAllAccess, nullptr, &key, nullptr));
   }
 
   ASSERT_TRUE(device.ReloadConfig());

@@ -1,4 +1,4 @@
-#include "core/config/net_port_spec.h"
+#include "core/config/net_ports.h"
 
 #include "platform/base/crt.h"
 

@@ -1,4 +1,4 @@
-#include "core/config/addr_spec.h"
+#include "core/config/rule_address.h"
 
 #include <vector>
 

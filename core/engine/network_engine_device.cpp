@@ -1,4 +1,4 @@
-#include "core/engine/inspect_device.h"
+#include "core/engine/network_engine_device.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,8 +1,8 @@
-#include "core/config/net_addr_spec.h"
+#include "core/config/net_address.h"
 
 #include <vector>
 
-#include "core/config/addr_spec.h"
+#include "core/config/rule_address.h"
 #include "core/config/zones.h"
 #include "core/util/ipv4_text.h"
 
