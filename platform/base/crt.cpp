@@ -58,12 +58,8 @@ std::string SignedToText(T value, int radix) {
   using Unsigned = std::make_unsigned_t<T>;
   if (!ValidRadix(radix)) return {};
   const auto bits = static_cast<Unsigned>(value);
-  if (radix != 10 || value >= 0) return DigitsInRadix(bits, radix);
-  // Appended rather than prepended: GCC 12 at -O3 warns falsely about
-  // overlapping copies in operator+(const char*, string&&).
-  std::string text = "-";
-  text += DigitsInRadix(static_cast<Unsigned>(Unsigned{0} - bits), 10);
-  return text;
+  if (radix == 10 && value < 0) return "-" + DigitsInRadix(static_cast<Unsigned>(Unsigned{0} - bits), 10);
+  return DigitsInRadix(bits, radix);
 }
 
 }  // namespace
