@@ -132,6 +132,10 @@ void BM_OtherProcessNoticesCommit(benchmark::State& state) {
   }
   pid_t child = fork();
   if (child == 0) {
+    // Only the parent writes requests: with our copy of that end closed,
+    // the parent's close ends the loop below.
+    close(request[1]);
+    close(done[0]);
     // Opens the hive afresh, as a separate program would.
     RegKey list;
     if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Bench\\Shared", kKeyAllAccess, nullptr, &list,
