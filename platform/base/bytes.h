@@ -118,11 +118,41 @@ inline bool WriteFixedString(std::span<std::uint8_t> field, std::string_view tex
   return copied == text.size();
 }
 
+namespace bytes_detail {
+
+// What the writer and the reader share: the buffer, the position and the
+// failed flag that makes one overrun fail every later operation.
+template <typename Byte>
+class Cursor {
+ public:
+  std::size_t position() const { return position_; }
+  std::size_t remaining() const { return buffer_.size() - position_; }
+  // False once any operation has failed.
+  bool ok() const { return !failed_; }
+
+ protected:
+  explicit Cursor(std::span<Byte> buffer) : buffer_(buffer) {}
+
+  bool Reserve(std::size_t length) {
+    if (failed_ || !Fits(buffer_.size(), position_, length)) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  std::span<Byte> buffer_;
+  std::size_t position_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace bytes_detail
+
 // Writes fields one after the other into a caller-owned buffer, which must
 // outlive the writer. One thread at a time.
-class ByteWriter {
+class ByteWriter : public bytes_detail::Cursor<std::uint8_t> {
  public:
-  explicit ByteWriter(std::span<std::uint8_t> buffer) : buffer_(buffer) {}
+  explicit ByteWriter(std::span<std::uint8_t> buffer) : Cursor(buffer) {}
 
   // Each returns true when the field was written and the position moved past
   // it; false when the writer has failed (now or before), nothing written.
@@ -161,20 +191,7 @@ class ByteWriter {
     return true;
   }
 
-  std::size_t position() const { return position_; }
-  std::size_t remaining() const { return buffer_.size() - position_; }
-  // False once any operation has failed.
-  bool ok() const { return !failed_; }
-
  private:
-  bool Reserve(std::size_t length) {
-    if (failed_ || !bytes_detail::Fits(buffer_.size(), position_, length)) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-
   template <typename T>
   bool Put(T value) {
     if (!Reserve(sizeof(T))) return false;
@@ -182,17 +199,13 @@ class ByteWriter {
     position_ += sizeof(T);
     return true;
   }
-
-  std::span<std::uint8_t> buffer_;
-  std::size_t position_ = 0;
-  bool failed_ = false;
 };
 
 // Reads fields one after the other from a caller-owned buffer, which must
 // outlive the reader. One thread at a time.
-class ByteReader {
+class ByteReader : public bytes_detail::Cursor<const std::uint8_t> {
  public:
-  explicit ByteReader(std::span<const std::uint8_t> buffer) : buffer_(buffer) {}
+  explicit ByteReader(std::span<const std::uint8_t> buffer) : Cursor(buffer) {}
 
   // Each returns true and stores the field in *value when it lies inside the
   // buffer; otherwise stores 0 (an empty string, untouched bytes) and
@@ -228,20 +241,7 @@ class ByteReader {
     return true;
   }
 
-  std::size_t position() const { return position_; }
-  std::size_t remaining() const { return buffer_.size() - position_; }
-  // False once any operation has failed.
-  bool ok() const { return !failed_; }
-
  private:
-  bool Reserve(std::size_t length) {
-    if (failed_ || !bytes_detail::Fits(buffer_.size(), position_, length)) {
-      failed_ = true;
-      return false;
-    }
-    return true;
-  }
-
   template <typename T>
   bool Get(T* value) {
     *value = 0;
@@ -250,10 +250,6 @@ class ByteReader {
     position_ += sizeof(T);
     return true;
   }
-
-  std::span<const std::uint8_t> buffer_;
-  std::size_t position_ = 0;
-  bool failed_ = false;
 };
 
 }  // namespace platform
