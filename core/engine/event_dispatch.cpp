@@ -3,14 +3,14 @@
 #include <memory>
 #include <mutex>
 
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
-#include "core/engine/main_dialog_post.h"
 #include "core/engine/parent_info.h"
 #include "core/engine/request_completion.h"
 #include "core/engine/request_matching.h"
 #include "core/monitor/monitor_sink.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/clock.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/monitor/monitor_sink.h"
+#include "core/wire/window_messages.h"
 
 namespace {
 

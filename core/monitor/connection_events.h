@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "core/engine/engine_protocol.h"
-#include "core/engine/process_info_source.h"
 #include "core/monitor/connection_post_throttle.h"
 #include "core/monitor/connection_table.h"
+#include "core/wire/app_engine_records.h"
+#include "core/wire/process_info_source.h"
 
 struct ConnectionEventContext {
   CConnectionTable* table = nullptr;

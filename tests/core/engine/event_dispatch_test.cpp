@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include "core/engine/answer_counters.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
 #include "core/engine/request_completion.h"
-#include "tests/core/engine/main_window_recorder.h"
-#include "tests/core/engine/scripted_processes.h"
+#include "core/wire/window_messages.h"
 #include "tests/core/monitor/recording_sink.h"
+#include "tests/core/wire/main_window_recorder.h"
+#include "tests/core/wire/scripted_processes.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 
 #include <algorithm>
 
