@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/agent_records.h"
 #include "platform/io/pipe_server.h"
 
 namespace sim {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/inspect_records.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/inspect_records.h"
 #include "platform/io/device_server.h"
 
 namespace sim {

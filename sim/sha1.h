@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/agent_records.h"
 
 namespace sim {
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/wire/agent_records.h"
 #include "core/wire/app_engine_records.h"
 
 // Request flags (CAppRequest::request_flags).

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/agent_records.h"
 #include "platform/base/status.h"
 #include "platform/io/pipe.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/wire/app_engine_records.h"
+#include "core/wire/agent_records.h"
 #include "platform/io/pipe.h"
 
 class CProcessInfoSource {
