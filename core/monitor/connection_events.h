@@ -23,7 +23,7 @@ struct ConnectionEventContext {
 
 // ConnectionOpened: a new connection, a change of a known one, or (id 0)
 // the engine's sign that records restored from "reports.log" and never
-// confirmed are gone, which also empties KnownProcesses.
+// confirmed are gone.
 void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& context);
 // ConnectionTraffic: a known connection's new byte count.
 void OnConnectionTraffic(const EngineEvent& event, const ConnectionEventContext& context);

@@ -133,6 +133,23 @@ TEST_F(EventDispatchTest, HelloSetsTheVersionAndStopsTheLinkOnAnotherVersion) {
   SetEngineResetFlag(0);
 }
 
+// A ConnectionOpened with id 0 drops the restored records the engine never
+// confirmed and forgets the known processes; another id keeps them.
+TEST_F(EventDispatchTest, ConnectionIdZeroForgetsKnownProcesses) {
+  CConnRecord restored(kPid, 3, 0x0A000001, 80, kProtoTcpOut, 0, 0);
+  restored.loaded = 1;
+  table_.PutConnRecord(restored);
+  {
+    std::lock_guard guard(KnownProcessesLock);
+    KnownProcesses.push_back(std::make_unique<CAppRequest>(Request(kPid)));
+  }
+  DispatchEngineEvent(EngineEvent::Opened(kProtoTcpOut, 80, kPid, kTag, 0x0A000001, 5, 10, 0), context_);
+  EXPECT_EQ(1u, KnownProcesses.size());
+  DispatchEngineEvent(EngineEvent::Opened(0, 0, 0, 0, 0, 0, 0, 0), context_);
+  EXPECT_TRUE(KnownProcesses.empty());
+  EXPECT_EQ(1u, table_.size());
+}
+
 TEST_F(EventDispatchTest, NoticesOutOfMemoryAndRefusalsReachTheirReceivers) {
   std::array<std::uint8_t, 16> notice{};
   notice[5] = 0x42;
