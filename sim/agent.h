@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
 #include "platform/io/pipe_server.h"
 
 namespace sim {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 #include "platform/io/device_server.h"
 
 namespace sim {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "core/wire/standin_control.h"
 #include "platform/base/bytes.h"
 #include "platform/base/clock.h"
 #include "platform/fs/prefix.h"

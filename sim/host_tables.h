@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/inspect_records.h"
 
 namespace sim {
 

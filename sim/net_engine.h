@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/inspect_records.h"
 #include "platform/io/device_server.h"
 
 namespace sim {

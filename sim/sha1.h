@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
 #include "core/config/app_rule.h"
 
-#include "core/engine/agent_client.h"
 #include "core/util/path_text.h"
+#include "core/wire/agent_client.h"
 #include "platform/base/crt.h"
 #include "platform/fs/path_map.h"
 

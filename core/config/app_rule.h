@@ -10,7 +10,7 @@
 #include "core/config/port_range.h"
 #include "core/config/protocol_mask.h"
 #include "core/config/rule_address.h"
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
 
 // Rule types.
 inline constexpr std::uint8_t kRuleList = 0;     // one rule of a program's rule list

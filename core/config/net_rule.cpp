@@ -1,6 +1,6 @@
 #include "core/config/net_rule.h"
 
-#include "core/alerts/icmp_text.h"
+#include "core/util/icmp_text.h"
 #include "platform/base/crt.h"
 
 CNetRule LastAddedNetRule;

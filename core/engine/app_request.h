@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
+#include "core/wire/app_engine_records.h"
 
 // Request flags (CAppRequest::request_flags).
 inline constexpr std::uint16_t kRequestAddressGiven = 0x0001;      // engine: the remote address counts

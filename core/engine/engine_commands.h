@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 
 struct PendingEngineCommands {
   bool settings_pending = false;

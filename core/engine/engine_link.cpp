@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "core/engine/agent_client.h"
 #include "core/engine/engine_commands.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
 #include "core/engine/event_dispatch.h"
-#include "core/engine/main_dialog_post.h"
-#include "core/engine/process_info_source.h"
 #include "core/engine/request_completion.h"
 #include "core/engine/request_matching.h"
 #include "core/util/product.h"
+#include "core/wire/agent_client.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/process_info_source.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/clock.h"
 #include "platform/io/device.h"
 #include "platform/io/pipe.h"

@@ -3,14 +3,14 @@
 #include <memory>
 #include <mutex>
 
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
-#include "core/engine/main_dialog_post.h"
 #include "core/engine/parent_info.h"
 #include "core/engine/request_completion.h"
 #include "core/engine/request_matching.h"
 #include "core/monitor/monitor_sink.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/clock.h"
 
 namespace {
@@ -88,6 +88,14 @@ void HandleRefusal(const EngineEvent& event, const EngineDispatchContext& contex
   CurrentMonitorSink().AddRefusalSample(event, path);
 }
 
+// After the engine's sign (a ConnectionOpened with id 0) that the restored
+// connections it never confirmed are gone, the processes it knew are
+// forgotten too.
+void ForgetKnownProcesses() {
+  std::lock_guard guard(KnownProcessesLock);
+  KnownProcesses.clear();
+}
+
 void PostNotice(const EngineEvent& event) {
   std::array<std::uint8_t, 16> content{};
   std::copy_n(event.bytes.begin(), content.size(), content.begin());
@@ -110,6 +118,7 @@ void DispatchEngineEvent(const EngineEvent& event, const EngineDispatchContext& 
       break;
     case EngineEventType::ConnectionOpened:
       OnConnectionOpened(event, context.connections);
+      if (event.ConnectionId() == 0) ForgetKnownProcesses();
       break;
     case EngineEventType::ConnectionClosed:
       OnConnectionClosed(event, context.connections);

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine/engine_protocol.h"
-#include "core/engine/process_info_source.h"
 #include "core/engine/request_matching.h"
 #include "core/monitor/connection_events.h"
+#include "core/wire/app_engine_records.h"
+#include "core/wire/process_info_source.h"
 
 // What the dispatch works with; set up by the engine link (or a test) and
 // used by the read thread alone.

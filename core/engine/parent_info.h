@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/engine/engine_protocol.h"
-#include "core/engine/process_info_source.h"
+#include "core/wire/app_engine_records.h"
+#include "core/wire/process_info_source.h"
 
 // Asks `agent` for the process of the event and gives every rule of that
 // program (compared without case) whose parent is "-" the process's parent

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/engine/app_request.h"
-#include "core/engine/process_info_source.h"
+#include "core/wire/process_info_source.h"
 
 // Fills `request`'s program path, file name, folder and digest and its
 // parent path and digest. A pending or known request counts as the same

@@ -5,9 +5,9 @@
 
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
-#include "core/engine/main_dialog_post.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/clock.h"
 #include "platform/registry/reg_key.h"
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/engine/engine_messages.h"
-#include "core/engine/engine_queues.h"
 #include "core/monitor/monitor_sink.h"
+#include "core/wire/window_messages.h"
 
 namespace {
 
@@ -28,9 +27,6 @@ void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& 
   std::unique_lock lock(table.Lock());
   if (id == 0) {
     table.RemoveLoaded();
-    lock.unlock();
-    std::lock_guard known(KnownProcessesLock);
-    KnownProcesses.clear();
     return;
   }
   CConnRecord record;

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "core/engine/engine_protocol.h"
-#include "core/engine/process_info_source.h"
 #include "core/monitor/connection_post_throttle.h"
 #include "core/monitor/connection_table.h"
+#include "core/wire/app_engine_records.h"
+#include "core/wire/process_info_source.h"
 
 struct ConnectionEventContext {
   CConnectionTable* table = nullptr;
@@ -23,7 +23,7 @@ struct ConnectionEventContext {
 
 // ConnectionOpened: a new connection, a change of a known one, or (id 0)
 // the engine's sign that records restored from "reports.log" and never
-// confirmed are gone, which also empties KnownProcesses.
+// confirmed are gone.
 void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& context);
 // ConnectionTraffic: a known connection's new byte count.
 void OnConnectionTraffic(const EngineEvent& event, const ConnectionEventContext& context);

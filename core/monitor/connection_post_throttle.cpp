@@ -1,7 +1,7 @@
 #include "core/monitor/connection_post_throttle.h"
 
-#include "core/engine/engine_messages.h"
-#include "core/engine/main_dialog_post.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/clock.h"
 #include "platform/sync/event.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 
 class CMonitorSink {
  public:

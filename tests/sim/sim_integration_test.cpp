@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 #include "platform/base/clock.h"
 #include "platform/io/device.h"
 #include "platform/io/unix_socket.h"

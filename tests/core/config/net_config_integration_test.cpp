@@ -8,7 +8,7 @@
 
 #include "core/config/firewall_settings.h"
 #include "core/config/net_rules_store.h"
-#include "core/engine/network_engine_device.h"
+#include "core/wire/network_engine_device.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace {

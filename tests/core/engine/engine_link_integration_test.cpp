@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "core/engine/agent_client.h"
-#include "core/engine/network_engine_device.h"
 #include "core/util/file_sha1.h"
+#include "core/wire/agent_client.h"
+#include "core/wire/network_engine_device.h"
 #include "platform/base/bytes.h"
 #include "platform/fs/path_map.h"
 #include "platform/io/device.h"

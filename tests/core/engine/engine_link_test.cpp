@@ -11,15 +11,15 @@
 
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
 #include "core/util/file_sha1.h"
+#include "core/wire/window_messages.h"
 #include "platform/base/bytes.h"
 #include "platform/base/fake_clock.h"
 #include "platform/process/spawn.h"
 #include "platform/ui/headless/headless.h"
-#include "tests/core/engine/main_window_recorder.h"
+#include "tests/core/wire/main_window_recorder.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace {

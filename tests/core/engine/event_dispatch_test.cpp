@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include "core/engine/answer_counters.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
 #include "core/engine/request_completion.h"
-#include "tests/core/engine/main_window_recorder.h"
-#include "tests/core/engine/scripted_processes.h"
+#include "core/wire/window_messages.h"
 #include "tests/core/monitor/recording_sink.h"
+#include "tests/core/wire/main_window_recorder.h"
+#include "tests/core/wire/scripted_processes.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -131,6 +131,23 @@ TEST_F(EventDispatchTest, HelloSetsTheVersionAndStopsTheLinkOnAnotherVersion) {
   EXPECT_EQ(1, stops_);
   EXPECT_EQ(1, window_.Count(WM_ENGINE_VERSION));
   SetEngineResetFlag(0);
+}
+
+// A ConnectionOpened with id 0 drops the restored records the engine never
+// confirmed and forgets the known processes; another id keeps them.
+TEST_F(EventDispatchTest, ConnectionIdZeroForgetsKnownProcesses) {
+  CConnRecord restored(kPid, 3, 0x0A000001, 80, kProtoTcpOut, 0, 0);
+  restored.loaded = 1;
+  table_.PutConnRecord(restored);
+  {
+    std::lock_guard guard(KnownProcessesLock);
+    KnownProcesses.push_back(std::make_unique<CAppRequest>(Request(kPid)));
+  }
+  DispatchEngineEvent(EngineEvent::Opened(kProtoTcpOut, 80, kPid, kTag, 0x0A000001, 5, 10, 0), context_);
+  EXPECT_EQ(1u, KnownProcesses.size());
+  DispatchEngineEvent(EngineEvent::Opened(0, 0, 0, 0, 0, 0, 0, 0), context_);
+  EXPECT_TRUE(KnownProcesses.empty());
+  EXPECT_EQ(1u, table_.size());
 }
 
 TEST_F(EventDispatchTest, NoticesOutOfMemoryAndRefusalsReachTheirReceivers) {

@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "core/config/app_rules_store.h"
-#include "core/engine/engine_messages.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/parent_info.h"
 #include "core/util/registry_values.h"
-#include "tests/core/engine/main_window_recorder.h"
-#include "tests/core/engine/scripted_processes.h"
+#include "core/wire/window_messages.h"
+#include "tests/core/wire/main_window_recorder.h"
+#include "tests/core/wire/scripted_processes.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {

@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/engine/engine_messages.h"
-#include "core/engine/engine_queues.h"
+#include "core/wire/window_messages.h"
 #include "platform/sync/event.h"
-#include "tests/core/engine/main_window_recorder.h"
-#include "tests/core/engine/scripted_processes.h"
 #include "tests/core/monitor/recording_sink.h"
+#include "tests/core/wire/main_window_recorder.h"
+#include "tests/core/wire/scripted_processes.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -108,23 +107,16 @@ TEST_F(ConnectionEventsTest, ClosingAnUnknownIdStillLogsAndPosts) {
   EXPECT_EQ((std::vector<PostedMessage>{{WM_CONNECTION_EVENT, kConnectionClosed, 9}}), window_.Pump());
 }
 
-TEST_F(ConnectionEventsTest, IdZeroDropsUnconfirmedLoadedRecordsAndForgetsKnownProcesses) {
+TEST_F(ConnectionEventsTest, IdZeroDropsUnconfirmedLoadedRecords) {
   for (std::uint32_t id : {1u, 2u, 3u}) {
     CConnRecord record(kPid, id, 0x0A000001, 80, 2, 0, 0);
     record.loaded = 1;
     table_.PutConnRecord(record);
   }
   OnConnectionOpened(Opened(2, kPid, 0x0A000001, 80, 10), context_);  // confirms record 2
-  {
-    std::lock_guard guard(KnownProcessesLock);
-    KnownProcesses.push_back(std::make_unique<CAppRequest>(
-        EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, 80, kPid, kTag, 1, 0, 0, 0)));
-  }
   OnConnectionOpened(Opened(0, 0, 0, 0, 0), context_);
   EXPECT_EQ(1u, table_.size());
   EXPECT_EQ(0, Entry(2).loaded);
-  std::lock_guard guard(KnownProcessesLock);
-  EXPECT_TRUE(KnownProcesses.empty());
 }
 
 TEST_F(ConnectionEventsTest, WhileMonitoringChangesWithinTheIntervalMergeIntoOneRefresh) {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/engine/main_dialog_post.h"
+#include "core/wire/main_dialog_post.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/window.h"
 

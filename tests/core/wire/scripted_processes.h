@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "core/engine/process_info_source.h"
+#include "core/wire/process_info_source.h"
 
 namespace rlx_test {
 

@@ -1,4 +1,4 @@
-#include "core/engine/main_dialog_post.h"
+#include "core/wire/main_dialog_post.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "core/engine/agent_client.h"
+#include "core/wire/agent_client.h"
 
 #include <vector>
 

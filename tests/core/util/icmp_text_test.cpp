@@ -1,5 +1,5 @@
 // ICMP type and code names.
-#include "core/alerts/icmp_text.h"
+#include "core/util/icmp_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/engine/network_engine_device.h"
+#include "core/wire/network_engine_device.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "core/alerts/icmp_text.h"
+#include "core/util/icmp_text.h"
 
 #include <array>
 #include <span>

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/inspect_records.h"
 #include "platform/io/device.h"
 #include "platform/sync/critical_section.h"
 

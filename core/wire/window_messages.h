@@ -1,6 +1,6 @@
-// The private messages that the engine link and its event dispatch post to
-// the main dialog, numbered from WM_USER; the main dialog's message map
-// uses the same numbers. Parameters are 0 unless a line says otherwise.
+// The private messages that the core's worker threads (the engine link, its
+// event dispatch, the connection events) post to the main dialog, numbered
+// from WM_USER; the main dialog's message map uses the same numbers. Parameters are 0 unless a line says otherwise.
 #pragma once
 
 #include "platform/ui/ui_types.h"

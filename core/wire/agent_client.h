@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
 #include "platform/base/status.h"
 #include "platform/io/pipe.h"
 

@@ -1,6 +1,6 @@
-#include "core/engine/process_info_source.h"
+#include "core/wire/process_info_source.h"
 
-#include "core/engine/agent_client.h"
+#include "core/wire/agent_client.h"
 
 bool CAgentPipeSource::QueryProcess(std::uint32_t process_id, std::uint32_t process_tag,
                                     std::uint32_t want_digests, AgentProcessInfo* info) {

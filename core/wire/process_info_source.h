@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/agent_records.h"
 #include "platform/io/pipe.h"
 
 class CProcessInfoSource {
