@@ -8,7 +8,7 @@ function(rlx_target_warnings target)
     -Wimplicit-fallthrough
     # GCC 12 reports overlapping copies inside std::string that cannot
     # happen (its bug 105329) once -O2 inlines them; drop with a newer GCC.
-    -Wno-restrict)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
   if(RLX_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,0 +1,35 @@
+// The settings page's "|"-separated text as the page sends it on Apply,
+// stored through the registry of a scratch prefix. What the page is shown
+// afterwards must read back as the same settings.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "core/config/firewall_settings.h"
+#include "core/config/prompt_queue_settings.h"
+#include "fuzz/support/fuzz_prefix.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rlx_fuzz::FuzzPrefix();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  // The command is the text up to the first NUL; "2" would only reset.
+  const std::size_t split = input.find('\0');
+  const std::string_view command = split == std::string_view::npos ? "1" : input.substr(0, split);
+  const std::string_view text = split == std::string_view::npos ? input : input.substr(split + 1);
+
+  CPromptQueueSettings prompt;
+  CFirewallSettings settings(prompt);
+  if (!settings.FromPageText(command, text)) return 0;
+  const std::string shown = settings.ToPageText();
+
+  CPromptQueueSettings prompt_again;
+  CFirewallSettings again(prompt_again);
+  if (!again.FromPageText("1", shown)) abort();
+  if (again.ToPageText() != shown) abort();
+  return 0;
+}

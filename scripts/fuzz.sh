@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) in ./build-fuzz and runs each for a fixed time.
+#
+#   scripts/fuzz.sh [seconds per target] [target ...]
+#
+# Each target starts from its committed seeds in fuzz/corpus/<target>/ and
+# grows a scratch corpus in build-fuzz/corpus/<target>/; a finding stops the
+# script with the failing input in build-fuzz/findings/.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+seconds=${1:-30}
+shift || true
+
+RLX_PACKAGES+=(clang libclang-rt-14-dev)
+rlx_ensure_packages
+dir=$RLX_ROOT/build-fuzz
+CXX=clang++ cmake -S "$RLX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRLX_FUZZ=ON \
+  -DRLX_BUILD_TESTS=OFF -DRLX_BUILD_BENCH=OFF
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$dir/fuzz_targets.txt"
+cmake --build "$dir" --target "${targets[@]}"
+
+mkdir -p "$dir/findings" "$dir/logs"
+for target in "${targets[@]}"; do
+  seeds=$RLX_ROOT/fuzz/corpus/$target
+  corpus=$dir/corpus/$target
+  log=$dir/logs/$target.log
+  mkdir -p "$corpus" "$seeds"
+  rm -f "$dir/findings/$target-"*
+  status=0
+  "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$dir/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+  echo "$target: ${runs:-0} executions in $seconds s, exit $status"
+  if [ "$status" -ne 0 ] || ls "$dir/findings/$target-"* >/dev/null 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "$target: finding kept in $dir/findings" >&2
+    exit 1
+  fi
+done
