@@ -1,13 +1,14 @@
-// The store locks across processes: two processes doing read-modify-writes
-// of every list store and of an answer counter, each under the store's
-// lock, lose none of each other's updates.
+// The store locks across processes: two processes of several threads doing
+// read-modify-writes of every list store and of an answer counter, each
+// under the store's lock, lose none of each other's updates.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
+#include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/config/addr_list.h"
@@ -78,7 +79,8 @@ bool AddToEveryStore(const std::string& tag) {
 TEST(StoreLocksProcessTest, TwoWriterProcessesLoseNoUpdate) {
   rlx_test::ScopedTempPrefix prefix;
   constexpr int kWriters = 2;
-  constexpr int kRounds = 15;
+  constexpr int kThreads = 3;
+  constexpr int kRounds = 10;
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   std::vector<pid_t> writers;
@@ -89,9 +91,18 @@ TEST(StoreLocksProcessTest, TwoWriterProcessesLoseNoUpdate) {
       close(gate[1]);
       char go = 0;
       if (read(gate[0], &go, 1) != 0) _exit(3);  // all start when the gate closes
-      for (int round = 0; round < kRounds; ++round)
-        if (!AddToEveryStore("w" + std::to_string(w) + "r" + std::to_string(round))) _exit(2);
-      _exit(0);
+      std::atomic<bool> failed{false};
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+          for (int round = 0; round < kRounds; ++round) {
+            const std::string tag = "w" + std::to_string(w) + "t" + std::to_string(t) + "r" + std::to_string(round);
+            if (!AddToEveryStore(tag)) failed = true;
+          }
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      _exit(failed ? 2 : 0);
     }
     writers.push_back(child);
   }
@@ -104,7 +115,7 @@ TEST(StoreLocksProcessTest, TwoWriterProcessesLoseNoUpdate) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
   }
 
-  constexpr std::size_t kUpdates = kWriters * kRounds;
+  constexpr std::size_t kUpdates = kWriters * kThreads * kRounds;
   std::vector<CAppRule> rules;
   int keys = 0;
   ASSERT_TRUE(ReadAppRules(&rules, &keys));
