@@ -11,17 +11,19 @@
 #include <vector>
 
 #include "core/config/rule_address.h"
-#include "platform/sync/critical_section.h"
+#include "platform/sync/named_mutex.h"
 
 // Held by every read-modify-write of the address list, from its
-// LoadAddrList to its SaveAddrList. SaveAddrList takes it too. Lock order: AppRulesLock, then AddrListLock,
-// then ZonesLock; none is taken while a registry Transaction is open on the thread.
-extern platform::CriticalSection AddrListLock;
+// LoadAddrList to its SaveAddrList, in every process of the prefix.
+// SaveAddrList takes it too (it is recursive). Lock order: AppRulesLock,
+// then AddrListLock, then ZonesLock; none is taken while a registry
+// Transaction is open on the thread.
+extern platform::NamedCriticalSection AddrListLock;
 
-// Reads the list in stored order into *list and the number of entry keys
-// (the stored Num) into *key_count. False (list empty, count 0) when
-// AppCtrl\Addrs cannot be opened; the key is never created. A missing entry
-// key gives a new record. Kinds 0, 1 and 3 read Start and End; a kind-2
+// Reads the list in stored order into *list and the number of entries read
+// (Num bounded by the entry keys that exist, ReadEntryCount) into
+// *key_count. False (list empty, count 0) when AppCtrl\Addrs cannot be
+// opened; the key is never created. A missing entry key gives a new record. Kinds 0, 1 and 3 read Start and End; a kind-2
 // entry reads its zone name only and keeps start and end 0 until it is
 // saved again or resolved. Any thread; reads one committed state (a
 // registry read snapshot), so no rewrite of any thread or process lands in
@@ -32,6 +34,8 @@ bool LoadAddrList(std::vector<CAddrSpec>* list, int* key_count);
 // range again (SetZone; kUnresolvedAddress when the zone is gone), kind 0 is
 // stored with End equal to Start. The old entry keys (0 .. old_key_count -
 // 1, and any further ones the stored Num counts) are removed and the new
-// ones written in one registry transaction. False when nothing was written.
+// ones written in one registry transaction (RewriteList). False when
+// nothing was written (a key or value could not be written, or the commit
+// failed): the old list stays whole.
 // Any thread; takes AddrListLock.
 bool SaveAddrList(std::span<CAddrSpec> list, int old_key_count);

@@ -1,21 +1,22 @@
 #include "core/config/app_rules_store.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/config/app_rules_normalize.h"
 #include "core/config/config_keys.h"
 #include "core/config/list_keys.h"
+#include "core/config/rule_address_registry.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "platform/base/crt.h"
 #include "platform/registry/snapshot.h"
-#include "platform/registry/transaction.h"
 
 using platform::RegKey;
 using platform::RegRoot;
 
-platform::CriticalSection AppRulesLock;
+platform::NamedCriticalSection AppRulesLock("AppRulesLock");
 
 namespace {
 
@@ -53,15 +54,18 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   if (RegKey::Create(RegRoot::kLocalMachine, kAppsKey, platform::kKeyRead, security.attributes(), &apps,
                      nullptr) != platform::kSuccess)
     return false;
-  const std::uint32_t entries = ReadRegDword(apps, "Num", 0);
+  const std::uint32_t entries = ReadEntryCount(apps);
   *key_count = static_cast<int>(entries);
 
-  // First pass: how many records the entries need.
+  // First pass: how many records the entries need. An entry's rule count
+  // is its Num bounded by its rule keys too, so a damaged one costs nothing.
   std::vector<RegKey> entry_keys(entries);
+  std::vector<std::uint32_t> rule_counts(entries, 0);
   std::size_t total = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
     if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry_keys[i]) != platform::kSuccess) continue;
-    total += std::max<std::uint32_t>(ReadRegDword(entry_keys[i], "Num", 0), 1);
+    rule_counts[i] = ReadEntryCount(entry_keys[i]);
+    total += std::max<std::uint32_t>(rule_counts[i], 1);
   }
   rules->resize(total);
 
@@ -70,7 +74,6 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   for (std::uint32_t i = 0; i < entries && next < total; ++i) {
     const RegKey& entry = entry_keys[i];
     if (!entry.is_open()) continue;
-    const std::uint32_t rule_count = ReadRegDword(entry, "Num", 0);
     CAppRule head;
     ReadEntryHead(entry, &head);
     if (head.type != kRuleList) {
@@ -81,7 +84,7 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
       (*rules)[next++] = std::move(head);
       continue;
     }
-    for (std::uint32_t j = 0; j < rule_count && next < total; ++j) {
+    for (std::uint32_t j = 0; j < rule_counts[i] && next < total; ++j) {
       CAppRule& rule = (*rules)[next++];
       RegKey key;
       // A rule key that does not open leaves its record new.
@@ -93,62 +96,49 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   return true;
 }
 
-void WriteRuleKey(const RegKey& key, const CAppRule& rule) {
-  const CAddrSpec& address = rule.address;
-  WriteRegDword(key, "AddrType", address.kind);
-  switch (address.kind) {
-    case kAddrSingle:
-      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
-      WriteRegString(key, "AddrEnd", FormatIpAddress(address.start));
-      break;
-    case kAddrRange:
-      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
-      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
-      break;
-    case kAddrZone:
-      WriteRegString(key, "Zone", address.zone_name);
-      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
-      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
-      break;
-    case kAddrHostName:
-      WriteRegString(key, "Name", address.host_name);
-      WriteRegString(key, "AddrStart", FormatIpAddress(address.start));
-      WriteRegString(key, "AddrEnd", FormatIpAddress(address.end));
-      break;
-    default:
-      break;
-  }
-  WriteRegDword(key, "PortStart", rule.ports.first);
-  WriteRegDword(key, "PortEnd", rule.ports.last);
-  WriteRegDword(key, "Flags", static_cast<std::uint32_t>(rule.flags));
-  WriteRegDword(key, "Protocol", rule.protocol.mask);
-  WriteRegDword(key, "Response", static_cast<std::uint32_t>(rule.response));
-  WriteRegDword(key, "NumConn", static_cast<std::uint32_t>(rule.limited != 0 ? rule.num_conn : -1));
+// Every write of a run, false once one failed.
+class Writes {
+ public:
+  void Check(platform::Status status) { ok_ = ok_ && status == platform::kSuccess; }
+  void Also(bool ok) { ok_ = ok_ && ok; }
+  bool ok() const { return ok_; }
+
+ private:
+  bool ok_ = true;
+};
+
+bool WriteRuleKey(const RegKey& key, const CAppRule& rule) {
+  Writes writes;
+  writes.Also(WriteAddrSide(key, rule.address, kRuleAddrValueNames));
+  writes.Check(WriteRegDword(key, "PortStart", rule.ports.first));
+  writes.Check(WriteRegDword(key, "PortEnd", rule.ports.last));
+  writes.Check(WriteRegDword(key, "Flags", static_cast<std::uint32_t>(rule.flags)));
+  writes.Check(WriteRegDword(key, "Protocol", rule.protocol.mask));
+  writes.Check(WriteRegDword(key, "Response", static_cast<std::uint32_t>(rule.response)));
+  writes.Check(
+      WriteRegDword(key, "NumConn", static_cast<std::uint32_t>(rule.limited != 0 ? rule.num_conn : -1)));
+  return writes.ok();
 }
 
-void WriteEntryHead(const RegKey& entry, const CAppRule& rule) {
-  WriteRegDword(entry, "Type", rule.type);
-  WriteRegString(entry, "Filename", rule.filename);
-  WriteRegBinary(entry, "SHA1", rule.sha1.data(), kDigestSize);
-  WriteRegString(entry, "ParentFilename", rule.parent_filename);
-  WriteRegBinary(entry, "SHA1Parent", rule.sha1_parent.data(), kDigestSize);
-  if (rule.type == kRuleUntil) WriteRegDword(entry, "TillTime", static_cast<std::uint32_t>(rule.till_time));
-  if (rule.type == kRuleTimes) WriteRegDword(entry, "NumTimes", static_cast<std::uint32_t>(rule.num_times));
+bool WriteEntryHead(const RegKey& entry, const CAppRule& rule) {
+  Writes writes;
+  writes.Check(WriteRegDword(entry, "Type", rule.type));
+  writes.Check(WriteRegString(entry, "Filename", rule.filename));
+  writes.Check(WriteRegBinary(entry, "SHA1", rule.sha1.data(), kDigestSize));
+  writes.Check(WriteRegString(entry, "ParentFilename", rule.parent_filename));
+  writes.Check(WriteRegBinary(entry, "SHA1Parent", rule.sha1_parent.data(), kDigestSize));
+  if (rule.type == kRuleUntil)
+    writes.Check(WriteRegDword(entry, "TillTime", static_cast<std::uint32_t>(rule.till_time)));
+  if (rule.type == kRuleTimes)
+    writes.Check(WriteRegDword(entry, "NumTimes", static_cast<std::uint32_t>(rule.num_times)));
+  return writes.ok();
 }
 
-// Writes the records not dropped; call inside the rewrite's transaction.
-bool WriteStoredRules(std::span<const CAppRule> rules, int old_key_count) {
-  AllUsersSecurity security;
-  DeleteEntryKeys(kAppsKey, old_key_count);
-  RegKey apps;
-  if (RegKey::Create(RegRoot::kLocalMachine, kAppsKey, platform::kKeyWrite, security.attributes(), &apps,
-                     nullptr) != platform::kSuccess)
-    return false;
-
-  std::uint32_t entry_count = 0;
+// Writes the records not dropped as the entries of the rewrite; false when
+// a key or value could not be written.
+bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
   const CAppRule* entry_head = nullptr;  // first record of the current entry
   RegKey entry;
-  bool entry_open = false;
   std::uint32_t rule_index = 0;
   for (const CAppRule& rule : rules) {
     if (rule.type == kRuleDropped) continue;
@@ -160,25 +150,19 @@ bool WriteStoredRules(std::span<const CAppRule> rules, int old_key_count) {
                            !platform::EqualsNoCase(rule.parent_filename, entry_head->parent_filename);
     if (new_entry) {
       entry_head = &rule;
-      entry_open = apps.CreateSubKey(EntryKeyName(entry_count), platform::kKeyWrite, security.attributes(),
-                                     &entry, nullptr) == platform::kSuccess;
-      if (!entry_open) continue;
-      ++entry_count;
+      if (!rewrite.AddEntry(&entry) || !WriteEntryHead(entry, rule)) return false;
       rule_index = 0;
-      WriteEntryHead(entry, rule);
     }
-    if (!entry_open) continue;
     if (rule.type == kRuleList) {
       RegKey key;
-      if (entry.CreateSubKey(EntryKeyName(rule_index), platform::kKeyWrite, security.attributes(), &key,
-                             nullptr) == platform::kSuccess) {
-        ++rule_index;
-        WriteRuleKey(key, rule);
-      }
+      if (entry.CreateSubKey(EntryKeyName(rule_index), platform::kKeyWrite, rewrite.security(), &key,
+                             nullptr) != platform::kSuccess ||
+          !WriteRuleKey(key, rule))
+        return false;
+      ++rule_index;
     }
-    WriteRegDword(entry, "Num", rule.type == kRuleList ? rule_index : 0);
+    if (WriteRegDword(entry, "Num", rule.type == kRuleList ? rule_index : 0) != platform::kSuccess) return false;
   }
-  WriteRegDword(apps, "Num", entry_count);
   return true;
 }
 
@@ -197,9 +181,6 @@ bool WriteAppRules(std::span<CAppRule> rules, int old_key_count) {
   ReadZones(&zones);
   RefreshAppRulePaths(rules, zones);
   MarkDroppedAppRules(rules);
-
-  platform::Transaction transaction(RegRoot::kLocalMachine);
-  if (transaction.status() != platform::kSuccess) return false;
-  if (!WriteStoredRules(rules, old_key_count)) return false;
-  return transaction.Commit() == platform::kSuccess;
+  return RewriteList(AppRulesLock, kAppsKey, old_key_count,
+                     [&](ListRewrite& rewrite) { return WriteStoredRules(rules, rewrite); });
 }

@@ -15,23 +15,26 @@
 #include <vector>
 
 #include "core/config/app_rule.h"
-#include "platform/sync/critical_section.h"
+#include "platform/sync/named_mutex.h"
 
 // Held by every read-modify-write of the rule list, from its ReadAppRules to
 // its WriteAppRules, so that the user-interface thread, the engine read
-// thread and the host-name refresh thread never lose each other's changes.
+// thread and the host-name refresh thread, of this process or any other of
+// the prefix, never lose each other's changes.
 // WriteAppRules takes it too (it is recursive); ReadAppRules does not, so a
 // holder never delays the engine read thread's matching. Still hold it
 // briefly, and ask the agent (QueryHashes) before taking it. Lock order: AppRulesLock,
 // then AddrListLock, then ZonesLock; none is taken while a registry
 // Transaction is open on the thread.
-extern platform::CriticalSection AppRulesLock;
+extern platform::NamedCriticalSection AppRulesLock;
 
 // Flattens the stored tree into *rules, one record per rule, and gives the
-// number of entry keys (the stored Num) in *key_count for the write that
-// replaces them. False (rules empty, count 0) when AppCtrl\Apps can be
-// neither opened nor created. Each entry adds max(its Num, 1) records;
-// records that no key fills stay new (empty program path). Any thread;
+// number of entries read (Num bounded by the entry keys that exist,
+// ReadEntryCount) in *key_count for the write that replaces them. False
+// (rules empty, count 0) when AppCtrl\Apps can be neither opened nor
+// created. Each entry that opens adds max(its Num bounded by its rule
+// keys, 1) records; a missing entry key adds none; records that no key
+// fills stay new (empty program path) and lie at the end. Any thread;
 // reads one committed state (a registry read snapshot), so no rewrite of
 // any thread or process lands in its middle.
 bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
@@ -41,7 +44,9 @@ bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
 // app_rules_normalize.h) and rewrites the whole tree from the records not
 // dropped, in array order. The old entry keys (0 .. old_key_count - 1, and
 // any further ones the stored Num counts) are removed and the new ones
-// written in one registry transaction: readers see the old list or the new
-// one, and a crash leaves one of them whole. False when nothing was written.
+// written in one registry transaction (RewriteList): readers see the old
+// list or the new one, and a crash leaves one of them whole. False when
+// nothing was written (a key or value could not be written, or the commit
+// failed): the old list stays whole.
 // Callers announce the change themselves. Any thread; takes AppRulesLock.
 bool WriteAppRules(std::span<CAppRule> rules, int old_key_count);

@@ -1,32 +1,114 @@
 #include "core/config/list_keys.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/util/registry_values.h"
+#include "platform/registry/transaction.h"
 
 using platform::RegKey;
 
-std::string EntryKeyName(std::uint32_t index) { return std::to_string(index); }
+namespace {
 
-void DeleteEntryKeys(std::string_view list_path, int old_count) {
-  RegKey list;
-  if (RegKey::Open(platform::RegRoot::kLocalMachine, list_path, platform::kDelete | platform::kKeyRead,
-                   &list) != platform::kSuccess)
-    return;
-  const std::uint32_t stored = ReadRegDword(list, "Num", 0);
-  const std::uint32_t count = std::max(static_cast<std::uint32_t>(std::max(old_count, 0)), stored);
-  // Walk the keys that exist rather than every index below the count: a
-  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
-  std::vector<std::string> doomed;
+// The index of an entry key name: the decimal form EntryKeyName gives,
+// without sign or leading zeros. False for any other name.
+bool EntryIndexOf(std::string_view name, std::uint32_t* index) {
+  if (name.empty() || name.size() > 10) return false;
+  if (!std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
+  if (name.size() > 1 && name[0] == '0') return false;
+  const std::uint64_t value = std::stoull(std::string(name));
+  if (value > 0xFFFFFFFFu) return false;
+  *index = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+// The indices of the existing entry keys of `list` below `limit`, in
+// increasing order. Walks the keys that exist, never every index.
+std::vector<std::uint32_t> ExistingEntries(const RegKey& list, std::uint32_t limit) {
+  std::vector<std::uint32_t> indices;
   std::string name;
   for (std::uint32_t i = 0; list.EnumSubKey(i, &name) == platform::kSuccess; ++i) {
-    const bool decimal = !name.empty() && name.size() <= 10 &&
-                         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-    if (!decimal) continue;
-    const std::uint64_t index = std::stoull(name);
-    if (index < count && EntryKeyName(static_cast<std::uint32_t>(index)) == name) doomed.push_back(name);
+    std::uint32_t index = 0;
+    if (EntryIndexOf(name, &index) && index < limit) indices.push_back(index);
   }
-  for (const std::string& entry : doomed) list.DeleteTree(entry);
+  std::sort(indices.begin(), indices.end());
+  return indices;
+}
+
+bool KeyExists(const RegKey& list, std::uint32_t index) {
+  RegKey entry;
+  return list.OpenSubKey(EntryKeyName(index), platform::kKeyRead, &entry) == platform::kSuccess;
+}
+
+}  // namespace
+
+std::string EntryKeyName(std::uint32_t index) { return std::to_string(index); }
+
+std::uint32_t ReadEntryCount(const RegKey& list) {
+  const std::uint32_t stored = ReadRegDword(list, "Num", 0);
+  if (stored == 0) return 0;
+  // The usual list: its last entry key is there, so Num stands.
+  if (KeyExists(list, stored - 1)) return stored;
+  const std::vector<std::uint32_t> existing = ExistingEntries(list, stored);
+  return existing.empty() ? 0 : existing.back() + 1;
+}
+
+bool FindEntry(const RegKey& list, platform::RegAccess access,
+               const std::function<bool(const RegKey&)>& matches, RegKey* entry) {
+  const std::uint32_t count = ReadEntryCount(list);
+  platform::RegKeyInfo info;
+  const bool dense = list.QueryInfo(&info) == platform::kSuccess && count <= info.sub_keys;
+  // A list with no more indices than keys is walked by index; a sparse one
+  // by the keys it has, so a lone high key costs one step, not billions.
+  std::vector<std::uint32_t> indices;
+  if (!dense) indices = ExistingEntries(list, count);
+  const std::uint32_t steps = dense ? count : static_cast<std::uint32_t>(indices.size());
+  for (std::uint32_t step = 0; step < steps; ++step) {
+    RegKey candidate;
+    if (list.OpenSubKey(EntryKeyName(dense ? step : indices[step]), access, &candidate) != platform::kSuccess)
+      continue;
+    if (!matches(candidate)) continue;
+    *entry = std::move(candidate);
+    return true;
+  }
+  return false;
+}
+
+bool ListRewrite::AddEntry(RegKey* entry) {
+  const std::string name = EntryKeyName(count_);
+  if (count_ >= fresh_from_) {
+    const platform::Status removed = list_.DeleteTree(name);
+    if (removed != platform::kSuccess && removed != platform::kErrorFileNotFound) return false;
+  }
+  if (list_.CreateSubKey(name, platform::kKeyWrite, security_, entry, nullptr) != platform::kSuccess)
+    return false;
+  ++count_;
+  return true;
+}
+
+bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_path, int old_key_count,
+                 const std::function<bool(ListRewrite&)>& write_entries) {
+  std::lock_guard guard(lock);
+  AllUsersSecurity security;
+  platform::Transaction transaction(platform::RegRoot::kLocalMachine);
+  if (transaction.status() != platform::kSuccess) return false;
+  RegKey list;
+  if (RegKey::Create(platform::RegRoot::kLocalMachine, list_path,
+                     platform::kKeyRead | platform::kKeyWrite | platform::kDelete, security.attributes(), &list,
+                     nullptr) != platform::kSuccess)
+    return false;
+
+  // Walk the keys that exist rather than every index below the count: a
+  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
+  const std::uint32_t doomed_below =
+      std::max(static_cast<std::uint32_t>(std::max(old_key_count, 0)), ReadRegDword(list, "Num", 0));
+  for (std::uint32_t index : ExistingEntries(list, doomed_below))
+    if (list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
+
+  ListRewrite rewrite(list, doomed_below, security.attributes());
+  if (!write_entries(rewrite)) return false;
+  if (WriteRegDword(list, "Num", rewrite.count()) != platform::kSuccess) return false;
+  return transaction.Commit() == platform::kSuccess;
 }

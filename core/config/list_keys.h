@@ -1,21 +1,73 @@
-// Helpers shared by the list stores (application rules, address list,
-// zones): each keeps `Num` in its list key and one sub-key per entry named
-// by the decimal index.
+// The frame of the list stores (address list, zones, application rules,
+// network rules, and the answer counters' Cache): each keeps `Num` in its
+// list key and one entry key per entry, named by the decimal index "0",
+// "1", ... A reader reads the entries below ReadEntryCount; a rewrite is
+// RewriteList: the store's lock, one registry Transaction, the old entry
+// keys deleted, the entries written, Num, the commit.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "core/util/sec_attributes.h"
 #include "platform/registry/reg_key.h"
+#include "platform/sync/named_mutex.h"
 
 // The entry key name of index `index`: "0", "1", ...
 std::string EntryKeyName(std::uint32_t index);
 
-// Deletes the entry keys 0 .. max(old_count, the list's stored Num) - 1 of
-// the list key at `list_path` (HKEY_LOCAL_MACHINE), each with everything
-// below it. Keys that are missing are skipped. Counting the stored Num too
-// removes entries that another writer added after the caller's read, so no
-// stale entry key survives a rewrite. Meant to run inside the rewrite's
-// Transaction.
-void DeleteEntryKeys(std::string_view list_path, int old_count);
+// How many entries a reader of the list key `list` reads: its stored Num,
+// bounded by the highest existing entry key + 1 (0 when there is none).
+// A damaged Num (0xFFFFFFFF) so costs no more than the keys that exist,
+// and an entry after a missing one is still read: with Num 3 and the keys
+// "0" and "2" the count is 3 and index 1 reads as the store's missing
+// entry. Entries at or above Num are not counted. `list` needs
+// kKeyRead.
+std::uint32_t ReadEntryCount(const platform::RegKey& list);
+
+// The first entry key of `list`, in index order below ReadEntryCount, that
+// opens with `access` and satisfies `matches`; missing keys are skipped.
+// The work is bounded by the entry keys that exist. False when none does.
+bool FindEntry(const platform::RegKey& list, platform::RegAccess access,
+               const std::function<bool(const platform::RegKey&)>& matches, platform::RegKey* entry);
+
+// One list rewrite in progress, handed to the store's entry writer.
+class ListRewrite {
+ public:
+  ListRewrite(const platform::RegKey& list, std::uint32_t fresh_from, const platform::SecurityAttributes* security)
+      : list_(list), fresh_from_(fresh_from), security_(security) {}
+
+  // Creates the next entry key, named by count(), with KEY_WRITE and the
+  // all-users security, and counts it. Whatever an earlier list left under
+  // that name is removed first, so the entry holds only what the writer
+  // puts in. False when the key could not be created (nothing counted).
+  bool AddEntry(platform::RegKey* entry);
+
+  // The entries added so far; the Num the rewrite stores.
+  std::uint32_t count() const { return count_; }
+  // For the writer's own sub-keys of an entry (rule keys, Addr, Port).
+  const platform::SecurityAttributes* security() const { return security_; }
+
+ private:
+  const platform::RegKey& list_;
+  std::uint32_t fresh_from_;  // entry keys at and above this index were not deleted
+  const platform::SecurityAttributes* security_;
+  std::uint32_t count_ = 0;
+};
+
+// Rewrites the list key `list_path` (HKEY_LOCAL_MACHINE) as one commit,
+// holding `lock` throughout (it is recursive: a caller may already hold it
+// from its read): a registry Transaction; the entry keys below
+// max(old_key_count, the stored Num) deleted with everything below them
+// (counting the stored Num too removes entries that another writer added
+// after the caller's read); the list key created with the all-users
+// security when missing; `write_entries` adds the entries through
+// ListRewrite::AddEntry; `Num` = the entries added; the commit.
+// `write_entries` returns false when it could not write an entry; then,
+// as when any step fails, nothing is committed and the old list stays
+// whole. True when the new list was committed. The caller holds no
+// Transaction and only locks that come before `lock` in the stores' order.
+bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_path, int old_key_count,
+                 const std::function<bool(ListRewrite&)>& write_entries);

@@ -112,6 +112,12 @@ class CNetRule {
   // (the common values and "Addr" are written all the same) or when
   // anything could not be written.
   bool Write(const platform::RegKey& rule_key, std::span<const CZone> zones);
+  // The same writes; true when every one of them succeeded, whatever the
+  // protocol. The list store tells a rule it could not store (the old list
+  // must stay) from one the engine will ignore (stored all the same).
+  bool WriteValues(const platform::RegKey& rule_key, std::span<const CZone> zones);
+  // True for the five protocols the engine knows.
+  bool HasKnownProtocol() const;
 
   std::int32_t protocol = kNetProtoTcpUdp;
   std::int32_t action = kNetActionAllow;

@@ -177,7 +177,18 @@ void CNetRule::Read(const RegKey& rule_key) {
   }
 }
 
+bool CNetRule::HasKnownProtocol() const {
+  return protocol == kNetProtoIp || protocol == kNetProtoTcp || protocol == kNetProtoUdp ||
+         protocol == kNetProtoTcpUdp || protocol == kNetProtoIcmp;
+}
+
 bool CNetRule::Write(const RegKey& rule_key, std::span<const CZone> zones) {
+  // The engine has no use for a rule of an unknown protocol.
+  const bool written = WriteValues(rule_key, zones);
+  return written && HasKnownProtocol();
+}
+
+bool CNetRule::WriteValues(const RegKey& rule_key, std::span<const CZone> zones) {
   WriteResult result;
   result.Dword(rule_key, "Protocol", protocol);
   result.Dword(rule_key, "Action", action);
@@ -198,7 +209,7 @@ bool CNetRule::Write(const RegKey& rule_key, std::span<const CZone> zones) {
       result.Dword(rule_key, "IcmpType", icmp_type);
       break;
     default:
-      return false;  // the engine has no use for a rule of an unknown protocol
+      break;
   }
   return result.ok();
 }

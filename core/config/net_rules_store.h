@@ -13,20 +13,23 @@
 #include <vector>
 
 #include "core/config/net_rule.h"
-#include "platform/sync/critical_section.h"
+#include "platform/sync/named_mutex.h"
 
 // Held by each of the three operations below for its whole duration, so the
-// user-interface thread and the host-name refresh thread never interleave
-// their writes. Not held between a read and the rewrite that follows it.
-// Lock order: NetRulesLock, then ZonesLock (the stores read the zones);
-// neither is taken while a registry Transaction is open on the thread.
-extern platform::CriticalSection NetRulesLock;
+// user-interface thread and the host-name refresh thread, of this process
+// or any other of the prefix, never interleave their writes. A caller that
+// rewrites what it read (or writes at an index it read) holds it from the
+// read to the write; it is recursive. Lock order: NetRulesLock, then
+// ZonesLock (the stores read the zones); neither is taken while a registry
+// Transaction is open on the thread.
+extern platform::NamedCriticalSection NetRulesLock;
 
 // Reads the rules in list order into *rules. False (and *rules empty) when
 // NetCtrl\Rules can be neither opened nor created (a missing key is created
 // empty, with the all-users security). A rule key that
-// cannot be opened gives a new rule (CNetRule()). A stored Num larger than
-// the number of keys under Rules counts only those keys. Reads one
+// cannot be opened gives a new rule (CNetRule()). The count is the stored
+// Num bounded by the highest rule key + 1 (ReadEntryCount), so a damaged
+// Num costs nothing and rules after a missing key are kept. Reads one
 // committed state (a registry read snapshot). Any thread.
 bool ReadNetRules(std::vector<CNetRule>* rules);
 
@@ -34,18 +37,19 @@ bool ReadNetRules(std::vector<CNetRule>* rules);
 // (old_count: the size of the read whose list this replaces), and any
 // further ones the stored Num counts, are removed with everything below
 // them, then Num and every rule are written, all in one registry
-// transaction: the engine sees the old list or the new one. Zone sides of
-// the rules are resolved again on the way (the records are updated). A rule
-// that cannot be written (an unknown protocol, a failed write) does not
-// stop the others: every rule is written and the result is false. False
-// also when nothing could be written (no transaction, the key could not be
-// created, the commit failed). Any thread.
+// transaction (RewriteList): the engine sees the old list or the new one.
+// Zone sides of the rules are resolved again on the way (the records are
+// updated). A rule of an unknown protocol does not stop the others: every
+// rule is stored and the result is false. A key or value that could not
+// be written makes the result false with nothing written: the old list
+// stays whole. Any thread.
 bool RewriteNetRules(std::span<CNetRule> rules, int old_count);
 
 // Writes `rule` under the rule key `index`, in one registry transaction;
-// with `adding` set, Num is first raised by one (index is then the old Num).
-// The key's other values and sub-keys stay, so values of a former protocol
-// remain (and are ignored on reading). False when the rule could not be
-// written (an unknown protocol also writes the common values and "Addr"),
-// or when `index` is negative. Any thread.
+// with `adding` set, Num becomes the count a reader sees (ReadEntryCount)
+// plus one (index is then that count). The key's other values and sub-keys
+// stay, so values of a former protocol remain (and are ignored on
+// reading). False when the rule could not be written (nothing is then
+// committed), when its protocol is unknown (the common values and "Addr"
+// are stored), or when `index` is negative. Any thread.
 bool WriteNetRule(CNetRule& rule, bool adding, int index);

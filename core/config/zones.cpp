@@ -1,17 +1,17 @@
 #include "core/config/zones.h"
 
+#include <mutex>
+
 #include "core/config/config_keys.h"
 #include "core/config/list_keys.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
-#include "core/util/sec_attributes.h"
 #include "platform/registry/snapshot.h"
-#include "platform/registry/transaction.h"
 
 using platform::RegKey;
 using platform::RegRoot;
 
-platform::CriticalSection ZonesLock;
+platform::NamedCriticalSection ZonesLock("ZonesLock");
 
 bool ReadZones(std::vector<CZone>* zones) {
   // One committed state for the whole read, whoever rewrites the list.
@@ -20,7 +20,7 @@ bool ReadZones(std::vector<CZone>* zones) {
   RegKey list;
   if (RegKey::Open(RegRoot::kLocalMachine, kZonesKey, platform::kKeyRead, &list) != platform::kSuccess)
     return false;
-  const std::uint32_t count = ReadRegDword(list, "Num", 0);
+  const std::uint32_t count = ReadEntryCount(list);
   zones->resize(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     RegKey entry;
@@ -42,28 +42,18 @@ bool WriteZones(std::span<CZone> zones, int old_count) {
       if (zones[k].name == zones[s].name) zones[k].name.clear();
   }
 
-  AllUsersSecurity security;
-  platform::Transaction transaction(RegRoot::kLocalMachine);
-  if (transaction.status() != platform::kSuccess) return false;
-  DeleteEntryKeys(kZonesKey, old_count);
-  RegKey list;
-  if (RegKey::Create(RegRoot::kLocalMachine, kZonesKey, platform::kKeyWrite, security.attributes(), &list,
-                     nullptr) != platform::kSuccess)
-    return false;
-  std::uint32_t written = 0;
-  for (const CZone& zone : zones) {
-    if (zone.name.empty()) continue;
-    RegKey entry;
-    if (list.CreateSubKey(EntryKeyName(written), platform::kKeyWrite, security.attributes(), &entry,
-                          nullptr) != platform::kSuccess)
-      continue;
-    WriteRegString(entry, "Name", zone.name);
-    WriteRegString(entry, "Start", FormatIpAddress(zone.start));
-    WriteRegString(entry, "End", FormatIpAddress(zone.end));
-    ++written;
-  }
-  WriteRegDword(list, "Num", written);
-  return transaction.Commit() == platform::kSuccess;
+  return RewriteList(ZonesLock, kZonesKey, old_count, [&](ListRewrite& rewrite) {
+    for (const CZone& zone : zones) {
+      if (zone.name.empty()) continue;
+      RegKey entry;
+      if (!rewrite.AddEntry(&entry)) return false;
+      const bool written = WriteRegString(entry, "Name", zone.name) == platform::kSuccess &&
+                           WriteRegString(entry, "Start", FormatIpAddress(zone.start)) == platform::kSuccess &&
+                           WriteRegString(entry, "End", FormatIpAddress(zone.end)) == platform::kSuccess;
+      if (!written) return false;
+    }
+    return true;
+  });
 }
 
 int CompareZones(const CZone& a, const CZone& b) {

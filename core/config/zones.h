@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sync/critical_section.h"
+#include "platform/sync/named_mutex.h"
 
 // A plain value; copy by assignment. A new zone has an empty name and 0 for
 // both addresses.
@@ -25,14 +25,16 @@ struct CZone {
 };
 
 // Held by every read-modify-write of the zone store, from its ReadZones to
-// its WriteZones, so that two threads never lose each other's change.
-// WriteZones takes it too. Lock order: AppRulesLock, then AddrListLock, then
-// ZonesLock; none of them is taken while a registry Transaction is open on
-// the thread.
-extern platform::CriticalSection ZonesLock;
+// its WriteZones, so that no two threads of any processes of the prefix
+// lose each other's change. WriteZones takes it too (it is recursive).
+// Lock order: AppRulesLock or NetRulesLock, then AddrListLock, then
+// ZonesLock, in every process; none of them is taken while a registry
+// Transaction is open on the thread.
+extern platform::NamedCriticalSection ZonesLock;
 
 // Reads the zones in stored order into *zones. False (and *zones empty)
-// when AppCtrl\Zones cannot be opened; the key is never created. A zone key
+// when AppCtrl\Zones cannot be opened; the key is never created. The count
+// is Num bounded by the zone keys that exist (ReadEntryCount); a zone key
 // that cannot be opened gives a new zone; a missing Start or End reads as
 // 0.0.0.0. Any thread; reads one committed state (a registry read
 // snapshot), so no rewrite of any thread or process lands in its middle.
@@ -43,9 +45,10 @@ bool ReadZones(std::vector<CZone>* zones);
 // get an empty name), then zones with an empty name are left out and the
 // rest are stored in array order. The entry keys 0 .. old_count - 1 (and
 // any further ones that the stored Num counts) are removed and the new
-// ones written in one registry transaction: readers see the old list or
-// the new one, never a mix. False when nothing was written (the key could
-// not be created or the commit failed). Callers announce the change
+// ones written in one registry transaction (RewriteList): readers see the
+// old list or the new one, never a mix. False when nothing was written (a
+// key or value could not be written, or the commit failed): the old list
+// stays whole. Callers announce the change
 // themselves. Any thread; takes ZonesLock.
 bool WriteZones(std::span<CZone> zones, int old_count);
 

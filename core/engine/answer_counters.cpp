@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/config/app_rules_store.h"
+#include "core/config/list_keys.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 
@@ -22,19 +23,17 @@ Sha1Digest ReadDigest(const platform::RegKey& key, std::string_view name) {
 }
 
 // Opens the first entry of the list key whose digests match; `parent`
-// null compares the program digest alone. False when none matches.
-bool FindEntry(const platform::RegKey& list, const Sha1Digest& program, const Sha1Digest* parent,
-               platform::RegAccess access, platform::RegKey* entry) {
-  const std::uint32_t count = ReadRegDword(list, "Num", 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    platform::RegKey candidate;
-    if (list.OpenSubKey(std::to_string(i), access, &candidate) != platform::kSuccess) continue;
-    if (ReadDigest(candidate, "SHA1") != program) continue;
-    if (parent != nullptr && ReadDigest(candidate, "SHA1Parent") != *parent) continue;
-    *entry = std::move(candidate);
-    return true;
-  }
-  return false;
+// null compares the program digest alone. False when none matches. The
+// search walks the entries that exist, whatever a damaged Num says.
+bool FindCounterEntry(const platform::RegKey& list, const Sha1Digest& program, const Sha1Digest* parent,
+                      platform::RegAccess access, platform::RegKey* entry) {
+  return FindEntry(
+      list, access,
+      [&](const platform::RegKey& candidate) {
+        return ReadDigest(candidate, "SHA1") == program &&
+               (parent == nullptr || ReadDigest(candidate, "SHA1Parent") == *parent);
+      },
+      entry);
 }
 
 bool OpenApps(platform::RegAccess access, platform::RegKey* apps) {
@@ -56,6 +55,8 @@ bool OpenCache(platform::RegKey* cache) {
 
 }  // namespace
 
+platform::NamedCriticalSection AnswerCountersLock("AnswerCountersLock");
+
 bool IsZeroDigest(const Sha1Digest& digest) {
   for (std::uint8_t byte : digest) {
     if (byte != 0) return false;
@@ -68,7 +69,7 @@ int ReadAppsCounter(const CAppRequest& request, std::string_view value_name) {
   platform::RegKey apps;
   platform::RegKey entry;
   if (!OpenApps(platform::kKeyRead, &apps) ||
-      !FindEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry)) {
+      !FindCounterEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry)) {
     return -1;
   }
   return static_cast<int>(ReadRegDword(entry, value_name, 0));
@@ -82,10 +83,17 @@ void WriteAppsCounter(const CAppRequest& request, std::string_view value_name, i
   platform::RegKey apps;
   platform::RegKey entry;
   if (!OpenApps(kReadWrite, &apps) ||
-      !FindEntry(apps, request.program_digest, &request.parent_digest, kReadWrite, &entry)) {
+      !FindCounterEntry(apps, request.program_digest, &request.parent_digest, kReadWrite, &entry)) {
     return;
   }
   WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
+}
+
+bool HasAppsEntry(const CAppRequest& request) {
+  platform::RegKey apps;
+  platform::RegKey entry;
+  return OpenApps(platform::kKeyRead, &apps) &&
+         FindCounterEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry);
 }
 
 bool ReadAppsCounters(const CAppRequest& request, int* allowed, int* blocked) {
@@ -95,7 +103,7 @@ bool ReadAppsCounters(const CAppRequest& request, int* allowed, int* blocked) {
   platform::RegKey apps;
   platform::RegKey entry;
   if (!OpenApps(platform::kKeyRead, &apps) ||
-      !FindEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry)) {
+      !FindCounterEntry(apps, request.program_digest, &request.parent_digest, platform::kKeyRead, &entry)) {
     return false;
   }
   *allowed = static_cast<int>(ReadRegDword(entry, kNumAllowed, 0));
@@ -109,7 +117,7 @@ void ReadCacheCounters(const CAppRequest& request, int* allowed, int* blocked) {
   if (IsZeroDigest(request.program_digest)) return;
   platform::RegKey cache;
   platform::RegKey entry;
-  if (!OpenCache(&cache) || !FindEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
+  if (!OpenCache(&cache) || !FindCounterEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
     return;
   }
   *allowed = static_cast<int>(ReadRegDword(entry, kNumAllowed, 0));
@@ -120,7 +128,7 @@ int ReadCacheCounter(const CAppRequest& request, std::string_view value_name) {
   if (IsZeroDigest(request.program_digest)) return 0;
   platform::RegKey cache;
   platform::RegKey entry;
-  if (!OpenCache(&cache) || !FindEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
+  if (!OpenCache(&cache) || !FindCounterEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
     return 0;
   }
   return static_cast<int>(ReadRegDword(entry, value_name, 0));
@@ -128,14 +136,17 @@ int ReadCacheCounter(const CAppRequest& request, std::string_view value_name) {
 
 void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, int count) {
   if (IsZeroDigest(request.program_digest)) return;
+  // Two writers adding an entry at once would both take index Num.
+  std::lock_guard guard(AnswerCountersLock);
   platform::RegKey cache;
   if (!OpenCache(&cache)) return;
   platform::RegKey entry;
-  if (FindEntry(cache, request.program_digest, nullptr, kReadWrite, &entry)) {
+  if (FindCounterEntry(cache, request.program_digest, nullptr, kReadWrite, &entry)) {
     WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
     return;
   }
-  const std::uint32_t number = ReadRegDword(cache, "Num", 0);
+  // Behind the entries a search sees, whatever a damaged Num says.
+  const std::uint32_t number = ReadEntryCount(cache);
   if (cache.CreateSubKey(std::to_string(number), kReadWrite, nullptr, &entry, nullptr) !=
       platform::kSuccess) {
     return;

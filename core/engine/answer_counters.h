@@ -8,18 +8,26 @@
 //       and SHA1Parent equal the request's digests; written only into
 //       existing entries (every rewrite of the rule list drops them).
 //
-// A missing counter value reads as 0. A program whose digest is all zero
+// A missing counter value reads as 0. A search walks the entries that exist
+// below Num (FindEntry of the list frame), so a damaged Num costs nothing. A program whose digest is all zero
 // (the agent could not read it) has no counters: reads find nothing and
 // writes do nothing, so unhashable programs never share one entry.
-// Any thread; the registry is the only shared state.
+// Any thread; writes take AnswerCountersLock (Cache) or AppRulesLock (Apps).
 #pragma once
 
 #include <string_view>
 
 #include "core/engine/app_request.h"
+#include "platform/sync/named_mutex.h"
 
 inline constexpr std::string_view kNumAllowed = "NumAllowed";
 inline constexpr std::string_view kNumBlocked = "NumBlocked";
+
+// Held by WriteCacheCounter while it finds or adds the program's entry, in
+// every process of the prefix; a caller that counts (reads, adds one,
+// writes) holds it from the read to the write. Taken alone: never with a
+// store lock nor inside a registry Transaction.
+extern platform::NamedCriticalSection AnswerCountersLock;
 
 // The counter of the first Apps entry with the request's program and
 // parent digests; -1 when there is none or Apps cannot be opened.
@@ -38,6 +46,10 @@ void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, 
 // and -1, false, when there is no entry) and the Cache pair (0 and 0 when
 // there is none).
 bool ReadAppsCounters(const CAppRequest& request, int* allowed, int* blocked);
+// True when Apps has an entry with the request's program and parent
+// digests, all-zero digests included (such a program has a rule entry,
+// only no counters).
+bool HasAppsEntry(const CAppRequest& request);
 void ReadCacheCounters(const CAppRequest& request, int* allowed, int* blocked);
 
 // True when every byte of `digest` is 0.

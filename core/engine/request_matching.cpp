@@ -76,7 +76,14 @@ void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::
 }
 
 int DecideFromCounters(CAppRequest* request) {
-  if (IsZeroDigest(request->program_digest)) return kDecideAsk;
+  if (IsZeroDigest(request->program_digest)) {
+    // An unhashed program has no counters to read, but a request that
+    // stands for a rule entry still loses the mark when there is none.
+    if (!request->parent_path.empty() && (request->request_flags & kRequestInvisible) != 0 &&
+        !HasAppsEntry(*request))
+      request->request_flags &= static_cast<std::uint16_t>(~kRequestInvisible);
+    return kDecideAsk;
+  }
   int allowed = 0;
   int blocked = 0;
   int weight = 1;

@@ -26,7 +26,9 @@ inline constexpr int kDecideBlockByCache = -2;
 // when allowed / blocked >= 2 (integer division) and minus the weight when
 // blocked / allowed >= 2; otherwise when one exceeds the other by 3 or
 // more. 0: ask the user. Clears flag 0x0100 when its rule entry is
-// missing. A request whose program digest is all zero is always asked.
+// missing. A request whose program digest is all zero is always asked;
+// its counters are neither read nor written, but its flag 0x0100 is
+// cleared all the same when it has no rule entry.
 // Engine read thread.
 int DecideFromCounters(CAppRequest* request);
 

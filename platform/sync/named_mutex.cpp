@@ -13,19 +13,19 @@ namespace platform {
 namespace {
 
 // Group-writable like everything in the prefix, never world-writable.
-constexpr mode_t kMutexFileMode = 0664;
+constexpr mode_t kLockFileMode = 0664;
 
 bool IsSafeInFileName(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == '.';
 }
 
-// Escapes every other byte as %XX, so that distinct names ("Local\App",
-// "Local/App", "Local_App") stay distinct files and none can leave the run
-// folder.
-std::string FileNameFor(std::string_view name) {
+// `stem` followed by `name` with every other byte escaped as %XX, so that
+// distinct names ("Local\App", "Local/App", "Local_App") stay distinct
+// files and none can leave the run folder.
+std::string FileNameFor(std::string stem, std::string_view name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string file = "mutex." + std::to_string(geteuid()) + ".";
+  std::string file = std::move(stem);
   for (char c : name) {
     if (IsSafeInFileName(c)) {
       file += c;
@@ -39,6 +39,34 @@ std::string FileNameFor(std::string_view name) {
   return file;
 }
 
+// Opens (creating) the lock file `file_name` in the run folder; the
+// descriptor, or -1 with errno set.
+int OpenLockFile(const std::string& file_name) {
+  const std::filesystem::path path = PrefixPath(PrefixFolder::kRun) / file_name;
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kLockFileMode);
+  // The umask may have taken group write away. Failing here only matters
+  // for other users of the group, so it is not an error.
+  if (fd >= 0) fchmod(fd, kLockFileMode);
+  return fd;
+}
+
+// Locks the whole file for writing. An open-file-description lock belongs
+// to one open() alone: a second open() in the same process conflicts with
+// it (a classic POSIX record lock would not), and it goes away when the
+// descriptor is closed, including by the kernel when the process dies.
+// 0, or the errno of the failure (EAGAIN or EACCES: held elsewhere).
+int LockWholeFile(int fd, bool wait) {
+  struct flock whole_file {};
+  whole_file.l_type = F_WRLCK;
+  whole_file.l_whence = SEEK_SET;
+  whole_file.l_start = 0;
+  whole_file.l_len = 0;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &whole_file) == 0) return 0;
+    if (errno != EINTR) return errno;
+  }
+}
+
 }  // namespace
 
 NamedMutex::~NamedMutex() { Release(); }
@@ -46,25 +74,9 @@ NamedMutex::~NamedMutex() { Release(); }
 Status NamedMutex::Create(std::string_view name) {
   Release();
   if (name.empty()) return kErrorInvalidParameter;
-  const std::filesystem::path path = PrefixPath(PrefixFolder::kRun) / FileNameFor(name);
-
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kMutexFileMode);
+  const int fd = OpenLockFile(FileNameFor("mutex." + std::to_string(geteuid()) + ".", name));
   if (fd < 0) return StatusFromErrno(errno);
-  // The umask may have taken group write away. Failing here only matters
-  // for other users of the group, so it is not an error.
-  fchmod(fd, kMutexFileMode);
-
-  // An open-file-description lock belongs to this open() alone: a second
-  // open() in the same process conflicts with it (a classic POSIX record
-  // lock would not), and it goes away when the descriptor is closed,
-  // including by the kernel when the process dies.
-  struct flock whole_file {};
-  whole_file.l_type = F_WRLCK;
-  whole_file.l_whence = SEEK_SET;
-  whole_file.l_start = 0;
-  whole_file.l_len = 0;
-  if (fcntl(fd, F_OFD_SETLK, &whole_file) != 0) {
-    const int error = errno;
+  if (const int error = LockWholeFile(fd, false); error != 0) {
     close(fd);
     if (error == EAGAIN || error == EACCES) return kErrorAlreadyExists;
     return StatusFromErrno(error);
@@ -78,6 +90,50 @@ void NamedMutex::Release() {
     close(fd_);
     fd_ = -1;
   }
+}
+
+NamedCriticalSection::NamedCriticalSection(std::string name) : file_name_(FileNameFor("lock.", name)) {}
+
+int NamedCriticalSection::LockFile(bool wait, bool* busy) const {
+  *busy = false;
+  const int fd = OpenLockFile(file_name_);
+  if (fd < 0) return -1;
+  if (const int error = LockWholeFile(fd, wait); error != 0) {
+    close(fd);
+    *busy = error == EAGAIN || error == EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+void NamedCriticalSection::Enter() {
+  mutex_.lock();
+  if (depth_++ == 0) {
+    bool busy = false;
+    fd_ = LockFile(true, &busy);
+  }
+}
+
+void NamedCriticalSection::Leave() {
+  if (--depth_ == 0 && fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+  }
+  mutex_.unlock();
+}
+
+bool NamedCriticalSection::TryEnter() {
+  if (!mutex_.try_lock()) return false;
+  if (depth_ == 0) {
+    bool busy = false;
+    fd_ = LockFile(false, &busy);
+    if (busy) {
+      mutex_.unlock();
+      return false;
+    }
+  }
+  ++depth_;
+  return true;
 }
 
 }  // namespace platform

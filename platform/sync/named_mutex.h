@@ -1,7 +1,11 @@
-// A per-user named mutex, as programs use to find out whether another
-// instance of themselves already runs.
+// Locks named by a file in the prefix's run folder, shared by every process
+// of the prefix and given up by the kernel when their holder dies:
+// NamedMutex, the per-user mutex programs use to find out whether another
+// instance of themselves already runs, and NamedCriticalSection, a
+// recursive lock that serialises threads of every process of the prefix.
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -39,6 +43,49 @@ class NamedMutex {
 
  private:
   int fd_ = -1;
+};
+
+// A recursive lock of every process of the prefix, for read-modify-writes
+// of data that several processes share. Within a process it is a recursive
+// mutex; the outermost Enter of a thread also takes a lock on the file
+// <prefix>/run/lock.<name> (the same for every user of the prefix's
+// group), waiting while another process holds it, and the last Leave gives
+// it up. The kernel releases the file lock when the holding process dies.
+// The file is opened for each outermost Enter, so a process that moves to
+// another prefix locks that prefix's file. When the run folder cannot be
+// used the lock still serialises the threads of this process.
+// Several locks taken by several processes need one order, as with any
+// mutex: the kernel does not detect a deadlock between them.
+// Usable with std::lock_guard, std::unique_lock and std::scoped_lock.
+class NamedCriticalSection {
+ public:
+  // `name`: case-sensitive, non-empty; bytes unsafe in a file name are
+  // escaped as in NamedMutex.
+  explicit NamedCriticalSection(std::string name);
+  NamedCriticalSection(const NamedCriticalSection&) = delete;
+  NamedCriticalSection& operator=(const NamedCriticalSection&) = delete;
+
+  // Blocks until this thread holds the lock in every process.
+  void Enter();
+  // Gives up one level of holding; the thread must hold it.
+  void Leave();
+  // Takes the lock when it is free everywhere or already held by this
+  // thread; never blocks on another process. True when taken.
+  bool TryEnter();
+
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+  bool try_lock() { return TryEnter(); }
+
+ private:
+  // Opens and locks the file; the descriptor, or -1 when the run folder
+  // cannot be used (or, with wait false, another process holds it: *busy).
+  int LockFile(bool wait, bool* busy) const;
+
+  const std::string file_name_;
+  std::recursive_mutex mutex_;
+  int depth_ = 0;  // levels held by the owning thread; guarded by mutex_
+  int fd_ = -1;    // the locked file while depth_ > 0
 };
 
 }  // namespace platform

@@ -83,7 +83,8 @@ TEST_F(AppRulesStoreTest, ReadOfMissingKeyCreatesItEmpty) {
 }
 
 // A tree as another writer may have left it: the reader's record count and
-// order follow the entries' Num, and missing keys give new records.
+// order follow the entries' Num (bounded by their keys), and missing keys
+// give new records.
 TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   RegKey apps = CreateKey("");
   WriteRegDword(apps, "Num", 4);
@@ -92,6 +93,7 @@ TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   WriteRegString(trusted, "Filename", "C:\\a.exe");
   WriteRegString(trusted, "ParentFilename", "-");
   WriteRegDword(trusted, "Num", 3);
+  CreateKey("0\\2");  // a stray rule key: an entry's Num counts up to its highest rule key
   RegKey list = CreateKey("1");  // Type 0, rule key 0 missing, rule key 1 with defaults
   WriteRegString(list, "Filename", "C:\\b.exe");
   WriteRegString(list, "ParentFilename", "C:\\p.exe");

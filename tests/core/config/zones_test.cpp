@@ -124,15 +124,18 @@ TEST_F(ZonesTest, MissingValuesAndKeysReadAsDefaults) {
   ASSERT_EQ(
       RegKey::Create(RegRoot::kLocalMachine, kZonesKey, platform::kKeyAllAccess, nullptr, &list, nullptr),
       platform::kSuccess);
-  WriteRegDword(list, "Num", 2);
+  WriteRegDword(list, "Num", 4);
   ASSERT_EQ(list.CreateSubKey("0", platform::kKeyAllAccess, nullptr, &entry, nullptr), platform::kSuccess);
   WriteRegString(entry, "Name", "Half");
   WriteRegString(entry, "End", "10.0.0.9");
+  ASSERT_EQ(list.CreateSubKey("2", platform::kKeyAllAccess, nullptr, &entry, nullptr), platform::kSuccess);
+  WriteRegString(entry, "Name", "Last");
   const std::vector<CZone> back = Read();
-  ASSERT_EQ(back.size(), 2u);
+  ASSERT_EQ(back.size(), 3u);  // Num counts only up to the last key there is
   EXPECT_EQ(back[0].start, 0u);
   EXPECT_EQ(back[0].end, Ip("10.0.0.9"));
   EXPECT_EQ(back[1].name, "");  // key "1" is missing: a new zone
+  EXPECT_EQ(back[2].name, "Last");
 }
 
 TEST(CompareZonesTest, ByNameThenUnsignedAddresses) {

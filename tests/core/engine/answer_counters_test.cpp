@@ -119,6 +119,45 @@ TEST_F(AnswerCountersTest, ZeroDigestHasNoCounters) {
   with_parent.parent_digest.fill(0);
   EXPECT_EQ(-1, ReadAppsCounter(with_parent, kNumAllowed));
   EXPECT_EQ(kDecideAsk, DecideFromCounters(&with_parent));
+  // It has a rule entry, only no counters: the mark stays.
+  EXPECT_EQ(kRequestInvisible, with_parent.request_flags & kRequestInvisible);
+
+  // Without a rule entry of its digests the mark goes, as for any request.
+  CAppRequest other_parent = Request(0, 0x33, "C:\\Shell\\other.exe", kRequestInvisible);
+  other_parent.program_digest.fill(0);
+  EXPECT_EQ(kDecideAsk, DecideFromCounters(&other_parent));
+  EXPECT_EQ(0, other_parent.request_flags & kRequestInvisible);
+}
+
+// A damaged Num (0xFFFFFFFF) with a missing entry: the searches walk the
+// entries that exist, find the one after the gap, and a new Cache entry
+// goes behind them with Num repaired.
+TEST_F(AnswerCountersTest, SearchesAreBoundedByTheEntriesThatExist) {
+  AddAppsEntry(0, 1, 2, 0, 0);
+  AddAppsEntry(2, 7, 8, 4, 0);
+  WriteRegDword(CreateKey(kApps), "Num", 0xFFFFFFFFu);
+  CAppRequest with_parent = Request(7, 8, "C:\\Shell\\shell.exe", kRequestInvisible);
+  EXPECT_EQ(kDecideAllowByApps, DecideFromCounters(&with_parent));
+  WriteAppsCounter(with_parent, kNumBlocked, 1);
+  EXPECT_EQ(1, ReadAppsCounter(with_parent, kNumBlocked));
+  CAppRequest unknown = Request(9, 9, "C:\\Shell\\shell.exe", kRequestInvisible);
+  EXPECT_EQ(kDecideAsk, DecideFromCounters(&unknown));
+  EXPECT_EQ(0, unknown.request_flags & kRequestInvisible);
+
+  CAppRequest first = Request(1, 0, "", 0);
+  CAppRequest third = Request(3, 0, "", 0);
+  WriteCacheCounter(first, kNumAllowed, 6);
+  platform::RegKey cache = CreateKey(kCache);
+  platform::RegKey moved = CreateKey(kCache + "\\2");
+  ASSERT_EQ(platform::kSuccess, cache.DeleteTree("0"));
+  WriteRegBinary(moved, "SHA1", first.program_digest.data(), 20);
+  WriteRegDword(moved, kNumAllowed, 6);
+  WriteRegDword(cache, "Num", 0xFFFFFFFFu);
+  EXPECT_EQ(kDecideAllowByCache, DecideFromCounters(&first));
+  WriteCacheCounter(third, kNumBlocked, 3);
+  EXPECT_EQ(4u, ReadRegDword(cache, "Num", 0));
+  EXPECT_EQ(3, ReadCacheCounter(third, kNumBlocked));
+  EXPECT_EQ(6, ReadCacheCounter(first, kNumAllowed));
 }
 
 }  // namespace

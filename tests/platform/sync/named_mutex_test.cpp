@@ -74,5 +74,57 @@ TEST(NamedMutexTest, HeldByAnotherProcessUntilItDies) {
   EXPECT_EQ(mine.Create("RlxSingleInstance"), kSuccess);
 }
 
+// A child process that enters `section` and holds it until killed; its pid.
+pid_t HoldInChild(NamedCriticalSection& section) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    section.Enter();
+    if (write(ready[1], "y", 1) != 1) _exit(1);
+    for (;;) pause();
+  }
+  close(ready[1]);
+  char result = 0;
+  const bool held = read(ready[0], &result, 1) == 1;
+  close(ready[0]);
+  return held ? child : -1;
+}
+
+TEST(NamedCriticalSectionTest, RecursiveWithinAThreadAndExclusiveAcrossProcesses) {
+  rlx_test::ScopedTempPrefix prefix;
+  NamedCriticalSection section("StoreLock");
+  section.Enter();
+  EXPECT_TRUE(section.TryEnter());  // recursion
+  section.Leave();
+  section.Leave();
+
+  const pid_t child = HoldInChild(section);
+  ASSERT_GT(child, 0);
+  EXPECT_FALSE(section.TryEnter());
+  // Another object of the same name stands for the same lock.
+  NamedCriticalSection same_name("StoreLock");
+  EXPECT_FALSE(same_name.TryEnter());
+  NamedCriticalSection other_name("OtherLock");
+  EXPECT_TRUE(other_name.TryEnter());
+  other_name.Leave();
+
+  // Killed without clean-up, the holder leaves the lock to the kernel.
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(section.TryEnter());
+  // Held by this process: a child cannot take it.
+  bool child_took_it = true;
+  const pid_t prober = fork();
+  ASSERT_GE(prober, 0);
+  if (prober == 0) _exit(same_name.TryEnter() ? 1 : 0);
+  ASSERT_EQ(waitpid(prober, &status, 0), prober);
+  child_took_it = WEXITSTATUS(status) != 0;
+  EXPECT_FALSE(child_took_it);
+  section.Leave();
+}
+
 }  // namespace
 }  // namespace platform
