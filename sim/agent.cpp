@@ -30,9 +30,10 @@ platform::Status Agent::Start() {
 
 void Agent::Stop() { server_.Stop(); }
 
-void Agent::AddProcess(std::uint32_t process_id, std::string program, std::string parent) {
+void Agent::AddProcess(std::uint32_t process_id, std::string program, std::string parent,
+                       std::uint32_t process_tag) {
   std::lock_guard guard(lock_);
-  scripted_[process_id] = {std::move(program), std::move(parent)};
+  scripted_[process_id] = {std::move(program), std::move(parent), process_tag};
 }
 
 std::uint32_t Agent::RequestsServed() const {
@@ -47,16 +48,22 @@ void Agent::SetVersion(const AgentVersion& version) {
 
 AgentProcessInfo Agent::ProcessInfo(const AgentRequest& request) {
   AgentProcessInfo info;
+  bool scripted = false;
   {
     std::lock_guard guard(lock_);
     const auto found = scripted_.find(request.process_id);
     if (found != scripted_.end()) {
-      info.found = 1;
-      info.program_path = found->second.first;
-      info.parent_path = found->second.second;
+      // The id is scripted: the tag tells this process from an earlier one
+      // with the same id, which the agent no longer knows.
+      scripted = true;
+      if (found->second.tag == request.process_tag) {
+        info.found = 1;
+        info.program_path = found->second.program;
+        info.parent_path = found->second.parent;
+      }
     }
   }
-  if (info.found == 0) {
+  if (!scripted) {
     const std::vector<platform::ProcessEntry> processes = platform::CurrentProcessTable().Snapshot();
     const auto find = [&](std::uint32_t pid) {
       return std::find_if(processes.begin(), processes.end(), [&](const auto& p) { return p.pid == pid; });

@@ -1,6 +1,6 @@
 // The stand-in agent: serves \\.\pipe\kelagent with version 1.0, the
-// program and parent paths and SHA-1 digests of processes (scripted ones
-// first, then the host's real processes through the process table, their
+// program and parent paths and SHA-1 digests of processes (scripted ones,
+// matched by id and process tag, first, then the host's real processes through the process table, their
 // paths in Windows form through the drive map) and the digests of named
 // files. Several clients are served at once.
 #pragma once
@@ -28,8 +28,12 @@ class Agent {
   void Stop();
 
   // A scripted process: its program and parent in Windows form (the parent
-  // may be empty). Replaces an earlier one with the same id. Any thread.
-  void AddProcess(std::uint32_t process_id, std::string program, std::string parent);
+  // may be empty) and the process tag the engine gives it. A request for
+  // its id with another tag asks about an earlier process that had the same
+  // id and is gone: it is answered as an unknown process. Replaces an
+  // earlier one with the same id. Any thread.
+  void AddProcess(std::uint32_t process_id, std::string program, std::string parent,
+                  std::uint32_t process_tag = 0);
 
   // The answer to one request message; empty for a message that is not a
   // request of the console. Any thread.
@@ -45,7 +49,12 @@ class Agent {
   AgentProcessInfo ProcessInfo(const AgentRequest& request);
 
   mutable std::mutex lock_;
-  std::map<std::uint32_t, std::pair<std::string, std::string>> scripted_;
+  struct Scripted {
+    std::string program;
+    std::string parent;
+    std::uint32_t tag = 0;
+  };
+  std::map<std::uint32_t, Scripted> scripted_;
   std::uint32_t served_ = 0;
   AgentVersion version_ = kVersion;
   platform::PipeServer server_;  // last: stops before the state it uses goes

@@ -13,8 +13,11 @@ void AppEngine::Stop() { server_.Stop(); }
 platform::DeviceReply AppEngine::Handle(const platform::DeviceRequest& request) {
   std::lock_guard guard(lock_);
   if (request.code == IOCTL_ENGINE_WRITE) {
+    // The engine takes exactly the count word and its slots: an input of any
+    // other length (a whole 804-byte buffer for fewer slots) is refused.
     std::vector<EngineCommand> commands;
-    if (!DecodeWriteBatch(request.input, &commands))
+    if (!DecodeWriteBatch(request.input, &commands) ||
+        request.input.size() != 4 + commands.size() * kEngineRecordSize)
       return platform::DeviceReply::Done(platform::kErrorInvalidParameter);
     received_.insert(received_.end(), commands.begin(), commands.end());
     if (observer_) {

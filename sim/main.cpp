@@ -5,23 +5,17 @@
 //       serve until SIGINT or SIGTERM, after running FILE once
 //   rlx-engines [--prefix DIR] ctl COMMAND [ARGS...]
 //       send one command line to the running instance and print its answer
-#include <signal.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/base/clock.h"
 #include "platform/fs/prefix.h"
 #include "platform/io/unix_socket.h"
+#include "platform/sync/stop_signals.h"
 #include "sim/engines.h"
 
 namespace {
-
-volatile sig_atomic_t stop_requested = 0;
-
-void OnSignal(int) { stop_requested = 1; }
 
 int Usage() {
   std::fprintf(stderr,
@@ -92,10 +86,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rlx-engines: %s\n", error.c_str());
     return 1;
   }
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  platform::StopSignals stop;
+  if (!stop.event().is_open()) {
+    std::fprintf(stderr, "rlx-engines: cannot create the stop event\n");
+    return 1;
+  }
 
   sim::Engines engines;
   if (engines.Start(options, &error) != platform::kSuccess) {
@@ -106,7 +101,7 @@ int main(int argc, char** argv) {
   if (!scenario.empty() && !engines.RunScenario(scenario, &error)) {
     std::fprintf(stderr, "rlx-engines: %s\n", error.c_str());
   }
-  while (stop_requested == 0) platform::SystemClock().Sleep(100);
+  stop.event().Wait(platform::kInfinite);
   engines.Stop();
   return 0;
 }

@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "platform/base/bytes.h"
-#include "sim/host_tables.h"
+#include "platform/net/net_tables.h"
+#include "sim/net_records.h"
 
 namespace sim {
-
-NetEngine::NetEngine() : sources_{HostAdapters, HostAdapterCounters, HostSessions} {}
 
 platform::Status NetEngine::Start() {
   return server_.Start(std::string("\\\\.\\") + kInspectDeviceName,
@@ -29,18 +28,26 @@ platform::DeviceReply NetEngine::Handle(const platform::DeviceRequest& request) 
       // what the console had in them.
       std::vector<std::uint8_t> table = request.input;
       table.resize(kAdapterTableSize, 0);
-      EncodeAdapterTable(sources_.adapters(), table);
+      std::vector<AdapterEntry> adapters;
+      for (const platform::NetAdapter& adapter : platform::CurrentNetTables().Adapters())
+        adapters.push_back(AdapterRecord(adapter));
+      EncodeAdapterTable(adapters, table);
       return DeviceReply::Done(platform::kSuccess, table);
     }
     case IOCTL_INSPECT_GET_ADAPTER_STATS: {
-      AdapterCounters counters;
-      if (request.input.size() < 4 || !sources_.counters(platform::GetLe32(request.input, 0), &counters)) {
+      platform::NetAdapterCounters counters;
+      if (request.input.size() < 4 ||
+          !platform::CurrentNetTables().Counters(platform::GetLe32(request.input, 0), &counters)) {
         return DeviceReply::Done(platform::kErrorInvalidParameter);
       }
-      return DeviceReply::Done(platform::kSuccess, EncodeAdapterCounters(counters));
+      return DeviceReply::Done(platform::kSuccess, EncodeAdapterCounters(CountersRecord(counters)));
     }
-    case IOCTL_INSPECT_GET_SESSIONS:
-      return DeviceReply::Done(platform::kSuccess, EncodeSessions(sources_.sessions()));
+    case IOCTL_INSPECT_GET_SESSIONS: {
+      std::vector<ConnStateEntry> sessions;
+      for (const platform::NetSocket& socket : platform::CurrentNetTables().Sockets())
+        sessions.push_back(SessionRecord(socket));
+      return DeviceReply::Done(platform::kSuccess, EncodeSessions(sessions));
+    }
     case IOCTL_INSPECT_GET_ALERT: {
       std::lock_guard guard(lock_);
       if (alerts_.empty()) return DeviceReply::Done(platform::kErrorNoMoreItems);

@@ -7,9 +7,11 @@
 #include <fstream>
 
 #include "core/wire/app_engine_records.h"
+#include "platform/base/bytes.h"
 #include "platform/base/clock.h"
 #include "platform/io/device.h"
 #include "platform/io/unix_socket.h"
+#include "platform/net/net_tables.h"
 #include "platform/process/spawn.h"
 #include "tests/support/stand_in_engines.h"
 
@@ -98,6 +100,93 @@ TEST(ControlSocketTest, InjectsEventsAndReadsBackWhatTheConsoleSent) {
   EXPECT_EQ("ok", Control("clear"));
   EXPECT_EQ("ok", Control("commands"));
   EXPECT_EQ("error: unknown command frobnicate", Control("frobnicate"));
+}
+
+TEST(AppEngineTest, AWriteIsTakenOnlyAtTheLengthOfItsCount) {
+  rlx_test::ScopedStandInEngines stand_in;
+  platform::Device device;
+  ASSERT_EQ(platform::kSuccess, device.Open(kEngineDeviceName));
+  const std::vector<EngineCommand> three{EngineCommand::ClientHello(), EngineCommand::ClientStart(),
+                                         EngineCommand::SetMonitoring(1)};
+  const std::vector<std::uint8_t> exact = EncodeWriteBatch(three);
+  const auto with_size = [&](std::size_t size) {
+    std::vector<std::uint8_t> input = exact;
+    input.resize(size, 0);
+    return input;
+  };
+  const auto with_count = [&](std::uint32_t count) {
+    std::vector<std::uint8_t> input = exact;
+    input[0] = static_cast<std::uint8_t>(count);
+    return input;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> input;
+  } refused[] = {
+      {"the whole 804-byte buffer", with_size(kWriteBatchBufferSize)},
+      {"one byte more", with_size(exact.size() + 1)},
+      {"one byte less", with_size(exact.size() - 1)},
+      {"count word only", with_size(4)},
+      {"no count word", with_size(3)},
+      {"count 0", with_count(0)},
+      {"count 21", with_count(21)},
+  };
+  for (const Case& c : refused) {
+    EXPECT_EQ(platform::kErrorInvalidParameter, device.ControlSync(IOCTL_ENGINE_WRITE, c.input, {}, nullptr))
+        << c.what;
+  }
+  EXPECT_TRUE(stand_in.engines().app().ReceivedCommands().empty());
+  ASSERT_EQ(platform::kSuccess, device.ControlSync(IOCTL_ENGINE_WRITE, exact, {}, nullptr));
+  EXPECT_EQ("ok\nhello\nstart\nmonitoring on=1", Control("commands"));
+}
+
+TEST(NetEngineTest, AnswersFromThePlatformsNetworkTables) {
+  platform::FakeNetTables tables;
+  tables.AddAdapter(
+      {3, "eth0", "eth0", 0x0A000002, 0xFFFFFF00, {1, 2, 3, 4, 5, 6}, platform::kAdapterTypeEthernet});
+  tables.AddAdapter({7, "ppp0", "ppp0", 0x0A000003, 0xFFFFFFFF, {}, platform::kAdapterTypePpp});
+  tables.SetCounters(3, {0x100000005, 6, 7, 8, 9, 10, 11, 12});
+  tables.AddSocket({6, 0x0A000002, 22, 0, 0, platform::TcpState::kListen});
+  tables.AddSocket({6, 0x0A000002, 5000, 0x08080808, 443, platform::TcpState::kFinWait2});
+  tables.AddSocket({17, 0x0A000002, 5353, 0, 0, platform::TcpState::kUnknown});
+  tables.AddSocket({17, 0x0A000002, 5354, 0x08080808, 53, platform::TcpState::kUnknown});
+  platform::ScopedNetTables installed(tables);
+  rlx_test::ScopedStandInEngines stand_in;
+  platform::Device device;
+  ASSERT_EQ(platform::kSuccess, device.Open(std::string("\\\\.\\") + kInspectDeviceName));
+
+  std::vector<std::uint8_t> table(kAdapterTableSize);
+  std::uint32_t bytes = 0;
+  ASSERT_EQ(platform::kSuccess, device.ControlSync(IOCTL_INSPECT_GET_ADAPTERS, table, table, &bytes));
+  const auto adapters = DecodeAdapterTable(table, bytes);
+  ASSERT_EQ(2u, adapters.size());
+  EXPECT_EQ("eth0", adapters[0].name);
+  EXPECT_EQ(3u, adapters[0].id);
+  EXPECT_EQ((std::array<std::uint8_t, 6>{1, 2, 3, 4, 5, 6}), adapters[0].mac1);
+  EXPECT_EQ(7u, adapters[1].id);
+  EXPECT_EQ((std::array<std::uint8_t, 6>{}), adapters[1].mac1);
+
+  std::vector<std::uint8_t> id(4);
+  platform::PutLe32(id, 0, 3);
+  std::vector<std::uint8_t> record(kAdapterStatsSize);
+  AdapterCounters counters;
+  ASSERT_EQ(platform::kSuccess, device.ControlSync(IOCTL_INSPECT_GET_ADAPTER_STATS, id, record, &bytes));
+  ASSERT_TRUE(DecodeAdapterCounters(record, &counters));
+  EXPECT_EQ((std::array<std::uint32_t, 4>{5, 6, 7, 8}), counters.first);  // cut to 32 bits
+  EXPECT_EQ((std::array<std::uint32_t, 4>{9, 10, 11, 12}), counters.second);
+  platform::PutLe32(id, 0, 7);
+  EXPECT_EQ(platform::kErrorInvalidParameter,
+            device.ControlSync(IOCTL_INSPECT_GET_ADAPTER_STATS, id, record, &bytes));
+
+  std::vector<std::uint8_t> snapshot(kSessionsSize);
+  ASSERT_EQ(platform::kSuccess, device.ControlSync(IOCTL_INSPECT_GET_SESSIONS, {}, snapshot, &bytes));
+  const std::vector<ConnStateEntry> expected{
+      {6, 0, 9, 0x0A000002, 0, 22, 0},
+      {6, 0, 4, 0x0A000002, 0x08080808, 5000, 443},
+      {17, 0, 0, 0x0A000002, 0, 5353, 0},
+      {17, 1, 0, 0x0A000002, 0x08080808, 5354, 53},
+  };
+  EXPECT_EQ(expected, DecodeSessions(snapshot, bytes));
 }
 
 TEST(ProgramTest, RlxEnginesServesAScenarioAndAnswersItsCommandLine) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 
+#include "platform/process/process_table.h"
 #include "sim/command_line.h"
-#include "sim/host_tables.h"
+#include "sim/commands.h"
+#include "sim/engines.h"
 #include "sim/sha1.h"
 #include "tests/support/temp_prefix.h"
 
@@ -44,41 +47,86 @@ TEST(CommandLineTest, ValuesParseOrAreRefused) {
   EXPECT_FALSE(ParseProtocolBit("tcp"));
 }
 
-TEST(HostTablesTest, SocketTableBecomesSessionEntries) {
-  const char* tcp =
-      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
-      "   0: 0100007F:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
-      "   1: 0F02000A:C738 08080808:01BB 01 00000000:00000000 00:00000000 00000000  1000        0 2 1\n"
-      "   2: garbage\n"
-      "   3: 0F02000A:C739 08080808:01BB 06 00000000:00000000 00:00000000 00000000  1000        0 2 1\n";
-  const auto entries = ParseSocketTable(tcp, 6);
-  ASSERT_EQ(3u, entries.size());
-  EXPECT_EQ((ConnStateEntry{6, 0, 9, 0x7F000001, 0, 22, 0}), entries[0]);  // LISTEN
-  EXPECT_EQ((ConnStateEntry{6, 0, 1, 0x0A00020F, 0x08080808, 51000, 443}), entries[1]);
-  EXPECT_EQ(5u, entries[2].tcp_state);  // TIME_WAIT
-  const char* udp =
-      "   sl  local_address rem_address   st\n"
-      "  1: 00000000:0044 00000000:0000 07 0\n"
-      "  2: 0F02000A:9000 08080808:0035 01 0\n";
-  const auto datagrams = ParseSocketTable(udp, 17);
-  ASSERT_EQ(2u, datagrams.size());
-  EXPECT_EQ(0, datagrams[0].udp_state);
-  EXPECT_EQ(1, datagrams[1].udp_state);
+// The README's command table: the usage in the first cell of each row of the
+// table under "Scenario files and commands", grouped by verb in order.
+std::vector<std::pair<std::string, std::string>> ReadmeUsages() {
+  std::ifstream readme(RLX_SIM_README);
+  EXPECT_TRUE(readme) << RLX_SIM_README;
+  std::vector<std::pair<std::string, std::string>> usages;
+  const std::regex row(R"(^\| `(.+?)` \|)");
+  bool in_section = false;
+  std::string line;
+  while (std::getline(readme, line)) {
+    if (line.rfind("## ", 0) == 0) in_section = line == "## Scenario files and commands";
+    std::smatch match;
+    if (!in_section || !std::regex_search(line, match, row)) continue;
+    std::string usage = std::regex_replace(match[1].str(), std::regex(R"(\\\|)"), "|");
+    const std::string verb = usage.substr(0, usage.find(' '));
+    if (!usages.empty() && usages.back().first == verb) {
+      usages.back().second += "\n" + usage;
+    } else {
+      usages.emplace_back(verb, usage);
+    }
+  }
+  return usages;
 }
 
-TEST(HostTablesTest, DevCountersTakeReceiveAndTransmitGroups) {
-  const char* dev =
-      "Inter-|   Receive                                                |  Transmit\n"
-      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
-      "colls carrier compressed\n"
-      "    lo:    3267      29    0    0    0     0          0         0     3267      29    0    0    0     "
-      "0       0          0\n"
-      "  eth0: 4294967297 10 1 2 0 0 0 0 500 5 3 4 0 0 0 0\n";
-  const auto counters = ParseDevCounters(dev);
-  ASSERT_EQ(2u, counters.size());
-  const AdapterCounters& eth = counters.at("eth0");
-  EXPECT_EQ((std::array<std::uint32_t, 4>{1, 10, 1, 2}), eth.first);  // bytes cut to 32 bits
-  EXPECT_EQ((std::array<std::uint32_t, 4>{500, 5, 3, 4}), eth.second);
+TEST(CommandTableTest, TheReadmeListsEveryVerbOfTheTableAndNoOther) {
+  const auto readme = ReadmeUsages();
+  ASSERT_FALSE(readme.empty());
+  std::vector<std::pair<std::string, std::string>> table;
+  for (const CommandVerb& verb : CommandVerbs()) {
+    table.emplace_back(verb.verb, verb.usage);
+    EXPECT_EQ(&verb, FindCommandVerb(verb.verb));
+    EXPECT_NE(nullptr, verb.handler) << verb.verb;
+  }
+  EXPECT_EQ(readme, table);
+  EXPECT_EQ(nullptr, FindCommandVerb("frobnicate"));
+}
+
+TEST(CommandTableTest, ACommandOfMissingWordsAnswersItsUsage) {
+  Engines engines;  // not started: nothing is served, commands still run
+  EXPECT_EQ("error: usage: process PID PROGRAM [PARENT] [ptag=0]", engines.Execute("process 12"));
+  EXPECT_EQ("error: bad process id x", engines.Execute("process x C:\\a.exe"));
+  EXPECT_EQ("error: bad ptag=y", engines.Execute("process 12 C:\\a.exe ptag=y"));
+  EXPECT_EQ(0u, engines.app().QueuedEvents());
+  EXPECT_EQ("ok\ntag=5", engines.Execute("request pid=12 tag=5"));
+  EXPECT_EQ(1u, engines.app().QueuedEvents());
+}
+
+// A process-information request and the agent's answer to it.
+AgentProcessInfo AskAgent(Agent& agent, std::uint32_t pid, std::uint32_t tag) {
+  AgentProcessInfo info;
+  EXPECT_TRUE(DecodeAgentProcessInfo(kAgentCommandProcessInfo,
+                                     agent.Answer(EncodeAgentProcessRequest(pid, tag, 1)), &info));
+  return info;
+}
+
+TEST(AgentTest, AScriptedProcessIsKnownOnlyUnderItsOwnTag) {
+  platform::FakeProcessTable host;
+  host.Add({500, 1, "/usr/bin/host-program"});
+  platform::ScopedProcessTable installed(host);
+  Engines engines;
+  ASSERT_EQ("ok", engines.Execute("process 500 C:\\App\\app.exe C:\\Windows\\explorer.exe ptag=7"));
+  ASSERT_EQ("ok", engines.Execute("process 600 C:\\App\\other.exe"));
+  Agent& agent = engines.agent();
+
+  const AgentProcessInfo same = AskAgent(agent, 500, 7);
+  EXPECT_EQ(1u, same.found);
+  EXPECT_EQ("C:\\App\\app.exe", same.program_path);
+  EXPECT_EQ("C:\\Windows\\explorer.exe", same.parent_path);
+
+  // An earlier process with the id 500: unknown, not the scripted one and
+  // not the host's process of that id either.
+  for (std::uint32_t other_tag : {0u, 6u, 8u}) {
+    const AgentProcessInfo reused = AskAgent(agent, 500, other_tag);
+    EXPECT_EQ(0u, reused.found) << other_tag;
+    EXPECT_EQ("", reused.program_path) << other_tag;
+    EXPECT_EQ("", reused.parent_path) << other_tag;
+    EXPECT_EQ(0u, reused.program_digest_valid) << other_tag;
+  }
+  EXPECT_EQ(1u, AskAgent(agent, 600, 0).found);  // the tag defaults to 0
+  EXPECT_EQ(0u, AskAgent(agent, 600, 1).found);
 }
 
 TEST(Sha1Test, KnownDigests) {

@@ -29,7 +29,7 @@ TEST(AgentIntegrationTest, VersionScriptedProcessesAndFileDigests) {
   rlx_test::ScopedStandInEngines stand_in;
   std::filesystem::create_directories(stand_in.prefix().drive_c() / "App");
   std::ofstream(stand_in.prefix().drive_c() / "App" / "app.exe") << "program bytes";
-  stand_in.engines().agent().AddProcess(4242, "C:\\App\\app.exe", "C:\\Missing\\parent.exe");
+  stand_in.engines().agent().AddProcess(4242, "C:\\App\\app.exe", "C:\\Missing\\parent.exe", 7);
 
   platform::PipeClient pipe;
   ASSERT_EQ(platform::kSuccess, OpenAgentPipe(&pipe));
@@ -170,6 +170,11 @@ TEST(NetEngineIntegrationTest, ReloadReadsNetCtrlFromTheRegistry) {
   const std::uint32_t mode = 2;
   ASSERT_EQ(platform::kSuccess, net_ctrl.SetValue("NetMode", platform::kRegDword, &mode, sizeof mode));
   ASSERT_EQ(platform::kSuccess, net_ctrl.SetValue("Name", platform::kRegSz, "x", 2));  // not a DWORD
+  platform::RegKey rules;
+  ASSERT_EQ(platform::kSuccess,
+            net_ctrl.CreateSubKey("Rules", platform::kKeyAllAccess, nullptr, &rules, nullptr));
+  const std::uint32_t num = 2;
+  ASSERT_EQ(platform::kSuccess, rules.SetValue("Num", platform::kRegDword, &num, sizeof num));
   for (const char* rule : {"Rules\\0", "Rules\\1"}) {
     platform::RegKey key;
     ASSERT_EQ(platform::kSuccess,

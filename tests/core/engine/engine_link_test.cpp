@@ -80,12 +80,13 @@ class EngineLinkTest : public ::testing::Test {
 
   sim::Engines& engines() { return stand_in_->engines(); }
 
-  // A program file in the prefix, run by scripted process `pid`.
+  // A program file in the prefix, run by scripted process `pid` with the
+  // process tag 1 that the requests and notices of these tests carry.
   std::string AddProgram(std::uint32_t pid, const std::string& name, const std::string& content) {
     std::filesystem::create_directories(stand_in_->prefix().drive_c() / "App");
     std::ofstream(stand_in_->prefix().drive_c() / "App" / name) << content;
     const std::string path = "C:\\App\\" + name;
-    engines().agent().AddProcess(pid, path, "");
+    engines().agent().AddProcess(pid, path, "", 1);
     return path;
   }
 

@@ -1,0 +1,91 @@
+#include "platform/net/net_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+TEST(NetTablesTest, SocketTableGivesEndpointsAndHostStates) {
+  const char* tcp =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n"
+      "   0: 0100007F:0016 00000000:0000 0A 00000000:00000000 00:00000000 00000000     0        0 1 1\n"
+      "   1: 0F02000A:C738 08080808:01BB 01 00000000:00000000 00:00000000 00000000  1000        0 2 1\n"
+      "   2: garbage\n"
+      "   3: 0F02000A:C739 08080808:01BB 06 00000000:00000000 00:00000000 00000000  1000        0 2 1\n"
+      "   4: 0F02000A:C73A 08080808:01BB 3F 00000000:00000000 00:00000000 00000000  1000        0 2 1\n";
+  const auto sockets = ParseSocketTable(tcp, 6);
+  ASSERT_EQ(4u, sockets.size());
+  EXPECT_EQ((NetSocket{6, 0x7F000001, 22, 0, 0, TcpState::kListen}), sockets[0]);
+  EXPECT_EQ((NetSocket{6, 0x0A00020F, 51000, 0x08080808, 443, TcpState::kEstablished}), sockets[1]);
+  EXPECT_EQ(TcpState::kTimeWait, sockets[2].tcp_state);
+  EXPECT_EQ(TcpState::kUnknown, sockets[3].tcp_state);  // a state the host does not define
+  const char* udp =
+      "   sl  local_address rem_address   st\n"
+      "  1: 00000000:0044 00000000:0000 07 0\n"
+      "  2: 0F02000A:9000 08080808:0035 01 0\n";
+  const auto datagrams = ParseSocketTable(udp, 17);
+  ASSERT_EQ(2u, datagrams.size());
+  EXPECT_EQ((NetSocket{17, 0, 68, 0, 0, TcpState::kUnknown}), datagrams[0]);
+  EXPECT_EQ((NetSocket{17, 0x0A00020F, 0x9000, 0x08080808, 53, TcpState::kUnknown}), datagrams[1]);
+}
+
+TEST(NetTablesTest, DevCountersTakeReceiveAndSendGroupsWhole) {
+  const char* dev =
+      "Inter-|   Receive                                                |  Transmit\n"
+      " face |bytes    packets errs drop fifo frame compressed multicast|bytes    packets errs drop fifo "
+      "colls carrier compressed\n"
+      "    lo:    3267      29    0    0    0     0          0         0     3267      29    0    0    0     "
+      "0       0          0\n"
+      "  eth0: 4294967297 10 1 2 0 0 0 0 500 5 3 4 0 0 0 0\n"
+      " short: 1 2 3 4 5 6 7 8 9 10 11\n";
+  const auto counters = ParseDevCounters(dev);
+  ASSERT_EQ(2u, counters.size());
+  EXPECT_EQ((NetAdapterCounters{4294967297u, 10, 1, 2, 500, 5, 3, 4}), counters.at("eth0"));
+  EXPECT_EQ(3267u, counters.at("lo").sent_bytes);
+}
+
+TEST(NetTablesTest, HostLoopbackHasItsAddressTypeAndCounters) {
+  const auto adapters = HostNet().Adapters();
+  ASSERT_TRUE(std::is_sorted(adapters.begin(), adapters.end(),
+                             [](const NetAdapter& a, const NetAdapter& b) { return a.index < b.index; }));
+  const auto loopback = std::find_if(adapters.begin(), adapters.end(),
+                                     [](const NetAdapter& a) { return a.type == kAdapterTypeLoopback; });
+  ASSERT_NE(adapters.end(), loopback);
+  EXPECT_NE(0u, loopback->index);
+  EXPECT_EQ(loopback->name, loopback->description);
+  EXPECT_EQ(0x7F000001u, loopback->address);
+  EXPECT_EQ(0xFF000000u, loopback->mask);
+  NetAdapterCounters counters;
+  EXPECT_TRUE(HostNet().Counters(loopback->index, &counters));
+  EXPECT_FALSE(HostNet().Counters(0, &counters));
+}
+
+TEST(NetTablesTest, FakeTablesServeThroughTheCurrentTablesWhileInstalled) {
+  FakeNetTables fake;
+  NetAdapter eth{2, "eth0", "Wired", 0x0A000002, 0xFFFFFF00, {1, 2, 3, 4, 5, 6}, kAdapterTypeEthernet};
+  fake.AddAdapter(eth);
+  fake.AddAdapter(NetAdapter{1, "lo", "lo", 0x7F000001, 0xFF000000, {}, kAdapterTypeLoopback});
+  fake.SetCounters(2, NetAdapterCounters{1, 2, 3, 4, 5, 6, 7, 8});
+  fake.AddSocket(NetSocket{17, 1, 53, 0, 0, TcpState::kUnknown});
+  fake.AddSocket(NetSocket{6, 1, 80, 0, 0, TcpState::kListen});
+  {
+    ScopedNetTables installed(fake);
+    const auto adapters = CurrentNetTables().Adapters();
+    ASSERT_EQ(2u, adapters.size());
+    EXPECT_EQ(1u, adapters[0].index);
+    EXPECT_EQ(eth, adapters[1]);
+    NetAdapterCounters counters;
+    ASSERT_TRUE(CurrentNetTables().Counters(2, &counters));
+    EXPECT_EQ(8u, counters.sent_drops);
+    EXPECT_FALSE(CurrentNetTables().Counters(1, &counters));
+    const auto sockets = CurrentNetTables().Sockets();
+    ASSERT_EQ(2u, sockets.size());
+    EXPECT_EQ(6, sockets[0].protocol);  // TCP first, as the host's tables
+  }
+  EXPECT_EQ(&HostNet(), &CurrentNetTables());
+}
+
+}  // namespace
+}  // namespace platform
