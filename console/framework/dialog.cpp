@@ -1,6 +1,6 @@
 #include "console/framework/dialog.h"
 
-#include "console/pagehost/page_calls.h"
+#include "console/framework/page_call_failure.h"
 
 platform::ui::LResult CDialog::OnNotify(const platform::ui::NotifyHeader& header) {
   const auto& record = reinterpret_cast<const platform::ui::WebViewNotify&>(header);

@@ -3,10 +3,8 @@
 #include <mutex>
 
 #include "console/framework/dialog.h"
-#include "console/framework/product.h"
 #include "console/pagehost/browser_options.h"
 #include "console/pagehost/explorer.h"
-#include "platform/ui/message_box.h"
 #include "platform/ui/web_view.h"
 
 platform::CriticalSection g_csPageCall;
@@ -34,11 +32,6 @@ platform::ui::WebView* ViewOf(const PageScript& script) {
 }
 
 }  // namespace
-
-void ReportPageCallFailure() {
-  platform::ui::MessageBox(platform::ui::kNoWindow, kPageCallFailedText, kProductCaption,
-                           platform::ui::kMbIconError);
-}
 
 BOOL LoadPage(CDialog* dialog, CExplorer1* browser, const std::string& page) {
   if (dialog == nullptr || browser == nullptr || browser->view() == nullptr) return FALSE;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/framework/bool.h"
+#include "console/framework/page_call_failure.h"
 #include "platform/sync/critical_section.h"
 #include "platform/ui/ui_types.h"
 
@@ -28,10 +29,6 @@ struct PageScript {
 // page call made from inside a message box of another one enters again.
 extern platform::CriticalSection g_csPageCall;
 
-// The text every page-call failure shows.
-inline constexpr char kPageCallFailedText[] =
-    "Failed loading GUI component. Please contact customer support.";
-
 // Loads `page` ("\AboutWindow.html": backslashes are dropped) from the
 // program's resources into `browser`, which is first moved over the whole
 // client area of `dialog`. The page arrives later (OnDocumentComplete).
@@ -48,13 +45,11 @@ BOOL GetPageFunctionId(const PageScript& script, const std::string& name, DISPID
 // Calls the page function `id` with `arguments` (the first is the page
 // function's first parameter), under g_csPageCall. A null script does
 // nothing and answers TRUE. An unknown identifier or a page that is gone
-// shows the failure box and answers FALSE. A failure inside the page
-// function is reported later, once per function and page, with the same box.
+// shows the failure box (ReportPageCallFailure) and answers FALSE. A failure
+// inside the page function is reported later, once per function and page,
+// with the same box.
 BOOL CallPageFunction(const PageScript& script, const CStringArray& arguments, DISPID id);
 
 // Opens help topic `topic` ("Zone.html"). The help opener is not part of the
 // console yet: until it is, this does nothing.
 void ShowPageHelp(const std::string& topic);
-
-// Shows the failure box for a page function that failed inside the page.
-void ReportPageCallFailure();

@@ -10,6 +10,7 @@
 // Exit status: 0 done, 1 the registry or a file refused, 2 bad command line
 // or bad input file.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 
 #include "platform/fs/prefix.h"
 #include "platform/registry/reg_key.h"
+#include "platform/registry/rlxreg/command_data.h"
 #include "platform/registry/rlxreg/key_name.h"
 #include "platform/registry/rlxreg/reg_file.h"
 #include "platform/registry/transaction.h"
@@ -42,7 +44,8 @@ constexpr const char kUsage[] =
     "  rlxreg export <key> <file.reg>\n"
     "  rlxreg import <file.reg>\n"
     "Keys are written HKLM\\Path, HKCU\\Path, HKCR\\Path or with the HKEY_... names.\n"
-    "REG_MULTI_SZ data separates its strings with \\0; REG_BINARY data is hex digits.\n";
+    "REG_DWORD data is decimal or 0x hexadecimal; REG_BINARY data is two hex digits a byte;\n"
+    "REG_MULTI_SZ data separates its strings with \\0.\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "rlxreg: %s\n%s", problem.c_str(), kUsage);
@@ -52,6 +55,14 @@ int Usage(const std::string& problem) {
 int Failed(const std::string& what, Status status) {
   std::fprintf(stderr, "rlxreg: %s: %s\n", what.c_str(), StatusText(status).c_str());
   return kExitFailed;
+}
+
+// True (and a message on stderr) when `file` names a folder.
+bool IsFolder(const std::string& file) {
+  std::error_code ignored;
+  if (!std::filesystem::is_directory(file, ignored)) return false;
+  std::fprintf(stderr, "rlxreg: %s is a folder, not a .reg file\n", file.c_str());
+  return true;
 }
 
 bool ParseKeyArgument(const std::string& text, RegRoot* root, std::string* path) {
@@ -144,58 +155,6 @@ int Query(const std::vector<std::string>& args) {
   return kExitOk;
 }
 
-bool ParseAddData(const std::string& type_name, const std::string& text, platform::RegType* type,
-                  std::string* data) {
-  if (type_name == "REG_SZ") {
-    *type = platform::kRegSz;
-    *data = text + '\0';
-    return true;
-  }
-  if (type_name == "REG_DWORD") {
-    *type = platform::kRegDword;
-    std::size_t used = 0;
-    unsigned long long value = 0;
-    try {
-      value = std::stoull(text, &used, 0);
-    } catch (...) {
-      return false;
-    }
-    if (used != text.size() || value > 0xFFFFFFFFull || text.starts_with("-")) return false;
-    for (int i = 0; i < 4; ++i) data->push_back(static_cast<char>(value >> (8 * i)));
-    return true;
-  }
-  if (type_name == "REG_BINARY") {
-    *type = platform::kRegBinary;
-    if (text.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-      std::size_t used = 0;
-      int value = 0;
-      try {
-        value = std::stoi(text.substr(i, 2), &used, 16);
-      } catch (...) {
-        return false;
-      }
-      if (used != 2) return false;
-      data->push_back(static_cast<char>(value));
-    }
-    return true;
-  }
-  if (type_name == "REG_MULTI_SZ") {
-    *type = platform::kRegMultiSz;
-    std::size_t start = 0;
-    while (!text.empty()) {
-      std::size_t separator = text.find("\\0", start);
-      *data += text.substr(start, separator == std::string::npos ? std::string::npos : separator - start);
-      *data += '\0';
-      if (separator == std::string::npos) break;
-      start = separator + 2;
-    }
-    *data += '\0';
-    return true;
-  }
-  return false;
-}
-
 int Add(const std::vector<std::string>& args) {
   if (args.empty()) return Usage("add takes a key");
   RegRoot root;
@@ -218,7 +177,7 @@ int Add(const std::vector<std::string>& args) {
   }
   platform::RegType type = 0;
   std::string data;
-  if (has_value && !ParseAddData(type_name, text, &type, &data)) {
+  if (has_value && !ParseCommandLineData(type_name, text, &type, &data)) {
     return Usage("bad data \"" + text + "\" for " + type_name);
   }
   RegKey key;
@@ -260,10 +219,9 @@ int Export(const std::vector<std::string>& args) {
   RegKey key;
   if (Status s = RegKey::Open(root, path, platform::kKeyRead, &key); s != platform::kSuccess)
     return Failed(args[0], s);
-  std::string text(kRegFileHeader);
-  text += "\n";
-  if (Status s = AppendRegSections(key, root, path, &text); s != platform::kSuccess)
-    return Failed(args[0], s);
+  if (IsFolder(args[1])) return kExitFailed;
+  std::string text;
+  if (Status s = WriteRegFile(key, root, path, &text); s != platform::kSuccess) return Failed(args[0], s);
   std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
   out << text;
   out.close();
@@ -276,6 +234,7 @@ int Export(const std::vector<std::string>& args) {
 
 int Import(const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("import takes a file name");
+  if (IsFolder(args[0])) return kExitFailed;
   std::ifstream in(args[0], std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "rlxreg: cannot read %s\n", args[0].c_str());

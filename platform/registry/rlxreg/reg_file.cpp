@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/registry/rlxreg/key_name.h"
+#include "platform/registry/rlxreg/utf16.h"
 
 namespace rlxreg {
 namespace {
@@ -70,13 +71,6 @@ void AppendValue(const std::string& name, RegType type, std::string_view data, s
   }
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "xx,xx,..." possibly empty.
 bool ParseHexBytes(std::string_view text, std::string* out) {
   text = Trim(text);
@@ -87,7 +81,7 @@ bool ParseHexBytes(std::string_view text, std::string* out) {
     if (item.empty() || item.size() > 2) return false;
     int value = 0;
     for (char c : item) {
-      int digit = HexDigit(c);
+      int digit = HexDigitValue(c);
       if (digit < 0) return false;
       value = value * 16 + digit;
     }
@@ -115,7 +109,13 @@ bool ParseQuoted(std::string_view text, std::string* out, std::string_view* rest
   return false;
 }
 
-bool ParseValueData(std::string_view text, RegFileValue* value, std::string* what) {
+// True for the types whose data a version 5 file gives as UTF-16LE text.
+bool IsTextType(RegType type) {
+  return type == platform::kRegSz || type == platform::kRegExpandSz || type == platform::kRegMultiSz;
+}
+
+// `wide_text`: the file is version 5, so hex data of text types is UTF-16LE.
+bool ParseValueData(std::string_view text, bool wide_text, RegFileValue* value, std::string* what) {
   if (!text.empty() && text[0] == '"') {
     std::string_view rest;
     if (!ParseQuoted(text, &value->data, &rest) || !Trim(rest).empty()) {
@@ -131,7 +131,7 @@ bool ParseValueData(std::string_view text, RegFileValue* value, std::string* wha
     std::uint32_t number = 0;
     bool ok = !digits.empty() && digits.size() <= 8;
     for (char c : digits)
-      ok = ok && HexDigit(c) >= 0, number = number * 16 + static_cast<std::uint32_t>(HexDigit(c));
+      ok = ok && HexDigitValue(c) >= 0, number = number * 16 + static_cast<std::uint32_t>(HexDigitValue(c));
     if (!ok) {
       *what = "bad dword (up to 8 hex digits)";
       return false;
@@ -150,7 +150,7 @@ bool ParseValueData(std::string_view text, RegFileValue* value, std::string* wha
     std::uint64_t type = 0;
     bool ok = !number.empty() && number.size() <= 8;
     for (char c : number)
-      ok = ok && HexDigit(c) >= 0, type = type * 16 + static_cast<std::uint64_t>(HexDigit(c));
+      ok = ok && HexDigitValue(c) >= 0, type = type * 16 + static_cast<std::uint64_t>(HexDigitValue(c));
     if (!ok) {
       *what = "bad hex(type)";
       return false;
@@ -165,15 +165,58 @@ bool ParseValueData(std::string_view text, RegFileValue* value, std::string* wha
     *what = "bad hex bytes (expected xx,xx,...)";
     return false;
   }
+  if (wide_text && IsTextType(value->type)) {
+    std::string narrow;
+    if (!Utf16LeToUtf8(value->data, &narrow)) {
+      *what = "hex(" + std::to_string(value->type) + ") data is not UTF-16LE text";
+      return false;
+    }
+    value->data = std::move(narrow);
+  }
+  return true;
+}
+
+// The file's text as UTF-8 in *text, from the encodings files come in.
+bool DecodeFile(std::string_view bytes, std::string* text, std::string* error) {
+  auto unknown = [&](const char* what) {
+    *error =
+        std::string("unknown encoding (") + what + "); expected UTF-8, or UTF-16LE with a byte-order mark";
+    return false;
+  };
+  if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+      bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+    return unknown("UTF-32");
+  if (bytes.starts_with("\xFE\xFF")) return unknown("UTF-16 big-endian");
+  if (bytes.starts_with("\xFF\xFE")) {
+    if (!Utf16LeToUtf8(bytes.substr(2), text)) {
+      *error = "bad UTF-16LE text (odd length or an unpaired surrogate)";
+      return false;
+    }
+    return true;
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+  if (bytes.find('\0') != std::string_view::npos)
+    return unknown("NUL bytes in the text: UTF-16 without a byte-order mark?");
+  *text = bytes;
   return true;
 }
 
 }  // namespace
 
-bool ParseRegFile(std::string_view text, std::vector<RegFileSection>* sections, std::string* error) {
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseRegFile(std::string_view bytes, std::vector<RegFileSection>* sections, std::string* error) {
   sections->clear();
+  std::string decoded;
+  if (!DecodeFile(bytes, &decoded, error)) return false;
+  std::string_view text = decoded;
   bool header_seen = false;
+  bool wide_text = false;
   std::size_t line_number = 0;
   auto fail = [&](std::size_t at, const std::string& what) {
     *error = "line " + std::to_string(at) + ": " + what;
@@ -199,8 +242,12 @@ bool ParseRegFile(std::string_view text, std::vector<RegFileSection>* sections, 
     std::string_view view = Trim(line);
     if (view.empty() || view[0] == ';') continue;
     if (!header_seen) {
-      if (view != kRegFileHeader) return fail(first_line, "expected \"" + std::string(kRegFileHeader) + "\"");
+      if (view != kRegedit5Header && view != kRegedit4Header) {
+        return fail(first_line, "expected \"" + std::string(kRegedit5Header) + "\" or \"" +
+                                    std::string(kRegedit4Header) + "\"");
+      }
       header_seen = true;
+      wide_text = view == kRegedit5Header;
       continue;
     }
     if (view[0] == '[') {
@@ -231,11 +278,17 @@ bool ParseRegFile(std::string_view text, std::vector<RegFileSection>* sections, 
     rest = Trim(rest);
     if (rest.empty() || rest[0] != '=') return fail(first_line, "expected = after the value name");
     std::string what;
-    if (!ParseValueData(Trim(rest.substr(1)), &value, &what)) return fail(first_line, what);
+    if (!ParseValueData(Trim(rest.substr(1)), wide_text, &value, &what)) return fail(first_line, what);
     sections->back().values.push_back(std::move(value));
   }
   if (!header_seen) return fail(line_number, "the file is empty");
   return true;
+}
+
+platform::Status WriteRegFile(const platform::RegKey& key, platform::RegRoot root, const std::string& path,
+                              std::string* out) {
+  *out = std::string(kRegedit4Header) + "\n";
+  return AppendRegSections(key, root, path, out);
 }
 
 platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoot root,

@@ -1,6 +1,6 @@
 // The .reg text form of keys and values, as rlxreg exports and imports it:
 //
-//   Windows Registry Editor Version 5.00
+//   REGEDIT4
 //
 //   [HKEY_LOCAL_MACHINE\Software\Vendor]
 //   @="default value"
@@ -15,9 +15,19 @@
 // Strings escape \ and " with a backslash. A REG_SZ whose bytes the quoted
 // form would not give back exactly (no NUL at the end, a NUL inside, line
 // breaks) is written as hex(1):, so export then import is byte-exact.
-// Files are written UTF-8 with LF line ends; reading accepts CRLF, a UTF-8
-// byte-order mark, ";" comment lines and lines continued with a trailing
-// backslash. Part of rlxreg.
+//
+// Two headers, two kinds of text data. Under "REGEDIT4" the data of every
+// type is the stored bytes, texts included; under "Windows Registry Editor
+// Version 5.00" the hex(1), hex(2) and hex(7) data (REG_SZ, REG_EXPAND_SZ,
+// REG_MULTI_SZ) are UTF-16LE, which reading turns into the registry's narrow
+// (UTF-8) form. The registry keeps narrow texts, so export writes REGEDIT4:
+// the stored bytes go out and come back unchanged.
+//
+// Files are written UTF-8 with LF line ends. Reading accepts UTF-8 (with or
+// without its byte-order mark) and UTF-16LE with its byte-order mark (the
+// usual form of version 5 files), CRLF, ";" comment lines and lines
+// continued with a trailing backslash; any other encoding is refused as one.
+// Part of rlxreg.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +39,8 @@
 
 namespace rlxreg {
 
-inline constexpr std::string_view kRegFileHeader = "Windows Registry Editor Version 5.00";
+inline constexpr std::string_view kRegedit4Header = "REGEDIT4";
+inline constexpr std::string_view kRegedit5Header = "Windows Registry Editor Version 5.00";
 
 struct RegFileValue {
   std::string name;  // "" for @
@@ -44,12 +55,22 @@ struct RegFileSection {
   std::vector<RegFileValue> values;
 };
 
-// Parses a whole file. False with "line N: what" in *error on bad input.
-bool ParseRegFile(std::string_view text, std::vector<RegFileSection>* sections, std::string* error);
+// Parses a whole file as read from disk (`bytes` in any accepted encoding).
+// False with "line N: what", or "unknown encoding (...)", in *error on bad
+// input.
+bool ParseRegFile(std::string_view bytes, std::vector<RegFileSection>* sections, std::string* error);
+
+// The whole export of `key` (named `root`\`path`) and its sub-keys: the
+// REGEDIT4 header, then the sections. Returns the first failing status.
+platform::Status WriteRegFile(const platform::RegKey& key, platform::RegRoot root, const std::string& path,
+                              std::string* out);
 
 // Appends the section of `key` (named `root`\`path`) and, recursively,
 // those of its sub-keys to *out. Returns the first failing status.
 platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoot root,
                                    const std::string& path, std::string* out);
+
+// The value of hex digit `c` (either case), -1 for any other character.
+int HexDigitValue(char c);
 
 }  // namespace rlxreg

@@ -87,7 +87,7 @@ TEST(ConfigExportTest, StoresAreLaidOutAsTheEnginesReadThem) {
   const std::string zeros = "00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00,00";
   const std::string ab = "ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab,ab";
   const std::string root = "[HKEY_LOCAL_MACHINE\\SYSTEM\\Software\\Norvane\\Vudizevi Zadozazo\\AppCtrl";
-  const std::string expected = "Windows Registry Editor Version 5.00\n\n" +     //
+  const std::string expected = "REGEDIT4\n\n" +                                 //
                                root + "]\n\n" +                                 //
                                root + "\\Addrs]\n\"Num\"=dword:00000002\n\n" +  //
                                root +

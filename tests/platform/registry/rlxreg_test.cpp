@@ -1,9 +1,11 @@
 // rlxreg run as its own process on the test's prefix.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,8 +17,10 @@ extern char** environ;
 namespace platform {
 namespace {
 
-// Runs rlxreg with `args` in the prefix; returns its exit status.
-int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::string>& args) {
+// Runs rlxreg with `args` in the prefix; returns its exit status. With
+// `error_output`, what it wrote to stderr lands there.
+int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::string>& args,
+              std::string* error_output = nullptr) {
   std::vector<std::string> env_strings = {"RLX_PREFIX=" + prefix.root().string()};
   for (char** e = environ; *e; ++e) {
     if (std::string(*e).rfind("RLX_PREFIX=", 0) != 0) env_strings.push_back(*e);
@@ -29,10 +33,21 @@ int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::s
   std::vector<char*> argv;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
+  const std::string error_file = (prefix.root() / "rlxreg.stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (error_output != nullptr)
+    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  if (posix_spawn(&pid, RLXREG_PATH, nullptr, nullptr, argv.data(), env.data()) != 0) return -1;
+  int spawned = posix_spawn(&pid, RLXREG_PATH, &actions, nullptr, argv.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
+  if (error_output != nullptr) {
+    std::ifstream in(error_file);
+    error_output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -165,6 +180,49 @@ TEST(RlxregTest, BadInputFailsWithoutWriting) {
   RegKey key;
   EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Partial", kKeyRead, &key), kErrorFileNotFound);
   EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\X", kKeyRead, &key), kErrorFileNotFound);
+}
+
+// A folder where a file belongs, and a file in an encoding that is not read,
+// are named as such rather than as an empty or malformed file.
+TEST(RlxregTest, MessagesNameTheFolderAndTheEncoding) {
+  rlx_test::ScopedTempPrefix prefix;
+  ASSERT_EQ(RunRlxreg(prefix, {"add", "HKLM\\Software\\X"}), 0);
+  const std::string big_endian = (prefix.root() / "big_endian.reg").string();
+  std::ofstream(big_endian, std::ios::binary) << std::string("\xFE\xFF\0R\0E\0G", 8);
+  const std::string folder = prefix.root().string();
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"import", folder}, 1, "rlxreg: " + folder + " is a folder, not a .reg file\n"},
+      {{"export", "HKLM\\Software\\X", folder}, 1, "rlxreg: " + folder + " is a folder, not a .reg file\n"},
+      {{"import", big_endian},
+       2,
+       "rlxreg: " + big_endian +
+           ": unknown encoding (UTF-16 big-endian); expected UTF-8, or UTF-16LE with a byte-order mark\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    std::string message;
+    EXPECT_EQ(RunRlxreg(prefix, c.args, &message), c.exit_code);
+    EXPECT_EQ(message, c.message);
+  }
+}
+
+// Data on the command line takes only its own form: a REG_DWORD written
+// with a leading zero is decimal, a REG_BINARY byte is two hex digits.
+TEST(RlxregTest, AddStoresCommandLineDataExactly) {
+  rlx_test::ScopedTempPrefix prefix;
+  ASSERT_EQ(RunRlxreg(prefix, {"add", "HKLM\\Software\\X", "/v", "N", "/t", "REG_DWORD", "/d", "010"}), 0);
+  EXPECT_EQ(RunRlxreg(prefix, {"add", "HKLM\\Software\\X", "/v", "B", "/t", "REG_BINARY", "/d", "+f"}), 2);
+  RegKey key;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\X", kKeyRead, &key), kSuccess);
+  std::uint32_t n = 0, size = 4;
+  ASSERT_EQ(key.QueryValue("N", nullptr, &n, &size), kSuccess);
+  EXPECT_EQ(n, 10u);
+  EXPECT_EQ(key.QueryValue("B", nullptr, nullptr, &size), kErrorFileNotFound);
 }
 
 }  // namespace
