@@ -1,8 +1,12 @@
-// The console's string table.
+// The console's string table: its own texts and every text of the core.
 #include "resources/console_resources.h"
 
-const std::map<std::uint32_t, std::string>& ConsoleStrings() {
-  static const std::map<std::uint32_t, std::string> kStrings = {
+#include "core/core_strings.h"
+
+namespace {
+
+std::map<std::uint32_t, std::string> BuildConsoleStrings() {
+  std::map<std::uint32_t, std::string> strings = {
       {57672,
        "Program Files (*.exe)|*.exe|Library Files (*.dll)|*.dll|Driver Files (*.sys)|*.sys|All Files "
        "(*.*)|*.*||"},
@@ -12,10 +16,17 @@ const std::map<std::uint32_t, std::string>& ConsoleStrings() {
       {57738, "firewall operating normally"},
       {57739, "firewall open - all connections approved"},
       {57740, "firewall closed - no connections approved"},
-      {57748, "Could not automatically launch web browser."},
       {57749, "running in learn mode (all connections approved)"},
       {57780, "The Norvane Application Agent is a different version"},
       {57808, "Norvane Vudizevi Zadozazo running..."},
   };
+  AddCoreStrings(&strings);
+  return strings;
+}
+
+}  // namespace
+
+const std::map<std::uint32_t, std::string>& ConsoleStrings() {
+  static const std::map<std::uint32_t, std::string> kStrings = BuildConsoleStrings();
   return kStrings;
 }

@@ -1,6 +1,7 @@
 #include "core/engine/engine_link.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "core/engine/engine_commands.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
+#include "core/engine/engine_strings.h"
 #include "core/engine/event_dispatch.h"
 #include "core/engine/request_completion.h"
 #include "core/engine/request_matching.h"
@@ -27,13 +29,6 @@
 #include "platform/ui/message_box.h"
 
 namespace {
-
-constexpr std::uint32_t kReadErrorString = 57761;
-constexpr std::uint32_t kWriteErrorString = 57762;
-constexpr char kReadErrorText[] =
-    "Could not read from the Norvane Application Engine.\nError: %1\nPlease reboot your system.";
-constexpr char kWriteErrorText[] =
-    "Could not write to the Norvane Application Engine.\nError: %1\nPlease reboot your system.";
 
 // How long the write thread's last pass at shutdown waits for the engine
 // to take the batch before the device is closed under it.
@@ -74,19 +69,19 @@ void WakeWriter() {
 }
 
 // The thread's error box goes to the user-interface thread, so that the
-// thread ends at once and a shutdown never waits for the user.
-void ReportDeviceError(std::uint32_t string_id, const char* fallback, platform::Status status) {
-  std::string text;
-  if (!platform::res::LoadString(string_id, &text)) text = fallback;
-  const std::string code = std::to_string(static_cast<std::int32_t>(status));
-  for (std::size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + code.size())) {
-    text.replace(at, 2, code);
-  }
+// thread ends at once and a shutdown never waits for the user. Without a
+// main window to own the box the error goes to the console's log
+// (standard error) instead of being lost.
+void ReportDeviceError(std::uint32_t string_id, platform::Status status) {
+  const std::string text =
+      platform::res::FormatString(string_id, {std::to_string(static_cast<std::int32_t>(status))});
   const platform::ui::Hwnd owner = MainDialogWindow();
-  if (owner == platform::ui::kNoWindow) return;
-  platform::ui::PostTask(owner, [owner, text] {
+  const auto show = [owner, text] {
     platform::ui::MessageBox(owner, text, kProductCaption, platform::ui::kMbOk | platform::ui::kMbIconError);
-  });
+  };
+  if (owner == platform::ui::kNoWindow || !platform::ui::PostTask(owner, show)) {
+    std::fprintf(stderr, "%s: %s\n", kProductCaption, text.c_str());
+  }
 }
 
 void EngineReadThread() {
@@ -126,7 +121,7 @@ void EngineReadThread() {
     platform::DeviceCall call(&read_done);
     const platform::Status status = s.device.Control(IOCTL_ENGINE_READ, {}, kReadBatchBufferSize, &call);
     if (status != platform::kSuccess && status != platform::kErrorIoPending) {
-      ReportDeviceError(kReadErrorString, kReadErrorText, status);
+      ReportDeviceError(kStrEngineReadError, status);
       s.reader_running = false;
       return;
     }
@@ -189,7 +184,7 @@ void EngineWriteThread(platform::Event* write_event) {
     } else if (status == platform::kErrorIoPending) {
       wait = true;
     } else {
-      ReportDeviceError(kWriteErrorString, kWriteErrorText, status);
+      ReportDeviceError(kStrEngineWriteError, status);
       s.writer_running = false;
       return;
     }
@@ -323,6 +318,14 @@ void SetConnectionMonitoring(std::int32_t on) {
 std::int32_t ConnectionMonitoringValue() {
   std::lock_guard guard(CommandQueueLock);
   return State().pending.monitoring_value;
+}
+
+void QueueAppVerdict(const AppVerdict& verdict) {
+  std::lock_guard guard(CommandQueueLock);
+  LinkState& s = State();
+  if (!s.write_event) return;
+  CommandQueue.push_back(verdict.Encode());
+  s.write_event->Set();
 }
 
 void QueueForgetConnection(std::uint32_t id) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/engine/engine_protocol.h"
 #include "core/monitor/connection_table.h"
 #include "platform/ui/ui_types.h"
 
@@ -66,6 +67,11 @@ void SetConnectionMonitoring(std::int32_t on);
 
 // The current monitoring value (1 on, 0 off). Any thread.
 std::int32_t ConnectionMonitoringValue();
+
+// Queues `verdict` (the answer to an AppConnectRequest) on CommandQueue and
+// wakes the write thread, which sends it with its next batch. Nothing
+// while the link is down. Any thread.
+void QueueAppVerdict(const AppVerdict& verdict);
 
 // Tells the engine that the console dropped connection `id` from its
 // table. Nothing while the link is down. Any thread.

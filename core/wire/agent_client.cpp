@@ -4,16 +4,26 @@
 
 namespace {
 
+// After a failed exchange the agent may still send the reply it owes (a
+// late one, or the rest of a bad one): on the same connection that reply
+// would be read as the answer to the next request. A new connection
+// carries nothing of the old one.
+bool FailExchange(platform::PipeClient& pipe) {
+  pipe.Reopen();
+  return false;
+}
+
 // One exchange: the request, then the reply read into a buffer one byte
 // larger than the expected reply, so that an oversized reply is noticed.
 bool Exchange(platform::PipeClient& pipe, const std::vector<std::uint8_t>& request, std::size_t reply_size,
               std::vector<std::uint8_t>* reply) {
-  if (pipe.Write(request) != platform::kSuccess) return false;
+  if (pipe.Write(request) != platform::kSuccess) return FailExchange(pipe);
   reply->assign(reply_size + 1, 0);
   std::uint32_t bytes = 0;
-  if (pipe.Read(*reply, &bytes) != platform::kSuccess) return false;
+  if (pipe.Read(*reply, &bytes) != platform::kSuccess) return FailExchange(pipe);
   reply->resize(bytes);
-  return bytes == reply_size;
+  if (bytes != reply_size) return FailExchange(pipe);
+  return true;
 }
 
 }  // namespace
@@ -23,7 +33,8 @@ platform::Status OpenAgentPipe(platform::PipeClient* pipe) { return pipe->Open(k
 bool AgentQueryVersion(platform::PipeClient& pipe, AgentVersion* version) {
   std::vector<std::uint8_t> reply;
   if (!Exchange(pipe, EncodeAgentVersionRequest(), kAgentVersionReplySize, &reply)) return false;
-  return DecodeAgentVersionReply(reply, version);
+  if (!DecodeAgentVersionReply(reply, version)) return FailExchange(pipe);
+  return true;
 }
 
 AgentProcessInfo EmptyAgentProcessInfo() { return AgentProcessInfo{}; }
@@ -37,7 +48,7 @@ bool AgentQueryProcess(platform::PipeClient& pipe, std::uint32_t process_id, std
     return false;
   }
   AgentProcessInfo decoded;
-  if (!DecodeAgentProcessInfo(kAgentCommandProcessInfo, reply, &decoded)) return false;
+  if (!DecodeAgentProcessInfo(kAgentCommandProcessInfo, reply, &decoded)) return FailExchange(pipe);
   *info = std::move(decoded);
   return true;
 }
@@ -50,7 +61,7 @@ bool AgentQueryFileDigests(platform::PipeClient& pipe, std::string_view program_
   std::vector<std::uint8_t> reply;
   if (!Exchange(pipe, request, kAgentFileDigestReplySize, &reply)) return false;
   AgentProcessInfo decoded;
-  if (!DecodeAgentProcessInfo(kAgentCommandFileDigests, reply, &decoded)) return false;
+  if (!DecodeAgentProcessInfo(kAgentCommandFileDigests, reply, &decoded)) return FailExchange(pipe);
   *info = std::move(decoded);
   return true;
 }

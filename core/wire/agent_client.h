@@ -4,6 +4,10 @@
 // caller has opened; nothing may come between them on that pipe, so a pipe
 // is used by one thread at a time. The pipe itself checks that the agent
 // runs as the prefix's owner or root and limits each read and write in time.
+// After any failed exchange (time-out, short, long or malformed reply) the
+// pipe is reopened, so that a reply the agent still sends can never be
+// taken as the answer to a later request; when the agent cannot be reached
+// again the pipe stays closed.
 #pragma once
 
 #include <cstdint>

@@ -25,6 +25,7 @@ struct CallState {
   Event* event = nullptr;    // cleared when the record lets go of the call
   Device* device = nullptr;  // for Cancel while the call is in flight
   std::uint32_t id = 0;
+  std::uint32_t capacity = 0;  // a completion with more output is malformed
 
   // Marks the call complete once; later completions (a cancel racing the
   // device's answer) are ignored.
@@ -129,7 +130,7 @@ Status Device::Open(std::string_view windows_name) {
   std::filesystem::path path;
   Status status = SocketPathFor(SocketKind::kDevice, windows_name, &path);
   if (status != kSuccess) return status;
-  status = ConnectMessageSocket(path, &fd_);
+  status = ConnectTrustedMessageSocket(path, DefaultTrustedServerUids(), &fd_);
   if (status != kSuccess) return status;
   if (!receiver_.Start("device-recv", [this](std::stop_token stop) { ReceiveLoop(std::move(stop)); })) {
     fd_.Reset();
@@ -149,6 +150,7 @@ Status Device::Control(std::uint32_t code, std::span<const std::uint8_t> input, 
   auto state = std::make_shared<CallState>();
   state->event = call->event_;
   state->device = this;
+  state->capacity = output_capacity;
   call->state_ = state;
   if (call->event_ != nullptr) call->event_->Reset();
   if (!fd_.valid()) {
@@ -229,10 +231,19 @@ void Device::ReceiveLoop(std::stop_token stop) {
     }
     if (kind == device_frame::kPending) {
       state->MarkAnswered();
-    } else if (kind == device_frame::kCompleted && frame.size() >= device_frame::kCompletedHeaderSize) {
-      state->Complete(
-          GetLe32(frame, 8),
-          std::vector<std::uint8_t>(frame.begin() + device_frame::kCompletedHeaderSize, frame.end()));
+    } else if (kind == device_frame::kCompleted) {
+      // The call has left the table: it must complete here, or nothing
+      // (not even Close) would ever complete it. A completion without its
+      // status word, or with more output than the call asked for, is not
+      // the device's answer: the call fails.
+      if (frame.size() < device_frame::kCompletedHeaderSize ||
+          frame.size() - device_frame::kCompletedHeaderSize > state->capacity) {
+        state->Complete(kErrorGenFailure, {});
+      } else {
+        state->Complete(
+            GetLe32(frame, 8),
+            std::vector<std::uint8_t>(frame.begin() + device_frame::kCompletedHeaderSize, frame.end()));
+      }
     }
   }
   // Calls still in flight can no longer complete: the device is gone.

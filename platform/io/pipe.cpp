@@ -1,39 +1,27 @@
 #include "platform/io/pipe.h"
 
-#include <sys/stat.h>
-
-#include <algorithm>
-
-#include "platform/fs/prefix.h"
-
 namespace platform {
-namespace {
-
-std::vector<uid_t> DefaultTrustedUids() {
-  std::vector<uid_t> uids{0};
-  struct stat info {};
-  if (stat(PrefixRoot().c_str(), &info) == 0) uids.push_back(info.st_uid);
-  return uids;
-}
-
-}  // namespace
 
 Status PipeClient::Open(std::string_view windows_name, const PipeOptions& options) {
   if (fd_.valid()) return kErrorInvalidHandle;
   std::filesystem::path path;
   Status status = SocketPathFor(SocketKind::kPipe, windows_name, &path);
   if (status != kSuccess) return status;
-  UniqueFd fd;
-  status = ConnectMessageSocket(path, &fd);
+  const std::vector<uid_t> trusted =
+      options.trusted_uids ? *options.trusted_uids : DefaultTrustedServerUids();
+  status = ConnectTrustedMessageSocket(path, trusted, &fd_);
   if (status != kSuccess) return status;
-  uid_t server_uid = 0;
-  status = PeerUid(fd.get(), &server_uid);
-  if (status != kSuccess) return status;
-  const std::vector<uid_t> trusted = options.trusted_uids ? *options.trusted_uids : DefaultTrustedUids();
-  if (std::find(trusted.begin(), trusted.end(), server_uid) == trusted.end()) return kErrorAccessDenied;
   timeout_ms_ = options.timeout_ms != 0 ? options.timeout_ms : IoTimeoutMs();
-  fd_ = std::move(fd);
+  name_ = windows_name;
+  options_ = options;
   return kSuccess;
+}
+
+Status PipeClient::Reopen() {
+  if (name_.empty()) return kErrorInvalidHandle;
+  fd_.Reset();
+  const std::string name = name_;
+  return Open(name, options_);
 }
 
 Status PipeClient::Write(std::span<const std::uint8_t> message) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,12 +54,23 @@ class PipeClient {
   // arrives within the time-out, kErrorBrokenPipe when the server closed.
   Status Read(std::span<std::uint8_t> buffer, std::uint32_t* bytes_read);
 
-  // Closes the handle. Idempotent.
-  void Close() { fd_.Reset(); }
+  // Drops the connection, with whatever the server still sends on it, and
+  // connects again to the pipe last opened, with the same options: a new
+  // connection carries nothing of the old one. The statuses of Open;
+  // kErrorInvalidHandle when nothing was ever opened. Owner thread.
+  Status Reopen();
+
+  // Closes the handle; Reopen then has nothing to reopen. Idempotent.
+  void Close() {
+    fd_.Reset();
+    name_.clear();
+  }
 
  private:
   UniqueFd fd_;
   std::uint32_t timeout_ms_ = 0;
+  std::string name_;  // of the last successful Open
+  PipeOptions options_;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -19,6 +20,9 @@
 
 namespace platform {
 namespace {
+
+// Sockets of the prefix are for its group, like every other file in it.
+constexpr mode_t kSocketMode = 0660;
 
 constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 constexpr std::string_view kPipeNamespace = "\\\\.\\pipe\\";
@@ -124,6 +128,28 @@ Status ConnectMessageSocket(const std::filesystem::path& path, UniqueFd* fd) {
   return kSuccess;
 }
 
+std::vector<uid_t> DefaultTrustedServerUids() {
+  std::vector<uid_t> uids{0};
+  struct stat info {};
+  if (stat(PrefixRoot().c_str(), &info) == 0) uids.push_back(info.st_uid);
+  return uids;
+}
+
+Status ConnectTrustedMessageSocket(const std::filesystem::path& path, std::span<const uid_t> trusted_uids,
+                                   UniqueFd* fd) {
+  UniqueFd connected;
+  Status status = ConnectMessageSocket(path, &connected);
+  if (status != kSuccess) return status;
+  uid_t server_uid = 0;
+  status = PeerUid(connected.get(), &server_uid);
+  if (status != kSuccess) return status;
+  if (std::find(trusted_uids.begin(), trusted_uids.end(), server_uid) == trusted_uids.end()) {
+    return kErrorAccessDenied;
+  }
+  *fd = std::move(connected);
+  return kSuccess;
+}
+
 Status ListenMessageSocket(const std::filesystem::path& path, UniqueFd* fd) {
   sockaddr_un address;
   if (!FillAddress(path, &address)) return kErrorInvalidParameter;
@@ -131,6 +157,10 @@ Status ListenMessageSocket(const std::filesystem::path& path, UniqueFd* fd) {
   std::filesystem::create_directories(path.parent_path(), ignored);
   UniqueFd socket_fd(socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
   if (!socket_fd.valid()) return StatusFromErrno(errno);
+  // bind creates the socket file with the socket's own mode less the umask;
+  // setting that mode first means the file is never open to more users
+  // than it ends up with, not even between bind and the chmod below.
+  if (fchmod(socket_fd.get(), kSocketMode) < 0) return StatusFromErrno(errno);
   if (bind(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) < 0) {
     if (errno != EADDRINUSE) return StatusFromErrno(errno);
     UniqueFd probe;
@@ -140,8 +170,11 @@ Status ListenMessageSocket(const std::filesystem::path& path, UniqueFd* fd) {
       return StatusFromErrno(errno);
     }
   }
-  // Sockets of the prefix are for its group, like every other file in it.
-  chmod(path.c_str(), 0660);
+  // Only a umask that took bits away leaves anything to change: it widens
+  // the mode to what the group needs.
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && (info.st_mode & 07777) != kSocketMode)
+    chmod(path.c_str(), kSocketMode);
   if (listen(socket_fd.get(), 16) < 0) return StatusFromErrno(errno);
   *fd = std::move(socket_fd);
   return kSuccess;

@@ -55,9 +55,21 @@ Status SocketPathFor(SocketKind kind, std::string_view windows_name, std::filesy
 // connections, otherwise the errno's status. The descriptor is close-on-exec.
 Status ConnectMessageSocket(const std::filesystem::path& path, UniqueFd* fd);
 
+// The users a server of the prefix may run as: root and the owner of the
+// prefix folder.
+std::vector<uid_t> DefaultTrustedServerUids();
+
+// ConnectMessageSocket, then the server's user checked: a server running as
+// a user not in `trusted_uids` is refused with kErrorAccessDenied, so that
+// another user cannot pose as a device or the agent.
+Status ConnectTrustedMessageSocket(const std::filesystem::path& path, std::span<const uid_t> trusted_uids,
+                                   UniqueFd* fd);
+
 // Binds and listens on `path`, replacing a stale socket file left by a
 // process that ended (a socket someone still listens on is not replaced:
-// kErrorAlreadyExists). Creates the parent folder when missing.
+// kErrorAlreadyExists). Creates the parent folder when missing. The socket
+// file appears with the prefix's mode for sockets (0660), or narrower while
+// the umask strips bits, never wider.
 Status ListenMessageSocket(const std::filesystem::path& path, UniqueFd* fd);
 
 // The user id of the process at the other end of a connected socket.

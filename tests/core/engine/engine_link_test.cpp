@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/config/app_rules_store.h"
+#include "core/core_strings.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
@@ -18,6 +19,7 @@
 #include "platform/base/bytes.h"
 #include "platform/base/fake_clock.h"
 #include "platform/process/spawn.h"
+#include "platform/res/resource_bundle.h"
 #include "platform/ui/headless/headless.h"
 #include "tests/core/wire/main_window_recorder.h"
 #include "tests/support/stand_in_engines.h"
@@ -60,12 +62,16 @@ class EngineLinkTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(platform::ui::InitUi());
     platform::ui::headless::Reset();
+    platform::res::ResourceBundle bundle;
+    AddCoreStrings(&bundle.strings);
+    platform::res::InstallResources(bundle);
   }
   void TearDown() override {
     ShutdownEngineLink();
     window_.reset();
     platform::ui::ShutdownUi();
     platform::ui::headless::Reset();
+    platform::res::InstallResources({});
   }
 
   // Starts the stand-in (unless started) and the link.
@@ -192,6 +198,20 @@ TEST_F(EngineLinkTest, SettingsMonitoringAndForgetCommandsReachTheEngine) {
   EXPECT_EQ(1, window_->Count(WM_RULES_CHANGED));
 }
 
+// A verdict queued by the prompt goes out at once, not with whatever
+// command happens to come next.
+TEST_F(EngineLinkTest, QueuedVerdictIsSentWithoutWaitingForAnotherCommand) {
+  ASSERT_EQ(kEngineConnected, Connect());
+  ASSERT_TRUE(Eventually([&] { return engines().app().ReceivedCommands().size() >= 2; }));
+  const AppVerdict verdict(9, 5, kVerdictBlockOnce, kProtoTcpOut, 80, 80, 0x0A000001, 0x0A000001);
+  QueueAppVerdict(verdict);
+  ASSERT_TRUE(VerdictsArrive(1));
+  EXPECT_EQ(verdict, engines().app().ReceivedVerdicts()[0]);
+  ShutdownEngineLink();
+  QueueAppVerdict(verdict);  // the link is down: nothing is queued
+  EXPECT_TRUE(CommandQueue.empty());
+}
+
 // A read that returns fewer bytes than its count word claims: the records
 // left in the buffer from the previous batch must not be handled again.
 TEST_F(EngineLinkTest, ShortBatchHandlesOnlyTheRecordsItHolds) {
@@ -235,6 +255,21 @@ TEST_F(EngineLinkTest, DeviceGoneEndsTheReadThreadWithItsMessage) {
   EXPECT_NE(std::string::npos, box.text.find("\nPlease reboot your system."));
   ShutdownEngineLink();  // the write thread still ran; it ends as well
   EXPECT_FALSE(EngineWriterRunning());
+}
+
+TEST_F(EngineLinkTest, DeviceErrorWithoutAMainWindowGoesToTheLog) {
+  stand_in_ = std::make_unique<rlx_test::ScopedStandInEngines>();
+  EngineLinkSetup setup;  // no main window
+  setup.connections = &connections_;
+  ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+  ASSERT_TRUE(Eventually([&] { return engines().app().ReceivedCommands().size() >= 2; }));
+  testing::internal::CaptureStderr();
+  engines().app().Stop();
+  const bool ended = Eventually([] { return !EngineReaderRunning(); });
+  const std::string log = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_NE(std::string::npos, log.find("Could not read from the Norvane Application Engine.\nError: "))
+      << log;
 }
 
 TEST_F(EngineLinkTest, AgentOfAnotherVersionIsReportedButTheLinkRuns) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/base/fake_clock.h"
 #include "platform/io/pipe_server.h"
+#include "platform/sync/event.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -111,6 +116,50 @@ TEST_F(AgentClientTest, FileDigestsForTooLongAPathAreNeverAsked) {
   AgentRequest request;
   ASSERT_TRUE(DecodeAgentRequest(received[0], &request));
   EXPECT_EQ("-", request.parent_path);
+}
+
+// An agent that names process N "C:\\App\\N.exe" and answers process 1 only
+// once the test lets it, after the console has given up waiting: that late
+// reply must never be taken as the answer to a later request.
+TEST(AgentLateReplyTest, LateReplyNeverAnswersALaterRequest) {
+  rlx_test::ScopedTempPrefix prefix;
+  platform::FakeClock clock;
+  platform::ScopedClock scoped(clock);
+  platform::Event release(platform::ResetMode::kManual);
+  const auto path_of = [](std::uint32_t pid) { return "C:\\App\\" + std::to_string(pid) + ".exe"; };
+  platform::PipeServer server;
+  ASSERT_EQ(platform::kSuccess, server.Start(kAgentPipeName, [&](std::span<const std::uint8_t> message) {
+    AgentRequest request;
+    if (!DecodeAgentRequest(message, &request)) return Bytes{};
+    if (request.process_id == 1) release.Wait(platform::kInfinite);
+    AgentProcessInfo info;
+    info.found = 1;
+    info.program_path = path_of(request.process_id);
+    return EncodeAgentProcessInfo(kAgentCommandProcessInfo, info);
+  }));
+  platform::PipeClient pipe;
+  ASSERT_EQ(platform::kSuccess, OpenAgentPipe(&pipe));
+
+  std::atomic<bool> finished{false};
+  bool answered = true;
+  std::thread asker([&] {
+    AgentProcessInfo info;
+    answered = AgentQueryProcess(pipe, 1, 0, 1, &info);
+    finished = true;
+  });
+  while (!finished) {
+    clock.Advance(500);  // past the pipe's time-out
+    std::this_thread::yield();
+  }
+  asker.join();
+  release.Set();  // the agent sends its late reply now
+  EXPECT_FALSE(answered);
+
+  for (std::uint32_t pid : {2u, 3u}) {
+    AgentProcessInfo info;
+    ASSERT_TRUE(AgentQueryProcess(pipe, pid, 0, 1, &info)) << pid;
+    EXPECT_EQ(path_of(pid), info.program_path);
+  }
 }
 
 TEST(AgentPipeTest, MissingAgentFailsAtOnce) {

@@ -1,11 +1,18 @@
 #include "platform/io/device.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <vector>
 
+#include "platform/base/bytes.h"
+#include "platform/io/device_frame.h"
 #include "platform/io/device_server.h"
 #include "tests/support/temp_prefix.h"
 
@@ -133,6 +140,98 @@ TEST_F(DeviceTest, StoppedDeviceFailsItsPendingCalls) {
   ASSERT_EQ(kErrorIoPending, device_.Control(kPend, {}, 4, &call));
   server_.Stop();
   EXPECT_EQ(kErrorBrokenPipe, call.GetResult({}, nullptr, true));
+}
+
+// A device played frame by frame by the test, so that it can send what the
+// serving helper never would.
+class RawDeviceTest : public ::testing::Test {
+ protected:
+  static constexpr char kName[] = "\\\\.\\RAWDEV";
+
+  void SetUp() override {
+    std::filesystem::path path;
+    ASSERT_EQ(kSuccess, SocketPathFor(SocketKind::kDevice, kName, &path));
+    ASSERT_EQ(kSuccess, ListenMessageSocket(path, &listener_));
+    ASSERT_EQ(kSuccess, device_.Open(kName));
+    peer_.Reset(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    ASSERT_TRUE(peer_.valid());
+  }
+
+  static std::vector<std::uint8_t> Frame(std::initializer_list<std::uint32_t> words) {
+    std::vector<std::uint8_t> frame(words.size() * 4);
+    std::size_t offset = 0;
+    for (std::uint32_t word : words) {
+      PutLe32(frame, offset, word);
+      offset += 4;
+    }
+    return frame;
+  }
+
+  void Send(const std::vector<std::uint8_t>& frame) {
+    ASSERT_EQ(kSuccess, SendWholeMessage(peer_.get(), frame, std::numeric_limits<std::uint64_t>::max()));
+  }
+
+  // Starts a call with an output capacity of 4 on another thread (Control
+  // waits for the device's first answer), and answers its call frame with
+  // `first_answer` built from the call's id.
+  std::future<Status> StartCall(
+      DeviceCall* call, const std::function<std::vector<std::uint8_t>(std::uint32_t id)>& first_answer) {
+    std::future<Status> started =
+        std::async(std::launch::async, [this, call] { return device_.Control(7, {}, 4, call); });
+    std::vector<std::uint8_t> frame;
+    EXPECT_EQ(kSuccess,
+              ReceiveWholeMessage(peer_.get(), 1024, &frame, std::numeric_limits<std::uint64_t>::max()));
+    EXPECT_EQ(device_frame::kCall, GetLe32(frame, 0));
+    Send(first_answer(GetLe32(frame, 4)));
+    return started;
+  }
+
+  rlx_test::ScopedTempPrefix prefix_;
+  UniqueFd listener_;
+  UniqueFd peer_;
+  Device device_;
+};
+
+// A completion without its whole header, or with more output than the call
+// can take, is no answer: the call fails, whether it was pending or not,
+// and the device goes on serving.
+TEST_F(RawDeviceTest, ShortOrOversizedCompletionFailsTheCall) {
+  const auto completion = [](std::uint32_t id, std::size_t length) {
+    std::vector<std::uint8_t> frame = Frame({device_frame::kCompleted, id, kSuccess, 0x01020304, 5});
+    frame.resize(length);
+    return frame;
+  };
+  struct Case {
+    const char* name;
+    std::size_t length;  // of the completion frame; 12 is the header, 16 fills the capacity
+  } cases[] = {
+      {"8 bytes", 8}, {"9 bytes", 9}, {"10 bytes", 10}, {"11 bytes", 11}, {"output above capacity", 17}};
+  for (const Case& c : cases) {
+    Event done;
+    DeviceCall pending(&done);
+    std::uint32_t id = 0;
+    std::future<Status> started = StartCall(&pending, [&](std::uint32_t call_id) {
+      id = call_id;
+      return Frame({device_frame::kPending, call_id});
+    });
+    ASSERT_EQ(kErrorIoPending, started.get()) << c.name;
+    Send(completion(id, c.length));
+    ASSERT_EQ(kSuccess, done.Wait(20000)) << c.name;  // the bound only keeps a fault from hanging the suite
+    EXPECT_EQ(kErrorGenFailure, pending.GetResult({}, nullptr, false)) << c.name;
+
+    DeviceCall at_once;
+    EXPECT_EQ(kErrorGenFailure,
+              StartCall(&at_once, [&](std::uint32_t call_id) { return completion(call_id, c.length); }).get())
+        << c.name;
+    EXPECT_EQ(kErrorGenFailure, at_once.GetResult({}, nullptr, false)) << c.name;
+  }
+  DeviceCall good;
+  EXPECT_EQ(kSuccess, StartCall(&good, [&](std::uint32_t call_id) { return completion(call_id, 16); }).get());
+  std::vector<std::uint8_t> output(4);
+  std::uint32_t bytes = 0;
+  EXPECT_EQ(kSuccess, good.GetResult(output, &bytes, false));
+  EXPECT_EQ(4u, bytes);
+  EXPECT_EQ((std::vector<std::uint8_t>{4, 3, 2, 1}), output);
 }
 
 TEST(DeviceOpenTest, NamesAndMissingDevices) {
