@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/engine/engine_protocol.h"
+#include "core/wire/app_engine_records.h"
 #include "core/monitor/connection_table.h"
 #include "platform/ui/ui_types.h"
 
