@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,8 @@ struct Hive::Change {
 };
 
 namespace {
+
+std::atomic<void (*)()> commit_hook{nullptr};
 
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
@@ -137,10 +140,60 @@ Status Hive::RefreshLocked() {
   // moves it again and is picked up next time.
   std::uint64_t count = counter_.Load();
   if (count == seen_count_.load(std::memory_order_relaxed)) return kSuccess;
-  KeyTree fresh;
-  if (Status s = store_.Load(&fresh); s != kSuccess) return s;
-  PublishLocked(std::make_shared<const KeyTree>(std::move(fresh)), count);
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  PublishLocked(std::move(tree), count);
   return kSuccess;
+}
+
+Status Hive::CatchUpLocked() {
+  // Called holding the database's write lock: the log's last commit is the
+  // state this writer works on, whether or not its maker counted it yet.
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  if (tree == committed_) return kSuccess;
+  // The commit we caught up with may not be counted yet (its maker may
+  // even have died before counting it): count it, so that readers of every
+  // process look again.
+  counter_.Increment();
+  PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
+  return kSuccess;
+}
+
+void Hive::CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
+                          std::vector<std::int64_t>* keys) {
+  for (const Change& change : changes) {
+    switch (change.kind) {
+      case Change::kAddKey:
+        keys->push_back(change.key.id);
+        keys->push_back(change.key.parent);
+        break;
+      case Change::kPutValue:
+      case Change::kRemoveValue:
+        keys->push_back(change.id);
+        break;
+      case Change::kRemoveKey:
+        keys->push_back(change.id);
+        if (const KeyNode* node = before.Find(change.id)) keys->push_back(node->parent);
+        break;
+    }
+  }
+}
+
+void Hive::SetCommitHookForTesting(void (*hook)()) { commit_hook.store(hook); }
+
+void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {
+  if (void (*hook)() = commit_hook.load()) hook();
+  std::lock_guard guard(lock_);
+  // A reader of ours may have caught up with the commit already (and with
+  // later ones of other processes): then there is nothing to add.
+  if (committed_->seq() == base_seq) {
+    auto next = std::make_shared<KeyTree>(*committed_);
+    apply(next.get());
+    next->set_seq(base_seq + 1);
+    committed_ = std::move(next);
+  }
+  NoteOwnCommitLocked();
 }
 
 const KeyTree* Hive::PinnedTree() const {
@@ -261,7 +314,10 @@ Status Hive::Write(bool single_statement, Plan plan) {
       if (status == kSuccess) status = store_.ReleaseSavepoint();
       if (status != kSuccess) store_.RollbackToSavepoint();
     }
-    if (status == kSuccess) Apply(&*working_, changes);
+    if (status == kSuccess) {
+      CollectTouched(*working_, changes, &txn_touched_);
+      Apply(&*working_, changes);
+    }
     return status;
   }
   lock.unlock();
@@ -273,25 +329,25 @@ Status Hive::Write(bool single_statement, Plan plan) {
   } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
-  Status status = RefreshLocked();
-  if (status == kSuccess) status = plan(*committed_, &changes);
+  Status status = CatchUpLocked();
+  std::shared_ptr<const KeyTree> base = committed_;
   lock.unlock();
+  if (status == kSuccess) status = plan(*base, &changes);
   if (status == kSuccess && changes.empty()) {
     store_.Rollback();
     return kSuccess;
+  }
+  if (status == kSuccess) {
+    std::vector<std::int64_t> touched;
+    CollectTouched(*base, changes, &touched);
+    status = store_.LogChanges(base->seq() + 1, touched);
   }
   if (status == kSuccess) status = store_.Commit();
   if (status != kSuccess) {
     store_.Rollback();
     return status;
   }
-  lock.lock();
-  // A reader may have reloaded the mirror after the commit; applying the
-  // changes again is harmless because each of them is idempotent.
-  auto next = std::make_shared<KeyTree>(*committed_);
-  Apply(next.get(), changes);
-  committed_ = std::move(next);
-  NoteOwnCommitLocked();
+  CountOwnCommit(base->seq(), [&](KeyTree* tree) { Apply(tree, changes); });
   return kSuccess;
 }
 
@@ -535,7 +591,7 @@ Status Hive::BeginTransaction() {
   if (!AcquireWriteGate()) return kErrorTimeout;
   Status status = store_.Begin();
   std::lock_guard guard(lock_);
-  if (status == kSuccess) status = RefreshLocked();
+  if (status == kSuccess) status = CatchUpLocked();
   if (status != kSuccess) {
     store_.Rollback();
     ReleaseWriteGate();
@@ -546,6 +602,7 @@ Status Hive::BeginTransaction() {
   txn_open_.store(true, std::memory_order_relaxed);
   txn_doomed_ = false;
   working_.reset();
+  txn_touched_.clear();
   return kSuccess;
 }
 
@@ -557,8 +614,13 @@ Status Hive::EndTransaction(bool commit) {
   bool doomed = txn_doomed_;
   std::optional<KeyTree> working = std::move(working_);
   working_.reset();
+  std::vector<std::int64_t> touched = std::move(txn_touched_);
+  txn_touched_.clear();
   txn_owner_ = std::thread::id();
   txn_open_.store(false, std::memory_order_relaxed);
+  // Nobody else commits while we hold the database's write lock, so the
+  // committed tree is still the one the transaction started from.
+  std::int64_t base_seq = committed_->seq();
   lock.unlock();
 
   Status status = kSuccess;
@@ -566,15 +628,17 @@ Status Hive::EndTransaction(bool commit) {
     store_.Rollback();
     // A commit of an outer scope after an inner scope gave up.
     if (commit) status = kErrorOperationAborted;
+  } else if (touched.empty()) {
+    store_.Rollback();  // nothing was written
   } else {
-    status = store_.Commit();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    status = store_.LogChanges(base_seq + 1, touched);
+    if (status == kSuccess) status = store_.Commit();
     if (status != kSuccess) {
       store_.Rollback();
-    } else if (working) {
-      lock.lock();
-      committed_ = std::make_shared<const KeyTree>(std::move(*working));
-      NoteOwnCommitLocked();
-      lock.unlock();
+    } else {
+      CountOwnCommit(base_seq, [&](KeyTree* tree) { *tree = std::move(*working); });
     }
   }
   ReleaseWriteGate();

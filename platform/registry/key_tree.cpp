@@ -85,6 +85,11 @@ void KeyTree::AddKey(const KeyNode& node) {
   if (KeyNode* parent = Mutable(node.parent)) parent->children.insert_or_assign(node.name, node.id);
 }
 
+void KeyTree::SetKey(KeyNode node) {
+  std::int64_t id = node.id;
+  nodes_.insert_or_assign(id, std::make_shared<KeyNode>(std::move(node)));
+}
+
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;

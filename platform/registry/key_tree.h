@@ -81,6 +81,9 @@ class KeyTree {
  public:
   std::int64_t root_id() const { return root_id_; }
   void set_root_id(std::int64_t id) { root_id_ = id; }
+  // The number of the hive's last commit this tree reflects (0: none yet).
+  std::int64_t seq() const { return seq_; }
+  void set_seq(std::int64_t seq) { seq_ = seq; }
 
   const KeyNode* Find(std::int64_t id) const;
   // The node reached from `from` through `parts`, or nullptr.
@@ -95,6 +98,9 @@ class KeyTree {
   void PutValue(std::int64_t key, const StoredValue& value);  // replaces by name
   void RemoveValue(std::int64_t key, std::string_view value_name);
   void RemoveKey(std::int64_t id);  // and everything below it
+  // Replaces the key with `node` as read from the database, children and
+  // values included (catching up with another process's commit).
+  void SetKey(KeyNode node);
 
   // For loading: link every node to its parent once all are added.
   std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>>& nodes() { return nodes_; }
@@ -104,6 +110,7 @@ class KeyTree {
   KeyNode* Mutable(std::int64_t id);
 
   std::int64_t root_id_ = 0;
+  std::int64_t seq_ = 0;
   std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>> nodes_;
 };
 
