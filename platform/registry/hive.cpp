@@ -1,5 +1,6 @@
 #include "platform/registry/hive.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,22 @@ struct Hive::Change {
 namespace {
 
 std::atomic<void (*)()> commit_hook{nullptr};
+
+// This process's id, kept so that finding a hive costs no system call; a
+// forked child sets its own.
+std::atomic<pid_t> current_pid{0};
+pid_t ProcessId() {
+  pid_t pid = current_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { current_pid.store(getpid(), std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)registered;
+  pid = getpid();
+  current_pid.store(pid, std::memory_order_relaxed);
+  return pid;
+}
 
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
@@ -75,7 +92,7 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
   std::string key = (folder / stem).string();
   HiveCache& cache = Cache();
   std::lock_guard guard(cache.lock);
-  pid_t pid = getpid();
+  pid_t pid = ProcessId();
   for (auto it = cache.hives.begin(); it != cache.hives.end();) {
     if (it->second->owner_pid_ != pid) {
       // Inherited across fork: SQLite connections must not be used or
@@ -106,7 +123,7 @@ Hive::~Hive() = default;
 Hive::Hive() : serial_(NextSerial()) {}
 
 Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) {
-  owner_pid_ = getpid();
+  owner_pid_ = ProcessId();
   if (Status s = counter_.Open(folder / (stem + ".seq")); s != kSuccess) return s;
   if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
   std::lock_guard guard(lock_);
@@ -133,7 +150,26 @@ void Hive::ReleaseWriteGate() {
   gate_free_.notify_one();
 }
 
-bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && txn_owner_ == std::this_thread::get_id(); }
+bool Hive::InTransactionLocked() const {
+  return txn_depth_ > 0 && txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+inline const KeyTree* Hive::SnapshotTree() const {
+  if (pinned_count == 0) return nullptr;
+  if (txn_open_.load(std::memory_order_relaxed) &&
+      txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    return nullptr;
+  return PinnedTree();
+}
+
+template <class Read>
+Status Hive::ReadTree(Read read) {
+  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned);
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  return read(*tree);
+}
 
 Status Hive::RefreshLocked() {
   // Read the counter before the data: a commit counted after this load
@@ -354,14 +390,13 @@ Status Hive::Write(bool single_statement, Plan plan) {
 Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  if (tree->Find(from) == nullptr) return kErrorKeyDeleted;
-  const KeyNode* node = tree->Walk(from, parts);
-  if (node == nullptr) return kErrorFileNotFound;
-  *id = node->id;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(from, parts);
+    if (node == nullptr) return kErrorFileNotFound;
+    *id = node->id;
+    return kSuccess;
+  });
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
@@ -371,10 +406,7 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
   if (CachedFind(key, &node)) return QueryValueIn(node, name, type, data, size);
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  return QueryValueIn(tree->Find(key), name, type, data, size);
+  return ReadTree([&](const KeyTree& tree) { return QueryValueIn(tree.Find(key), name, type, data, size); });
 }
 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
@@ -400,65 +432,77 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
 }
 
 Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  if (index >= node->children.size()) return kErrorNoMoreItems;
-  auto child = std::next(node->children.begin(), index);
-  const KeyNode* found = tree->Find(child->second);
-  *name = found ? found->name : child->first;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    if (index >= node->children.size()) return kErrorNoMoreItems;
+    // Callers enumerate index by index: keep this thread's place in the
+    // last node listed, which stays valid while the node keeps its stamp.
+    struct Cursor {
+      const KeyNode* node = nullptr;
+      std::uint64_t stamp = 0;
+      std::uint32_t index = 0;
+      std::map<std::string, std::int64_t, RegNameLess>::const_iterator at;
+    };
+    thread_local Cursor cursor;
+    if (cursor.node == node && cursor.stamp == node->stamp && cursor.index <= index) {
+      cursor.at = std::next(cursor.at, index - cursor.index);
+    } else {
+      cursor.node = node;
+      cursor.stamp = node->stamp;
+      cursor.at = std::next(node->children.begin(), index);
+    }
+    cursor.index = index;
+    const KeyNode* found = tree.Find(cursor.at->second);
+    *name = found ? found->name : cursor.at->first;
+    return kSuccess;
+  });
 }
 
 Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                        std::vector<std::uint8_t>* data) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  if (index >= node->values.size()) return kErrorNoMoreItems;
-  const StoredValue& value = node->values[index];
-  if (name != nullptr) *name = value.name;
-  if (type != nullptr) *type = value.type;
-  if (data != nullptr) data->assign(value.data.begin(), value.data.end());
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    if (index >= node->values.size()) return kErrorNoMoreItems;
+    const StoredValue& value = node->values[index];
+    if (name != nullptr) *name = value.name;
+    if (type != nullptr) *type = value.type;
+    if (data != nullptr) data->assign(value.data.begin(), value.data.end());
+    return kSuccess;
+  });
 }
 
 Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  RegKeyInfo result;
-  result.sub_keys = static_cast<std::uint32_t>(node->children.size());
-  for (const auto& [child_name, child] : node->children) {
-    result.max_sub_key_length =
-        std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
-  }
-  result.values = static_cast<std::uint32_t>(node->values.size());
-  for (const StoredValue& value : node->values) {
-    result.max_value_name_length =
-        std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
-    result.max_value_length =
-        std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
-  }
-  result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
-  *info = result;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    RegKeyInfo result;
+    result.sub_keys = static_cast<std::uint32_t>(node->children.size());
+    for (const auto& [child_name, child] : node->children) {
+      result.max_sub_key_length =
+          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
+    }
+    result.values = static_cast<std::uint32_t>(node->values.size());
+    for (const StoredValue& value : node->values) {
+      result.max_value_name_length =
+          std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
+      result.max_value_length =
+          std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
+    }
+    result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
+    *info = result;
+    return kSuccess;
+  });
 }
 
 Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  descriptor->assign(node->security.begin(), node->security.end());
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    descriptor->assign(node->security.begin(), node->security.end());
+    return kSuccess;
+  });
 }
 
 Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,
@@ -597,7 +641,7 @@ Status Hive::BeginTransaction() {
     ReleaseWriteGate();
     return status;
   }
-  txn_owner_ = std::this_thread::get_id();
+  txn_owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   txn_depth_ = 1;
   txn_open_.store(true, std::memory_order_relaxed);
   txn_doomed_ = false;
@@ -616,7 +660,7 @@ Status Hive::EndTransaction(bool commit) {
   working_.reset();
   std::vector<std::int64_t> touched = std::move(txn_touched_);
   txn_touched_.clear();
-  txn_owner_ = std::thread::id();
+  txn_owner_.store(std::thread::id(), std::memory_order_relaxed);
   txn_open_.store(false, std::memory_order_relaxed);
   // Nobody else commits while we hold the database's write lock, so the
   // committed tree is still the one the transaction started from.

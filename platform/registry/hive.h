@@ -86,6 +86,12 @@ class Hive {
   Status Open(const std::filesystem::path& folder, const std::string& stem);
 
   bool InTransactionLocked() const;
+  // The tree this thread pinned with BeginSnapshot when it has no
+  // transaction of its own on the hive: read without the hive's lock.
+  const KeyTree* SnapshotTree() const;
+  // Runs `read` on the tree the calling thread's reads see (see Resolve).
+  template <class Read>
+  Status ReadTree(Read read);
   // The tree this thread pinned with BeginSnapshot, or null.
   const KeyTree* PinnedTree() const;
   // Catches the mirror up when the shared counter moved.
@@ -146,7 +152,9 @@ class Hive {
   std::atomic<std::uint64_t> seen_count_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction
-  std::thread::id txn_owner_;          // lock_
+  // Set by the owning thread only, so that thread can tell it is the owner
+  // without the lock.
+  std::atomic<std::thread::id> txn_owner_{};
   int txn_depth_ = 0;                  // lock_
   bool txn_doomed_ = false;            // lock_
   std::optional<KeyTree> working_;     // the owner's uncommitted tree; lock_

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -318,7 +319,7 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
   if (code == SQLITE_OK) {
     code = sqlite3_prepare_v2(reader_, "SELECT key, name, type, data, ord FROM vals", -1, &values, nullptr);
   }
-  auto& nodes = loaded.nodes();
+  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>> nodes;
   while (code == SQLITE_OK) {
     if ((code = sqlite3_step(keys)) != SQLITE_ROW) break;
     code = SQLITE_OK;
@@ -362,6 +363,7 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
     }
     parent->second->children.emplace(node.name, node.id);
   }
+  for (auto& [id, node] : nodes) loaded.Insert(std::move(node));
   if (code != SQLITE_OK) {
     // Corruption found by our own checks has no SQLite message of its own.
     if ((code & 0xFF) == SQLITE_CORRUPT) return Fail(nullptr, code, "load");

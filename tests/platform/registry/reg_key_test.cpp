@@ -277,6 +277,33 @@ TEST_F(RegKeyTest, EnumeratesInStableOrder) {
   EXPECT_EQ(info.max_value_length, 4u);
 }
 
+// Enumeration picks up where the thread left off; a change to the key
+// between two calls, or another key listed in between, must not leave it
+// at a stale place.
+TEST_F(RegKeyTest, EnumerationFollowsChangesBetweenCalls) {
+  RegKey sub, other;
+  for (const char* name : {"b", "d", "f"}) {
+    ASSERT_EQ(key_.CreateSubKey(name, kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  }
+  ASSERT_EQ(key_.CreateSubKey("d\\x", kKeyAllAccess, nullptr, &other, nullptr), kSuccess);
+  ASSERT_EQ(key_.OpenSubKey("d", kKeyRead, &other), kSuccess);
+  std::string name;
+  ASSERT_EQ(key_.EnumSubKey(0, &name), kSuccess);
+  EXPECT_EQ(name, "b");
+  ASSERT_EQ(key_.EnumSubKey(1, &name), kSuccess);
+  EXPECT_EQ(name, "d");
+  ASSERT_EQ(key_.CreateSubKey("a", kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  ASSERT_EQ(key_.EnumSubKey(2, &name), kSuccess);
+  EXPECT_EQ(name, "d");  // "a" came first
+  ASSERT_EQ(other.EnumSubKey(0, &name), kSuccess);
+  EXPECT_EQ(name, "x");
+  ASSERT_EQ(key_.EnumSubKey(3, &name), kSuccess);
+  EXPECT_EQ(name, "f");
+  ASSERT_EQ(key_.EnumSubKey(1, &name), kSuccess);  // backwards
+  EXPECT_EQ(name, "b");
+  EXPECT_EQ(key_.EnumSubKey(4, &name), kErrorNoMoreItems);
+}
+
 TEST(RegistryFilesTest, HiveFilesAreGroupWritableOnly) {
   rlx_test::ScopedTempPrefix prefix;
   mode_t old_mask = umask(022);  // a usual umask would strip group write
