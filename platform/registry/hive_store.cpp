@@ -283,7 +283,9 @@ Status HiveStore::Open(const std::filesystem::path& file) {
       {writer_, "DELETE FROM keys WHERE id = ?1", &delete_key_},
       {writer_, "INSERT OR IGNORE INTO changes(seq, key) VALUES(?1, ?2)", &log_change_},
       {writer_, "DELETE FROM changes WHERE seq <= ?1", &prune_log_},
-      {reader_, "SELECT min(seq), max(seq) FROM changes", &log_range_},
+      // Two sub-queries: each is one step down the index, where min() and
+      // max() side by side would scan the table.
+      {reader_, "SELECT (SELECT min(seq) FROM changes), (SELECT max(seq) FROM changes)", &log_range_},
       {reader_, "SELECT DISTINCT key FROM changes WHERE seq > ?1 ORDER BY key", &changed_keys_},
       {reader_, "SELECT parent, name, security FROM keys WHERE id = ?1", &key_row_},
       {reader_, "SELECT name, type, data, ord FROM vals WHERE key = ?1 ORDER BY ord", &key_values_},
