@@ -1,23 +1,41 @@
 // The registry's costs that the system depends on:
-//  - a DWORD read through the mirror, next to an unordered_map lookup
-//    (target: at most 3x);
+//  - a DWORD read through the mirror, outside and inside a read snapshot,
+//    next to an unordered_map lookup (target: at most 3x), and a key open;
 //  - a transaction that rewrites a list of 1,000 entries of 15 values,
 //    committed durably (target: under 50 ms);
-//  - another process noticing such a commit and reading one value.
+//  - another process noticing such a commit and reading one value;
+//  - reading a whole list of n entries in a snapshot, as the list stores
+//    do, right after another process changed one entry of it;
+//  - in a hive of 100,000 keys: a fresh process (rlxreg) reading one
+//    value, with its peak resident size; a read after another process's
+//    one-value commit; one write outside a transaction;
+//  - listing 10,000 sub-keys of one key with their values.
 // The prefix is a fresh folder under $TMPDIR (or /tmp), so the durable
-// commits measure that file system's fsync.
+// commits measure that file system's fsync. The large hive is HKCU's, so
+// the HKLM figures do not depend on it.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "platform/fs/prefix.h"
 #include "platform/registry/reg_key.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
+
+extern char** environ;
 
 namespace {
 
@@ -36,13 +54,13 @@ const char* const kValueNames[kValuesPerEntry] = {"Flags",  "Action", "Protocol"
 // A list rewrite as the configuration stores do it: old entries out, Num
 // and the new entries in. Value 9 is a path text, 10 a digest, the rest
 // DWORDs derived from `mark`.
-bool WriteEntries(const RegKey& list, std::uint32_t mark) {
+bool WriteEntries(const RegKey& list, std::uint32_t mark, int entries = kEntries) {
   static const std::string text = std::string("C:\\Program Files\\App\\app.exe") + '\0';
   static const std::string digest(20, '\x5A');
   if (list.DeleteTree("") != kSuccess) return false;
-  std::uint32_t count = kEntries;
+  std::uint32_t count = static_cast<std::uint32_t>(entries);
   if (list.SetValue("Num", platform::kRegDword, &count, 4) != kSuccess) return false;
-  for (int i = 0; i < kEntries; ++i) {
+  for (int i = 0; i < entries; ++i) {
     RegKey entry;
     if (list.CreateSubKey(std::to_string(i), kKeyAllAccess, nullptr, &entry, nullptr) != kSuccess)
       return false;
@@ -179,5 +197,306 @@ void BM_OtherProcessNoticesCommit(benchmark::State& state) {
   close(done[1]);
 }
 BENCHMARK(BM_OtherProcessNoticesCommit)->Unit(benchmark::kMillisecond);
+
+// The same DWORD read inside a read snapshot, as list readers make it.
+void BM_SnapshotReadDword(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  RegKey entry;
+  if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Bench\\Read\\1", kKeyAllAccess, nullptr, &entry,
+                     nullptr) != kSuccess) {
+    state.SkipWithError("cannot create the key");
+    return;
+  }
+  for (int v = 0; v < kValuesPerEntry; ++v) {
+    std::uint32_t value = static_cast<std::uint32_t>(v);
+    entry.SetValue(kValueNames[v], platform::kRegDword, &value, 4);
+  }
+  const std::string name = "Direction";
+  platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
+  for (auto _ : state) {
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    benchmark::DoNotOptimize(entry.QueryValue(name, nullptr, &value, &size));
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_SnapshotReadDword)->Threads(1)->Threads(4);
+
+// Opening a key by its full path.
+void BM_KeyOpen(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  RegKey entry;
+  if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Bench\\Read\\2", kKeyAllAccess, nullptr, &entry,
+                     nullptr) != kSuccess) {
+    state.SkipWithError("cannot create the key");
+    return;
+  }
+  for (auto _ : state) {
+    RegKey opened;
+    benchmark::DoNotOptimize(
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Bench\\Read\\2", platform::kKeyRead, &opened));
+  }
+}
+BENCHMARK(BM_KeyOpen);
+
+// A process that runs `work` each time the benchmark asks, so that the
+// commits it makes are another process's.
+class Helper {
+ public:
+  explicit Helper(std::function<bool(std::uint32_t)> work) {
+    if (pipe(request_) != 0 || pipe(done_) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(request_[1]);
+      close(done_[0]);
+      std::uint32_t round = 0;
+      char c;
+      while (read(request_[0], &c, 1) == 1) {
+        bool ok = work(++round);
+        if (write(done_[1], ok ? "y" : "n", 1) != 1) break;
+      }
+      _exit(0);
+    }
+  }
+  ~Helper() {
+    close(request_[1]);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    close(request_[0]);
+    close(done_[0]);
+    close(done_[1]);
+  }
+  bool Run() {
+    char c = 0;
+    return pid_ > 0 && write(request_[1], "x", 1) == 1 && read(done_[0], &c, 1) == 1 && c == 'y';
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int request_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+};
+
+// Reads a whole list in a snapshot as the list stores do: Num, then each
+// entry's key and all its values. False when it is not whole.
+bool ReadList(RegRoot root, const char* path, int entries) {
+  platform::ReadSnapshot snapshot(root);
+  RegKey list;
+  std::uint32_t count = 0, size = 4;
+  if (RegKey::Open(root, path, platform::kKeyRead, &list) != kSuccess ||
+      list.QueryValue("Num", nullptr, &count, &size) != kSuccess || count != static_cast<std::uint32_t>(entries))
+    return false;
+  char buffer[256];
+  for (int i = 0; i < entries; ++i) {
+    RegKey entry;
+    if (list.OpenSubKey(std::to_string(i), platform::kKeyRead, &entry) != kSuccess) return false;
+    for (const char* name : kValueNames) {
+      std::uint32_t length = sizeof buffer;
+      if (entry.QueryValue(name, nullptr, buffer, &length) != kSuccess) return false;
+    }
+  }
+  return true;
+}
+
+// ReadAppRules-like: the whole list of n entries read in a snapshot right
+// after another process changed one value of one entry.
+void BM_ReadListAfterForeignCommit(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  const int entries = static_cast<int>(state.range(0));
+  const std::string path = "Software\\Bench\\Rules" + std::to_string(entries);
+  {
+    RegKey list;
+    platform::Transaction txn(RegRoot::kLocalMachine);
+    if (RegKey::Create(RegRoot::kLocalMachine, path, kKeyAllAccess, nullptr, &list, nullptr) != kSuccess ||
+        !WriteEntries(list, 1, entries) || txn.Commit() != kSuccess) {
+      state.SkipWithError("cannot write the list");
+      return;
+    }
+  }
+  Helper helper([&](std::uint32_t round) {
+    RegKey entry;
+    return RegKey::Open(RegRoot::kLocalMachine, path + "\\" + std::to_string(entries / 2), kKeyAllAccess,
+                        &entry) == kSuccess &&
+           entry.SetValue("Flags", platform::kRegDword, &round, 4) == kSuccess;
+  });
+  if (!ReadList(RegRoot::kLocalMachine, path.c_str(), entries)) state.SkipWithError("cannot read the list");
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool ok = helper.Run();
+    state.ResumeTiming();
+    if (!ok || !ReadList(RegRoot::kLocalMachine, path.c_str(), entries)) {
+      state.SkipWithError("the list was not whole");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ReadListAfterForeignCommit)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same read with nothing committed in between.
+void BM_ReadList(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  const int entries = static_cast<int>(state.range(0));
+  const std::string path = "Software\\Bench\\Rules" + std::to_string(entries);
+  for (auto _ : state) {
+    if (!ReadList(RegRoot::kLocalMachine, path.c_str(), entries)) {
+      state.SkipWithError("the list was not whole (run after BM_ReadListAfterForeignCommit)");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ReadList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The large hive: HKCU with kBigParents x kBigChildren keys of one value
+// each under Software\Big, plus one key with kFlatKeys sub-keys of two
+// values each.
+constexpr int kBigParents = 100;
+constexpr int kBigChildren = 1000;
+constexpr int kFlatKeys = 10000;
+
+bool EnsureBigHive() {
+  static const bool ready = [] {
+    rlx_bench::UseBenchPrefix();
+    platform::Transaction txn(RegRoot::kCurrentUser);
+    RegKey big, flat;
+    if (RegKey::Create(RegRoot::kCurrentUser, "Software\\Big", kKeyAllAccess, nullptr, &big, nullptr) !=
+            kSuccess ||
+        RegKey::Create(RegRoot::kCurrentUser, "Software\\Flat", kKeyAllAccess, nullptr, &flat, nullptr) !=
+            kSuccess)
+      return false;
+    for (int p = 0; p < kBigParents; ++p) {
+      RegKey parent;
+      if (big.CreateSubKey("P" + std::to_string(p), kKeyAllAccess, nullptr, &parent, nullptr) != kSuccess)
+        return false;
+      for (int c = 0; c < kBigChildren; ++c) {
+        RegKey child;
+        std::uint32_t value = static_cast<std::uint32_t>(p * kBigChildren + c);
+        if (parent.CreateSubKey("K" + std::to_string(c), kKeyAllAccess, nullptr, &child, nullptr) != kSuccess ||
+            child.SetValue("Value", platform::kRegDword, &value, 4) != kSuccess)
+          return false;
+      }
+    }
+    for (int k = 0; k < kFlatKeys; ++k) {
+      RegKey child;
+      std::uint32_t value = static_cast<std::uint32_t>(k);
+      if (flat.CreateSubKey("Entry" + std::to_string(k), kKeyAllAccess, nullptr, &child, nullptr) != kSuccess ||
+          child.SetValue("Flags", platform::kRegDword, &value, 4) != kSuccess ||
+          child.SetValue("Digest", platform::kRegBinary, "0123456789abcdefghij", 20) != kSuccess)
+        return false;
+    }
+    return txn.Commit() == kSuccess;
+  }();
+  return ready;
+}
+
+// A fresh process (rlxreg query) reading one value of the large hive;
+// reports its peak resident size in MB.
+void BM_FreshProcessQueryOneValue(benchmark::State& state) {
+  if (!EnsureBigHive()) {
+    state.SkipWithError("cannot write the large hive");
+    return;
+  }
+  setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
+  std::string tool = RLXREG_PATH, query = "query", key = "HKCU\\Software\\Big\\P57\\K321", value = "Value";
+  char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
+  long peak_kb = 0;
+  for (auto _ : state) {
+    pid_t pid = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    struct rusage usage {};
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("rlxreg query failed");
+      break;
+    }
+    peak_kb = std::max(peak_kb, usage.ru_maxrss);
+  }
+  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+}
+BENCHMARK(BM_FreshProcessQueryOneValue)->Unit(benchmark::kMillisecond);
+
+// One value read right after another process's one-value commit to the
+// large hive.
+void BM_LargeHiveReadAfterForeignCommit(benchmark::State& state) {
+  if (!EnsureBigHive()) {
+    state.SkipWithError("cannot write the large hive");
+    return;
+  }
+  Helper helper([](std::uint32_t round) {
+    RegKey key;
+    return RegKey::Open(RegRoot::kCurrentUser, "Software\\Big\\P3\\K3", kKeyAllAccess, &key) == kSuccess &&
+           key.SetValue("Value", platform::kRegDword, &round, 4) == kSuccess;
+  });
+  RegKey key;
+  if (RegKey::Open(RegRoot::kCurrentUser, "Software\\Big\\P90\\K900", platform::kKeyRead, &key) != kSuccess) {
+    state.SkipWithError("cannot open the key");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    bool ok = helper.Run();
+    state.ResumeTiming();
+    std::uint32_t value = 0, size = 4;
+    if (!ok || key.QueryValue("Value", nullptr, &value, &size) != kSuccess) {
+      state.SkipWithError("the read failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_LargeHiveReadAfterForeignCommit)->Unit(benchmark::kMillisecond);
+
+// One durable write outside a transaction to the large hive.
+void BM_LargeHiveSingleWrite(benchmark::State& state) {
+  if (!EnsureBigHive()) {
+    state.SkipWithError("cannot write the large hive");
+    return;
+  }
+  RegKey key;
+  if (RegKey::Open(RegRoot::kCurrentUser, "Software\\Big\\P10\\K10", kKeyAllAccess, &key) != kSuccess) {
+    state.SkipWithError("cannot open the key");
+    return;
+  }
+  std::uint32_t value = 0;
+  for (auto _ : state) {
+    ++value;
+    if (key.SetValue("Value", platform::kRegDword, &value, 4) != kSuccess) {
+      state.SkipWithError("the write failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_LargeHiveSingleWrite)->Unit(benchmark::kMillisecond);
+
+// Lists the 10,000 sub-keys of one key with their values, as an export does.
+void BM_ListFlatSubKeys(benchmark::State& state) {
+  if (!EnsureBigHive()) {
+    state.SkipWithError("cannot write the large hive");
+    return;
+  }
+  RegKey flat;
+  if (RegKey::Open(RegRoot::kCurrentUser, "Software\\Flat", platform::kKeyRead, &flat) != kSuccess) {
+    state.SkipWithError("cannot open the key");
+    return;
+  }
+  for (auto _ : state) {
+    int listed = 0;
+    std::string name, value_name;
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t i = 0; flat.EnumSubKey(i, &name) == kSuccess; ++i) {
+      RegKey child;
+      if (flat.OpenSubKey(name, platform::kKeyRead, &child) != kSuccess) break;
+      for (std::uint32_t v = 0; child.EnumValue(v, &value_name, nullptr, &data) == kSuccess; ++v) {
+      }
+      ++listed;
+    }
+    if (listed != kFlatKeys) {
+      state.SkipWithError("the listing was short");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ListFlatSubKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/registry/hive.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,24 @@ struct Hive::Change {
 };
 
 namespace {
+
+std::atomic<void (*)()> commit_hook{nullptr};
+
+// This process's id, kept so that finding a hive costs no system call; a
+// forked child sets its own.
+std::atomic<pid_t> current_pid{0};
+pid_t ProcessId() {
+  pid_t pid = current_pid.load(std::memory_order_relaxed);
+  if (pid != 0) return pid;
+  static const bool registered = [] {
+    pthread_atfork(nullptr, nullptr, [] { current_pid.store(getpid(), std::memory_order_relaxed); });
+    return true;
+  }();
+  (void)registered;
+  pid = getpid();
+  current_pid.store(pid, std::memory_order_relaxed);
+  return pid;
+}
 
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
@@ -72,7 +92,7 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
   std::string key = (folder / stem).string();
   HiveCache& cache = Cache();
   std::lock_guard guard(cache.lock);
-  pid_t pid = getpid();
+  pid_t pid = ProcessId();
   for (auto it = cache.hives.begin(); it != cache.hives.end();) {
     if (it->second->owner_pid_ != pid) {
       // Inherited across fork: SQLite connections must not be used or
@@ -103,7 +123,7 @@ Hive::~Hive() = default;
 Hive::Hive() : serial_(NextSerial()) {}
 
 Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) {
-  owner_pid_ = getpid();
+  owner_pid_ = ProcessId();
   if (Status s = counter_.Open(folder / (stem + ".seq")); s != kSuccess) return s;
   if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
   std::lock_guard guard(lock_);
@@ -130,17 +150,86 @@ void Hive::ReleaseWriteGate() {
   gate_free_.notify_one();
 }
 
-bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && txn_owner_ == std::this_thread::get_id(); }
+bool Hive::InTransactionLocked() const {
+  return txn_depth_ > 0 && txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+inline const KeyTree* Hive::SnapshotTree() const {
+  if (pinned_count == 0) return nullptr;
+  if (txn_open_.load(std::memory_order_relaxed) &&
+      txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    return nullptr;
+  return PinnedTree();
+}
+
+template <class Read>
+Status Hive::ReadTree(Read read) {
+  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned);
+  std::lock_guard guard(lock_);
+  const KeyTree* tree = nullptr;
+  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+  return read(*tree);
+}
 
 Status Hive::RefreshLocked() {
   // Read the counter before the data: a commit counted after this load
   // moves it again and is picked up next time.
   std::uint64_t count = counter_.Load();
   if (count == seen_count_.load(std::memory_order_relaxed)) return kSuccess;
-  KeyTree fresh;
-  if (Status s = store_.Load(&fresh); s != kSuccess) return s;
-  PublishLocked(std::make_shared<const KeyTree>(std::move(fresh)), count);
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  PublishLocked(std::move(tree), count);
   return kSuccess;
+}
+
+Status Hive::CatchUpLocked() {
+  // Called holding the database's write lock: the log's last commit is the
+  // state this writer works on, whether or not its maker counted it yet.
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  if (tree == committed_) return kSuccess;
+  // The commit we caught up with may not be counted yet (its maker may
+  // even have died before counting it): count it, so that readers of every
+  // process look again.
+  counter_.Increment();
+  PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
+  return kSuccess;
+}
+
+void Hive::CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
+                          std::vector<std::int64_t>* keys) {
+  for (const Change& change : changes) {
+    switch (change.kind) {
+      case Change::kAddKey:
+        keys->push_back(change.key.id);
+        keys->push_back(change.key.parent);
+        break;
+      case Change::kPutValue:
+      case Change::kRemoveValue:
+        keys->push_back(change.id);
+        break;
+      case Change::kRemoveKey:
+        keys->push_back(change.id);
+        if (const KeyNode* node = before.Find(change.id)) keys->push_back(node->parent);
+        break;
+    }
+  }
+}
+
+void Hive::SetCommitHookForTesting(void (*hook)()) { commit_hook.store(hook); }
+
+void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {
+  if (void (*hook)() = commit_hook.load()) hook();
+  std::lock_guard guard(lock_);
+  // A reader of ours may have caught up with the commit already (and with
+  // later ones of other processes): then there is nothing to add.
+  if (committed_->seq() == base_seq) {
+    auto next = std::make_shared<KeyTree>(*committed_);
+    apply(next.get());
+    next->set_seq(base_seq + 1);
+    committed_ = std::move(next);
+  }
+  NoteOwnCommitLocked();
 }
 
 const KeyTree* Hive::PinnedTree() const {
@@ -261,7 +350,10 @@ Status Hive::Write(bool single_statement, Plan plan) {
       if (status == kSuccess) status = store_.ReleaseSavepoint();
       if (status != kSuccess) store_.RollbackToSavepoint();
     }
-    if (status == kSuccess) Apply(&*working_, changes);
+    if (status == kSuccess) {
+      CollectTouched(*working_, changes, &txn_touched_);
+      Apply(&*working_, changes);
+    }
     return status;
   }
   lock.unlock();
@@ -273,39 +365,38 @@ Status Hive::Write(bool single_statement, Plan plan) {
   } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
-  Status status = RefreshLocked();
-  if (status == kSuccess) status = plan(*committed_, &changes);
+  Status status = CatchUpLocked();
+  std::shared_ptr<const KeyTree> base = committed_;
   lock.unlock();
+  if (status == kSuccess) status = plan(*base, &changes);
   if (status == kSuccess && changes.empty()) {
     store_.Rollback();
     return kSuccess;
+  }
+  if (status == kSuccess) {
+    std::vector<std::int64_t> touched;
+    CollectTouched(*base, changes, &touched);
+    status = store_.LogChanges(base->seq() + 1, touched);
   }
   if (status == kSuccess) status = store_.Commit();
   if (status != kSuccess) {
     store_.Rollback();
     return status;
   }
-  lock.lock();
-  // A reader may have reloaded the mirror after the commit; applying the
-  // changes again is harmless because each of them is idempotent.
-  auto next = std::make_shared<KeyTree>(*committed_);
-  Apply(next.get(), changes);
-  committed_ = std::move(next);
-  NoteOwnCommitLocked();
+  CountOwnCommit(base->seq(), [&](KeyTree* tree) { Apply(tree, changes); });
   return kSuccess;
 }
 
 Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  if (tree->Find(from) == nullptr) return kErrorKeyDeleted;
-  const KeyNode* node = tree->Walk(from, parts);
-  if (node == nullptr) return kErrorFileNotFound;
-  *id = node->id;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(from, parts);
+    if (node == nullptr) return kErrorFileNotFound;
+    *id = node->id;
+    return kSuccess;
+  });
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
@@ -315,10 +406,7 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
   if (CachedFind(key, &node)) return QueryValueIn(node, name, type, data, size);
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  return QueryValueIn(tree->Find(key), name, type, data, size);
+  return ReadTree([&](const KeyTree& tree) { return QueryValueIn(tree.Find(key), name, type, data, size); });
 }
 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
@@ -344,65 +432,77 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
 }
 
 Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  if (index >= node->children.size()) return kErrorNoMoreItems;
-  auto child = std::next(node->children.begin(), index);
-  const KeyNode* found = tree->Find(child->second);
-  *name = found ? found->name : child->first;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    if (index >= node->children.size()) return kErrorNoMoreItems;
+    // Callers enumerate index by index: keep this thread's place in the
+    // last node listed, which stays valid while the node keeps its stamp.
+    struct Cursor {
+      const KeyNode* node = nullptr;
+      std::uint64_t stamp = 0;
+      std::uint32_t index = 0;
+      std::map<std::string, std::int64_t, RegNameLess>::const_iterator at;
+    };
+    thread_local Cursor cursor;
+    if (cursor.node == node && cursor.stamp == node->stamp && cursor.index <= index) {
+      cursor.at = std::next(cursor.at, index - cursor.index);
+    } else {
+      cursor.node = node;
+      cursor.stamp = node->stamp;
+      cursor.at = std::next(node->children.begin(), index);
+    }
+    cursor.index = index;
+    const KeyNode* found = tree.Find(cursor.at->second);
+    *name = found ? found->name : cursor.at->first;
+    return kSuccess;
+  });
 }
 
 Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                        std::vector<std::uint8_t>* data) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  if (index >= node->values.size()) return kErrorNoMoreItems;
-  const StoredValue& value = node->values[index];
-  if (name != nullptr) *name = value.name;
-  if (type != nullptr) *type = value.type;
-  if (data != nullptr) data->assign(value.data.begin(), value.data.end());
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    if (index >= node->values.size()) return kErrorNoMoreItems;
+    const StoredValue& value = node->values[index];
+    if (name != nullptr) *name = value.name;
+    if (type != nullptr) *type = value.type;
+    if (data != nullptr) data->assign(value.data.begin(), value.data.end());
+    return kSuccess;
+  });
 }
 
 Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  RegKeyInfo result;
-  result.sub_keys = static_cast<std::uint32_t>(node->children.size());
-  for (const auto& [child_name, child] : node->children) {
-    result.max_sub_key_length =
-        std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
-  }
-  result.values = static_cast<std::uint32_t>(node->values.size());
-  for (const StoredValue& value : node->values) {
-    result.max_value_name_length =
-        std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
-    result.max_value_length =
-        std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
-  }
-  result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
-  *info = result;
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    RegKeyInfo result;
+    result.sub_keys = static_cast<std::uint32_t>(node->children.size());
+    for (const auto& [child_name, child] : node->children) {
+      result.max_sub_key_length =
+          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
+    }
+    result.values = static_cast<std::uint32_t>(node->values.size());
+    for (const StoredValue& value : node->values) {
+      result.max_value_name_length =
+          std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
+      result.max_value_length =
+          std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
+    }
+    result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
+    *info = result;
+    return kSuccess;
+  });
 }
 
 Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor) {
-  std::lock_guard guard(lock_);
-  const KeyTree* tree = nullptr;
-  if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  const KeyNode* node = tree->Find(key);
-  if (node == nullptr) return kErrorKeyDeleted;
-  descriptor->assign(node->security.begin(), node->security.end());
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree) {
+    const KeyNode* node = tree.Find(key);
+    if (node == nullptr) return kErrorKeyDeleted;
+    descriptor->assign(node->security.begin(), node->security.end());
+    return kSuccess;
+  });
 }
 
 Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,
@@ -535,17 +635,18 @@ Status Hive::BeginTransaction() {
   if (!AcquireWriteGate()) return kErrorTimeout;
   Status status = store_.Begin();
   std::lock_guard guard(lock_);
-  if (status == kSuccess) status = RefreshLocked();
+  if (status == kSuccess) status = CatchUpLocked();
   if (status != kSuccess) {
     store_.Rollback();
     ReleaseWriteGate();
     return status;
   }
-  txn_owner_ = std::this_thread::get_id();
+  txn_owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
   txn_depth_ = 1;
   txn_open_.store(true, std::memory_order_relaxed);
   txn_doomed_ = false;
   working_.reset();
+  txn_touched_.clear();
   return kSuccess;
 }
 
@@ -557,8 +658,13 @@ Status Hive::EndTransaction(bool commit) {
   bool doomed = txn_doomed_;
   std::optional<KeyTree> working = std::move(working_);
   working_.reset();
-  txn_owner_ = std::thread::id();
+  std::vector<std::int64_t> touched = std::move(txn_touched_);
+  txn_touched_.clear();
+  txn_owner_.store(std::thread::id(), std::memory_order_relaxed);
   txn_open_.store(false, std::memory_order_relaxed);
+  // Nobody else commits while we hold the database's write lock, so the
+  // committed tree is still the one the transaction started from.
+  std::int64_t base_seq = committed_->seq();
   lock.unlock();
 
   Status status = kSuccess;
@@ -566,15 +672,17 @@ Status Hive::EndTransaction(bool commit) {
     store_.Rollback();
     // A commit of an outer scope after an inner scope gave up.
     if (commit) status = kErrorOperationAborted;
+  } else if (touched.empty()) {
+    store_.Rollback();  // nothing was written
   } else {
-    status = store_.Commit();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    status = store_.LogChanges(base_seq + 1, touched);
+    if (status == kSuccess) status = store_.Commit();
     if (status != kSuccess) {
       store_.Rollback();
-    } else if (working) {
-      lock.lock();
-      committed_ = std::make_shared<const KeyTree>(std::move(*working));
-      NoteOwnCommitLocked();
-      lock.unlock();
+    } else {
+      CountOwnCommit(base_seq, [&](KeyTree* tree) { *tree = std::move(*working); });
     }
   }
   ReleaseWriteGate();

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -75,15 +76,36 @@ class Hive {
   Status BeginSnapshot();
   void EndSnapshot();
 
+  // Called in every process-wide write after its commit and before the
+  // commit is counted, so tests can stop a writer in that window.
+  static void SetCommitHookForTesting(void (*hook)());
+
  private:
   struct Change;
   Hive();
   Status Open(const std::filesystem::path& folder, const std::string& stem);
 
   bool InTransactionLocked() const;
+  // The tree this thread pinned with BeginSnapshot when it has no
+  // transaction of its own on the hive: read without the hive's lock.
+  const KeyTree* SnapshotTree() const;
+  // Runs `read` on the tree the calling thread's reads see (see Resolve).
+  template <class Read>
+  Status ReadTree(Read read);
   // The tree this thread pinned with BeginSnapshot, or null.
   const KeyTree* PinnedTree() const;
+  // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
+  // Catches the mirror up with the database's last commit, whatever the
+  // counter says; writers call it holding the database's write lock.
+  Status CatchUpLocked();
+  // The keys that `changes`, applied to `before`, change (for the log).
+  static void CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
+                             std::vector<std::int64_t>* keys);
+  // After this process committed on top of commit `base_seq`: brings the
+  // mirror to the new commit with `apply` unless a reader already read it,
+  // and counts the commit.
+  void CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply);
   // The mirror reads use: see Resolve.
   Status ReadTreeLocked(const KeyTree** tree);
   // Runs `plan` (which reads the tree, writes SQL and lists its changes)
@@ -130,10 +152,13 @@ class Hive {
   std::atomic<std::uint64_t> seen_count_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction
-  std::thread::id txn_owner_;          // lock_
+  // Set by the owning thread only, so that thread can tell it is the owner
+  // without the lock.
+  std::atomic<std::thread::id> txn_owner_{};
   int txn_depth_ = 0;                  // lock_
   bool txn_doomed_ = false;            // lock_
   std::optional<KeyTree> working_;     // the owner's uncommitted tree; lock_
+  std::vector<std::int64_t> txn_touched_;  // keys the transaction changed; lock_
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace platform {
 namespace {
@@ -20,10 +21,20 @@ constexpr int kBusyTimeoutMs = 10000;
 
 constexpr mode_t kHiveFileMode = 0664;
 
+// Marks our hives in the database header, so that another program's
+// database at a hive's path is refused rather than written into.
+constexpr int kHiveApplicationId = 0x524C5852;
+
+// How many commits the log keeps: a process whose mirror is older than
+// that reads the whole hive again.
+constexpr std::int64_t kLogCommits = 4096;
+
 // Keys: parent 0 marks the root. AUTOINCREMENT keeps ids of deleted keys
 // from coming back, so a handle to a deleted key never reaches a new one.
 // Values live in one clustered table per key and folded name; `ord` keeps
-// the order in which a key's values were first written.
+// the order in which a key's values were first written. `changes` is the
+// commit log: commit `seq` changed the keys listed with it; the highest
+// seq is the hive's last commit.
 constexpr const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -40,8 +51,14 @@ constexpr const char kSchema[] =
     " data BLOB NOT NULL,"
     " ord INTEGER NOT NULL,"
     " PRIMARY KEY(key, name_fold)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS changes("
+    " seq INTEGER NOT NULL,"
+    " key INTEGER NOT NULL,"
+    " PRIMARY KEY(seq, key)) WITHOUT ROWID;"
     "INSERT INTO keys(parent, name, name_fold, security)"
-    " SELECT 0, '', '', NULL WHERE NOT EXISTS (SELECT 1 FROM keys WHERE parent = 0);";
+    " SELECT 0, '', '', NULL WHERE NOT EXISTS (SELECT 1 FROM keys WHERE parent = 0);"
+    "PRAGMA application_id = 1380735058;";
+static_assert(kHiveApplicationId == 1380735058);
 
 Status StatusFromSqlite(int code) {
   switch (code & 0xFF) {
@@ -100,11 +117,19 @@ void BindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
 }  // namespace
 
 HiveStore::~HiveStore() {
-  for (sqlite3_stmt* statement : {insert_key_, put_value_, delete_value_, delete_values_, delete_key_}) {
+  for (sqlite3_stmt* statement :
+       {insert_key_, put_value_, delete_value_, delete_values_, delete_key_, log_change_, prune_log_, log_range_,
+        changed_keys_, key_row_, key_values_, key_children_}) {
     sqlite3_finalize(statement);
   }
   sqlite3_close(reader_);
   sqlite3_close(writer_);
+}
+
+Status HiveStore::Damaged(const char* why) {
+  std::fprintf(stderr, "registry: %s %s\n", file_.c_str(), why);
+  std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n", file_.c_str());
+  return kErrorBadFormat;
 }
 
 Status HiveStore::Fail(sqlite3* db, int code, const char* what) {
@@ -124,9 +149,9 @@ Status HiveStore::Exec(sqlite3* db, const char* sql) {
   return code == SQLITE_OK ? kSuccess : Fail(db, code, sql);
 }
 
-Status HiveStore::Prepare(const char* sql, sqlite3_stmt** statement) {
-  int code = sqlite3_prepare_v3(writer_, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
-  return code == SQLITE_OK ? kSuccess : Fail(writer_, code, "prepare");
+Status HiveStore::Prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement) {
+  int code = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr);
+  return code == SQLITE_OK ? kSuccess : Fail(db, code, "prepare");
 }
 
 Status HiveStore::Step(sqlite3_stmt* statement) {
@@ -136,91 +161,167 @@ Status HiveStore::Step(sqlite3_stmt* statement) {
   return code == SQLITE_DONE ? kSuccess : Fail(writer_, code, "write");
 }
 
-Status HiveStore::Open(const std::filesystem::path& file) {
-  file_ = file.string();
-  // Create the file ourselves so it gets 0664 whatever the umask; SQLite
-  // gives its -wal and -shm files the database file's mode.
-  int fd = open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kHiveFileMode);
-  if (fd >= 0) {
-    fchmod(fd, kHiveFileMode);
-    close(fd);
-  } else if (errno != EEXIST) {
+Status HiveStore::Create() {
+  // Built under a private name and linked in whole, so no process ever
+  // finds a hive without its schema, and an empty file at a hive's path is
+  // always a damaged one.
+  std::string temp = file_ + ".new-" + std::to_string(getpid());
+  auto remove_temp = [&] {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((temp + suffix).c_str());
+  };
+  remove_temp();
+  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kHiveFileMode);
+  if (fd < 0) {
+    int error = errno;
+    std::fprintf(stderr, "registry: cannot create %s: %s\n", temp.c_str(), std::strerror(error));
+    return StatusFromErrno(error);
+  }
+  fchmod(fd, kHiveFileMode);  // whatever the umask; SQLite gives -wal and -shm this mode
+  close(fd);
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_exec(db, "COMMIT; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  Status status = code == SQLITE_OK ? kSuccess : Fail(db, code, "cannot create");
+  sqlite3_close(db);
+  if (status == kSuccess && link(temp.c_str(), file_.c_str()) != 0 && errno != EEXIST) {
     int error = errno;
     std::fprintf(stderr, "registry: cannot create %s: %s\n", file_.c_str(), std::strerror(error));
-    return StatusFromErrno(error);
+    status = StatusFromErrno(error);
+  }
+  remove_temp();
+  return status;
+}
+
+Status HiveStore::CheckOwnHive() {
+  // One read transaction, so a process adopting the file meanwhile is
+  // seen either before or after.
+  int application_id = 0;
+  std::vector<std::string> tables;
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_exec(writer_, "BEGIN", nullptr, nullptr, nullptr);
+  // The first read of the header: a file that is not a database fails here.
+  if (code == SQLITE_OK) code = sqlite3_prepare_v2(writer_, "PRAGMA application_id", -1, &statement, nullptr);
+  if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+    application_id = sqlite3_column_int(statement, 0);
+    code = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  statement = nullptr;
+  if (code == SQLITE_OK) {
+    code = sqlite3_prepare_v2(writer_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement,
+                              nullptr);
+  }
+  while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
+    tables.emplace_back(Text(statement, 0));
+    code = SQLITE_OK;
+  }
+  if (code == SQLITE_DONE) code = SQLITE_OK;
+  sqlite3_finalize(statement);
+  sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return Fail(writer_, code, "cannot read");
+
+  auto has = [&](const char* table) { return std::find(tables.begin(), tables.end(), table) != tables.end(); };
+  if (application_id == kHiveApplicationId) {
+    if (has("keys") && has("vals") && has("changes")) return kSuccess;
+    return Damaged("lacks the registry's tables");
+  }
+  bool only_ours = std::all_of(tables.begin(), tables.end(), [](const std::string& table) {
+    return table == "keys" || table == "vals" || table == "changes" || table == "sqlite_sequence";
+  });
+  if (application_id != 0 || !only_ours || !has("keys") || !has("vals")) {
+    return Damaged("is not a registry hive (another program's database)");
+  }
+  // A hive written before hives were marked: add the commit log and mark it.
+  if (Status s = Exec(writer_, "BEGIN IMMEDIATE"); s != kSuccess) return s;
+  if (Status s = Exec(writer_, kSchema); s != kSuccess) {
+    Rollback();
+    return s;
+  }
+  if (Status s = Exec(writer_, "COMMIT"); s != kSuccess) {
+    Rollback();
+    return s;
+  }
+  return kSuccess;
+}
+
+Status HiveStore::Open(const std::filesystem::path& file) {
+  file_ = file.string();
+  struct stat info {};
+  if (stat(file_.c_str(), &info) != 0) {
+    if (errno != ENOENT) {
+      int error = errno;
+      std::fprintf(stderr, "registry: cannot open %s: %s\n", file_.c_str(), std::strerror(error));
+      return StatusFromErrno(error);
+    }
+    if (Status s = Create(); s != kSuccess) return s;
+  } else if (info.st_size == 0) {
+    return Damaged("is empty");
   }
   for (sqlite3** db : {&writer_, &reader_}) {
     int code = sqlite3_open_v2(file_.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) return Fail(*db, code, "cannot open");
     sqlite3_busy_timeout(*db, kBusyTimeoutMs);
   }
-  // The first statements read the header: a file that is not a database
-  // fails here with SQLITE_NOTADB.
+  // Nothing is written before the file is known to be ours.
+  if (Status s = CheckOwnHive(); s != kSuccess) return s;
   if (Status s = Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); s != kSuccess) return s;
-  // A hive that has its root needs no write to open, so opening never
-  // waits for another process's transaction.
-  bool initialised = false;
-  if (Status s = HasRoot(&initialised); s != kSuccess) return s;
-  if (!initialised) {
-    if (Status s = Exec(writer_, "BEGIN IMMEDIATE"); s != kSuccess) return s;
-    if (Status s = Exec(writer_, kSchema); s != kSuccess) {
-      Rollback();
-      return s;
-    }
-    if (Status s = Exec(writer_, "COMMIT"); s != kSuccess) {
-      Rollback();
-      return s;
-    }
-  }
   if (Status s = Exec(reader_, "PRAGMA synchronous=FULL;"); s != kSuccess) return s;
-  if (Status s =
-          Prepare("INSERT INTO keys(parent, name, name_fold, security) VALUES(?1, ?2, ?3, ?4)", &insert_key_);
-      s != kSuccess)
-    return s;
-  if (Status s =
-          Prepare("INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-                  " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
-                  &put_value_);
-      s != kSuccess)
-    return s;
-  if (Status s = Prepare("DELETE FROM vals WHERE key = ?1 AND name_fold = ?2", &delete_value_); s != kSuccess)
-    return s;
-  if (Status s = Prepare("DELETE FROM vals WHERE key = ?1", &delete_values_); s != kSuccess) return s;
-  return Prepare("DELETE FROM keys WHERE id = ?1", &delete_key_);
-}
-
-Status HiveStore::HasRoot(bool* found) {
-  *found = false;
-  sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(
-      writer_, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN ('keys', 'vals')", -1,
-      &statement, nullptr);
-  if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
-    code = SQLITE_OK;
-    *found = sqlite3_column_int(statement, 0) == 2;
+  struct {
+    sqlite3* db;
+    const char* sql;
+    sqlite3_stmt** statement;
+  } const statements[] = {
+      {writer_, "INSERT INTO keys(parent, name, name_fold, security) VALUES(?1, ?2, ?3, ?4)", &insert_key_},
+      {writer_,
+       "INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+       " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+       &put_value_},
+      {writer_, "DELETE FROM vals WHERE key = ?1 AND name_fold = ?2", &delete_value_},
+      {writer_, "DELETE FROM vals WHERE key = ?1", &delete_values_},
+      {writer_, "DELETE FROM keys WHERE id = ?1", &delete_key_},
+      {writer_, "INSERT OR IGNORE INTO changes(seq, key) VALUES(?1, ?2)", &log_change_},
+      {writer_, "DELETE FROM changes WHERE seq <= ?1", &prune_log_},
+      // Two sub-queries: each is one step down the index, where min() and
+      // max() side by side would scan the table.
+      {reader_, "SELECT (SELECT min(seq) FROM changes), (SELECT max(seq) FROM changes)", &log_range_},
+      {reader_, "SELECT DISTINCT key FROM changes WHERE seq > ?1 ORDER BY key", &changed_keys_},
+      {reader_, "SELECT parent, name, security FROM keys WHERE id = ?1", &key_row_},
+      {reader_, "SELECT name, type, data, ord FROM vals WHERE key = ?1 ORDER BY ord", &key_values_},
+      {reader_, "SELECT id, name FROM keys WHERE parent = ?1", &key_children_},
+  };
+  for (const auto& [db, sql, statement] : statements) {
+    if (Status s = Prepare(db, sql, statement); s != kSuccess) return s;
   }
-  sqlite3_finalize(statement);
-  if (code != SQLITE_OK) return Fail(writer_, code, "cannot read");
-  if (!*found) return kSuccess;
-  code = sqlite3_prepare_v2(writer_, "SELECT 1 FROM keys WHERE parent = 0", -1, &statement, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_step(statement);
-  *found = code == SQLITE_ROW;
-  if (code == SQLITE_ROW || code == SQLITE_DONE) code = SQLITE_OK;
-  sqlite3_finalize(statement);
-  return code == SQLITE_OK ? kSuccess : Fail(writer_, code, "cannot read");
+  return kSuccess;
 }
 
 Status HiveStore::Load(KeyTree* tree) {
+  if (Status s = Exec(reader_, "BEGIN"); s != kSuccess) return s;
+  Status status = LoadInRead(tree);
+  sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
+  return status;
+}
+
+Status HiveStore::LoadInRead(KeyTree* tree) {
   KeyTree loaded;
-  Status status = Exec(reader_, "BEGIN");
-  if (status != kSuccess) return status;
+  std::int64_t seq = 0;
   sqlite3_stmt* keys = nullptr;
   sqlite3_stmt* values = nullptr;
-  int code = sqlite3_prepare_v2(reader_, "SELECT id, parent, name, security FROM keys", -1, &keys, nullptr);
+  int code = sqlite3_step(log_range_);
+  if (code == SQLITE_ROW) {
+    seq = sqlite3_column_int64(log_range_, 1);
+    code = SQLITE_OK;
+  }
+  sqlite3_reset(log_range_);
+  if (code == SQLITE_OK) {
+    code = sqlite3_prepare_v2(reader_, "SELECT id, parent, name, security FROM keys", -1, &keys, nullptr);
+  }
   if (code == SQLITE_OK) {
     code = sqlite3_prepare_v2(reader_, "SELECT key, name, type, data, ord FROM vals", -1, &values, nullptr);
   }
-  auto& nodes = loaded.nodes();
+  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>> nodes;
   while (code == SQLITE_OK) {
     if ((code = sqlite3_step(keys)) != SQLITE_ROW) break;
     code = SQLITE_OK;
@@ -264,17 +365,113 @@ Status HiveStore::Load(KeyTree* tree) {
     }
     parent->second->children.emplace(node.name, node.id);
   }
-  sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
+  for (auto& [id, node] : nodes) loaded.Insert(std::move(node));
   if (code != SQLITE_OK) {
     // Corruption found by our own checks has no SQLite message of its own.
     if ((code & 0xFF) == SQLITE_CORRUPT) return Fail(nullptr, code, "load");
     return Fail(reader_, code, "load");
   }
+  loaded.set_seq(seq);
   *tree = std::move(loaded);
   return kSuccess;
 }
 
+Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
+  *found = false;
+  sqlite3_bind_int64(key_row_, 1, id);
+  int code = sqlite3_step(key_row_);
+  if (code == SQLITE_ROW) {
+    *found = true;
+    node->id = id;
+    node->parent = sqlite3_column_int64(key_row_, 0);
+    node->name = Text(key_row_, 1);
+    node->security = Blob(key_row_, 2);
+    code = SQLITE_DONE;
+  }
+  sqlite3_reset(key_row_);
+  if (code != SQLITE_DONE) return Fail(reader_, code, "read");
+  if (!*found) return kSuccess;
+  sqlite3_bind_int64(key_values_, 1, id);
+  while ((code = sqlite3_step(key_values_)) == SQLITE_ROW) {
+    node->values.push_back(StoredValue{std::string(Text(key_values_, 0)),
+                                       static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
+                                       std::string(Blob(key_values_, 2)), sqlite3_column_int64(key_values_, 3)});
+  }
+  sqlite3_reset(key_values_);
+  if (code != SQLITE_DONE) return Fail(reader_, code, "read");
+  sqlite3_bind_int64(key_children_, 1, id);
+  while ((code = sqlite3_step(key_children_)) == SQLITE_ROW) {
+    node->children.emplace(std::string(Text(key_children_, 1)), sqlite3_column_int64(key_children_, 0));
+  }
+  sqlite3_reset(key_children_);
+  return code == SQLITE_DONE ? kSuccess : Fail(reader_, code, "read");
+}
+
+Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree) {
+  if (Status s = Exec(reader_, "BEGIN"); s != kSuccess) return s;
+  struct EndRead {
+    sqlite3* db;
+    ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+  } end{reader_};
+  std::int64_t first = 0, last = 0;
+  int code = sqlite3_step(log_range_);
+  if (code == SQLITE_ROW) {
+    first = sqlite3_column_int64(log_range_, 0);
+    last = sqlite3_column_int64(log_range_, 1);
+    code = SQLITE_OK;
+  }
+  sqlite3_reset(log_range_);
+  if (code != SQLITE_OK) return Fail(reader_, code, "read");
+  const KeyTree& base = **tree;
+  if (last == base.seq()) return kSuccess;
+
+  std::vector<std::int64_t> changed;
+  // The log reaches back to the tree's state when it holds the next commit.
+  bool partial = last > base.seq() && first <= base.seq() + 1;
+  if (partial) {
+    sqlite3_bind_int64(changed_keys_, 1, base.seq());
+    while ((code = sqlite3_step(changed_keys_)) == SQLITE_ROW) {
+      changed.push_back(sqlite3_column_int64(changed_keys_, 0));
+    }
+    sqlite3_reset(changed_keys_);
+    if (code != SQLITE_DONE) return Fail(reader_, code, "read");
+    // Reading most keys one by one costs more than reading them all.
+    partial = changed.size() < std::max<std::size_t>(1000, base.size() / 2);
+  }
+  auto next = std::make_shared<KeyTree>();
+  if (!partial) {
+    if (Status s = LoadInRead(next.get()); s != kSuccess) return s;
+    *tree = std::move(next);
+    return kSuccess;
+  }
+  *next = base;
+  for (std::int64_t id : changed) {
+    KeyNode node;
+    bool found = false;
+    if (Status s = ReadKey(id, &node, &found); s != kSuccess) return s;
+    if (found) {
+      next->SetKey(std::move(node));
+    } else {
+      next->RemoveKey(id);
+    }
+  }
+  next->set_seq(last);
+  *tree = std::move(next);
+  return kSuccess;
+}
+
 Status HiveStore::Begin() { return Exec(writer_, "BEGIN IMMEDIATE"); }
+
+Status HiveStore::LogChanges(std::int64_t seq, const std::vector<std::int64_t>& keys) {
+  for (std::int64_t key : keys) {
+    sqlite3_bind_int64(log_change_, 1, seq);
+    sqlite3_bind_int64(log_change_, 2, key);
+    if (Status s = Step(log_change_); s != kSuccess) return s;
+  }
+  if (seq <= kLogCommits) return kSuccess;
+  sqlite3_bind_int64(prune_log_, 1, seq - kLogCommits);
+  return Step(prune_log_);
+}
 
 Status HiveStore::Commit() { return Exec(writer_, "COMMIT"); }
 

@@ -1,15 +1,18 @@
 // The SQLite database behind one hive: opening it (WAL, durable commits,
-// bounded waits for other writers), loading it whole into a KeyTree, and
-// the few statements that change it. Two connections: writes go through
-// one, and whole-hive loads read committed data through the other, so a
-// load never sees this process's own uncommitted transaction. Not
-// thread-safe; the hive serialises its use. Internal to platform/registry.
+// bounded waits for other writers), reading it into a KeyTree whole or
+// catching a tree up with the commits made since it was read, and the few
+// statements that change it. Two connections: writes go through one, and
+// reads of committed data through the other, so a read never sees this
+// process's own uncommitted transaction. Not thread-safe; the hive
+// serialises its use. Internal to platform/registry.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/status.h"
 #include "platform/registry/key_tree.h"
@@ -26,19 +29,28 @@ class HiveStore {
   HiveStore(const HiveStore&) = delete;
   HiveStore& operator=(const HiveStore&) = delete;
 
-  // Opens or creates the database `file` (mode 0664 when created) with its
-  // schema and root key. kErrorBadFormat for a file that is not a hive or
-  // is damaged (the file is left as it is), kErrorAccessDenied when it
+  // Opens the database `file`, creating it whole (schema and root key,
+  // mode 0664) when there is none. kErrorBadFormat for a file that is not
+  // one of our hives (another program's database, an empty file, garbage)
+  // or is damaged; the file is left as it is. kErrorAccessDenied when it
   // cannot be opened for writing, kErrorTimeout when other writers held it
   // longer than the busy time-out. Failures are also written to stderr.
   Status Open(const std::filesystem::path& file);
 
   // Reads every key and value as committed, in one read transaction.
   Status Load(KeyTree* tree);
+  // Brings *tree up to the latest commit: unchanged when it is current,
+  // else a copy with the keys that later commits changed read again (or
+  // the whole hive, when the commit log no longer reaches back to it or
+  // most of the tree changed).
+  Status CatchUp(std::shared_ptr<const KeyTree>* tree);
 
   // BEGIN IMMEDIATE: takes the database's write lock, waiting at most the
   // busy time-out for writers in other processes.
   Status Begin();
+  // Records in the commit log that commit `seq` changed `keys` (a key
+  // changes when its row, its values or its list of sub-keys change).
+  Status LogChanges(std::int64_t seq, const std::vector<std::int64_t>& keys);
   Status Commit();  // durable (synchronous=FULL) before it returns
   void Rollback();
   // Nested atomic step inside a transaction.
@@ -55,21 +67,38 @@ class HiveStore {
   Status DeleteValues(std::int64_t key);
 
  private:
-  // Whether the schema and the root key are there already.
-  Status HasRoot(bool* found);
+  // Writes a new hive to a private file and links it in as `file_`
+  // unless another process got there first.
+  Status Create();
+  // Checks that the open file is one of our hives; adopts a hive written
+  // before hives were marked.
+  Status CheckOwnHive();
+  // The whole-hive read and the catch-up, inside the reader's transaction.
+  Status LoadInRead(KeyTree* tree);
+  Status ReadKey(std::int64_t id, KeyNode* node, bool* found);
+  Status Damaged(const char* why);
   Status Exec(sqlite3* db, const char* sql);
-  Status Prepare(const char* sql, sqlite3_stmt** statement);
+  Status Prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement);
   Status Step(sqlite3_stmt* statement);
   Status Fail(sqlite3* db, int code, const char* what);
 
   std::string file_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
+  // Writer statements.
   sqlite3_stmt* insert_key_ = nullptr;
   sqlite3_stmt* put_value_ = nullptr;
   sqlite3_stmt* delete_value_ = nullptr;
   sqlite3_stmt* delete_values_ = nullptr;
   sqlite3_stmt* delete_key_ = nullptr;
+  sqlite3_stmt* log_change_ = nullptr;
+  sqlite3_stmt* prune_log_ = nullptr;
+  // Reader statements.
+  sqlite3_stmt* log_range_ = nullptr;
+  sqlite3_stmt* changed_keys_ = nullptr;
+  sqlite3_stmt* key_row_ = nullptr;
+  sqlite3_stmt* key_values_ = nullptr;
+  sqlite3_stmt* key_children_ = nullptr;
 };
 
 }  // namespace platform

@@ -1,12 +1,33 @@
 #include "platform/registry/key_tree.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 namespace {
 
 inline unsigned char Fold(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+
+std::uint64_t NextStamp() {
+  static std::atomic<std::uint64_t> stamp{0};
+  return stamp.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// A branch slot made private to the table that is being changed: copied
+// when another table shares it, created when `create` and absent.
+template <class T>
+T* Own(std::shared_ptr<void>& slot, bool create) {
+  if (!slot) {
+    if (!create) return nullptr;
+    slot = std::make_shared<T>();
+  } else if (slot.use_count() > 1) {
+    // Only trees hold branches, and trees are copied under the hive's
+    // lock, so a count of one cannot grow behind our back.
+    slot = std::make_shared<T>(*static_cast<const T*>(slot.get()));
+  }
+  return static_cast<T*>(slot.get());
 }
 
 }  // namespace
@@ -41,18 +62,44 @@ Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts)
   }
 }
 
-const KeyNode* KeyTree::Find(std::int64_t id) const {
-  auto found = nodes_.find(id);
-  return found == nodes_.end() ? nullptr : found->second.get();
+std::shared_ptr<KeyNode>& NodeTable::Slot(std::int64_t id) {
+  while (static_cast<std::uint64_t>(id) >= Capacity()) {
+    // One level more: the old root becomes the first slot of the new one.
+    auto grown = std::make_shared<Branch>();
+    grown->slots[0] = std::move(root_);
+    root_ = std::move(grown);
+    ++levels_;
+  }
+  std::shared_ptr<void>* slot = &root_;
+  for (int level = levels_; level > 0; --level) slot = &Own<Branch>(*slot, true)->slots[Index(id, level)];
+  return Own<Leaf>(*slot, true)->slots[Index(id, 0)];
+}
+
+std::shared_ptr<KeyNode>* NodeTable::MutableSlot(std::int64_t id) {
+  if (Find(id) == nullptr) return nullptr;
+  return &Slot(id);
 }
 
 KeyNode* KeyTree::Mutable(std::int64_t id) {
-  auto found = nodes_.find(id);
-  if (found == nodes_.end()) return nullptr;
-  // Only trees hold nodes, and trees are copied under the hive's lock, so
-  // a count of one cannot grow behind our back.
-  if (found->second.use_count() > 1) found->second = std::make_shared<KeyNode>(*found->second);
-  return found->second.get();
+  std::shared_ptr<KeyNode>* slot = nodes_.MutableSlot(id);
+  if (slot == nullptr) return nullptr;
+  if (slot->use_count() > 1) *slot = std::make_shared<KeyNode>(**slot);
+  (*slot)->stamp = NextStamp();
+  return slot->get();
+}
+
+void KeyTree::Erase(std::int64_t id) {
+  std::shared_ptr<KeyNode>* slot = nodes_.MutableSlot(id);
+  if (slot == nullptr) return;
+  slot->reset();
+  nodes_.AdjustSize(-1);
+}
+
+void KeyTree::Insert(std::shared_ptr<KeyNode> node) {
+  node->stamp = NextStamp();
+  std::shared_ptr<KeyNode>& slot = nodes_.Slot(node->id);
+  if (!slot) nodes_.AdjustSize(1);
+  slot = std::move(node);
 }
 
 const KeyNode* KeyTree::Walk(std::int64_t from, const std::vector<std::string_view>& parts) const {
@@ -74,16 +121,18 @@ void KeyTree::CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) co
 }
 
 void KeyTree::AddKey(const KeyNode& node) {
-  if (nodes_.find(node.id) == nodes_.end()) {
+  if (Find(node.id) == nullptr) {
     auto added = std::make_shared<KeyNode>();
     added->id = node.id;
     added->parent = node.parent;
     added->name = node.name;
     added->security = node.security;
-    nodes_.emplace(node.id, std::move(added));
+    Insert(std::move(added));
   }
   if (KeyNode* parent = Mutable(node.parent)) parent->children.insert_or_assign(node.name, node.id);
 }
+
+void KeyTree::SetKey(KeyNode node) { Insert(std::make_shared<KeyNode>(std::move(node))); }
 
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
   KeyNode* node = Mutable(key);
@@ -115,7 +164,7 @@ void KeyTree::RemoveKey(std::int64_t id) {
   }
   std::vector<std::int64_t> ids;
   CollectSubtree(id, &ids);
-  for (std::int64_t gone : ids) nodes_.erase(gone);
+  for (std::int64_t gone : ids) Erase(gone);
 }
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // The in-memory mirror of one hive: every key with its values, linked by
-// id. Copying a tree is cheap: the copies share their nodes, and a change
-// to a node shared with another tree copies that node first. So a tree
-// handed to readers stays as it was while writers change a copy. A tree is
-// not thread-safe itself; the hive serialises all copying and changing.
-// Internal to platform/registry.
+// id. Copying a tree costs the same whatever its size: keys are held in a
+// persistent radix table by id, the copies share its branches and nodes,
+// and a change copies only the nodes and branches on the way to the key it
+// changes. So a tree handed to readers stays as it was while writers change
+// a copy. A tree is not thread-safe itself; the hive serialises all copying
+// and changing. Internal to platform/registry.
 #pragma once
 
 #include <cstdint>
@@ -57,6 +58,9 @@ struct StoredValue {
 };
 
 struct KeyNode {
+  // Tells versions of nodes apart: a node gets a new stamp whenever it is
+  // made or changed, so a stamp seen once names this exact content.
+  std::uint64_t stamp = 0;
   std::int64_t id = 0;
   std::int64_t parent = 0;  // 0 for the hive's root
   std::string name;         // as created
@@ -77,17 +81,61 @@ struct KeyNode {
 // kRegMaxKeyNameLength, give kErrorInvalidParameter.
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts);
 
+// Key nodes by id, in a radix table of 64-way branches. Copies share
+// branches; Slot copies the shared branches on its way down.
+class NodeTable {
+ public:
+  const KeyNode* Find(std::int64_t id) const {
+    if (id < 0 || static_cast<std::uint64_t>(id) >= Capacity()) return nullptr;
+    const void* at = root_.get();
+    for (int level = levels_; at != nullptr && level > 0; --level) {
+      at = static_cast<const Branch*>(at)->slots[Index(id, level)].get();
+    }
+    return at == nullptr ? nullptr : static_cast<const Leaf*>(at)->slots[Index(id, 0)].get();
+  }
+  // The slot of `id`, made private to this table (branches created or
+  // copied as needed); the node in it may still be shared.
+  std::shared_ptr<KeyNode>& Slot(std::int64_t id);
+  // The slot of `id` when there is one, without creating branches.
+  std::shared_ptr<KeyNode>* MutableSlot(std::int64_t id);
+  std::size_t size() const { return size_; }
+  void AdjustSize(std::ptrdiff_t delta) { size_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(size_) + delta); }
+
+ private:
+  // Level 0 is a Leaf; a Branch's slots hold Branches, or Leaves at level 1.
+  struct Branch {
+    std::shared_ptr<void> slots[64];
+  };
+  struct Leaf {
+    std::shared_ptr<KeyNode> slots[64];
+  };
+  static constexpr int kBits = 6;
+  static std::size_t Index(std::int64_t id, int level) {
+    return static_cast<std::size_t>(id >> (kBits * level)) & 63;
+  }
+  std::uint64_t Capacity() const { return std::uint64_t{1} << (kBits * (levels_ + 1)); }
+
+  std::shared_ptr<void> root_;  // a Leaf while levels_ is 0
+  int levels_ = 0;  // branch levels above level 0
+  std::size_t size_ = 0;
+};
+
 class KeyTree {
  public:
   std::int64_t root_id() const { return root_id_; }
   void set_root_id(std::int64_t id) { root_id_ = id; }
+  // The number of the hive's last commit this tree reflects (0: none yet).
+  std::int64_t seq() const { return seq_; }
+  void set_seq(std::int64_t seq) { seq_ = seq; }
 
-  const KeyNode* Find(std::int64_t id) const;
+  const KeyNode* Find(std::int64_t id) const { return nodes_.Find(id); }
   // The node reached from `from` through `parts`, or nullptr.
   const KeyNode* Walk(std::int64_t from, const std::vector<std::string_view>& parts) const;
   // Ids of `id` and everything below it.
   void CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) const;
   std::size_t size() const { return nodes_.size(); }
+  // For loading: adds a node, children and values included.
+  void Insert(std::shared_ptr<KeyNode> node);
 
   // The changes below are idempotent: applying one twice, or to a tree
   // that already holds it, leaves the same tree.
@@ -95,16 +143,20 @@ class KeyTree {
   void PutValue(std::int64_t key, const StoredValue& value);  // replaces by name
   void RemoveValue(std::int64_t key, std::string_view value_name);
   void RemoveKey(std::int64_t id);  // and everything below it
-
-  // For loading: link every node to its parent once all are added.
-  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>>& nodes() { return nodes_; }
+  // Replaces the key with `node` as read from the database, children and
+  // values included (catching up with another process's commit).
+  void SetKey(KeyNode node);
 
  private:
-  // The node to change, copied first when another tree shares it.
+  // The node to change, copied first when another tree shares it, with a
+  // new stamp.
   KeyNode* Mutable(std::int64_t id);
+  // Removes `id` alone from the table.
+  void Erase(std::int64_t id);
 
   std::int64_t root_id_ = 0;
-  std::unordered_map<std::int64_t, std::shared_ptr<KeyNode>> nodes_;
+  std::int64_t seq_ = 0;
+  NodeTable nodes_;
 };
 
 }  // namespace platform

@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/registry/hive.h"
 #include "platform/registry/reg_key.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 #include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/temp_prefix.h"
@@ -65,6 +68,15 @@ class Child {
     Join();
   }
   bool started() const { return pid_ > 0; }
+  // Whether the child has ended, without waiting; its exit code is then
+  // added to *codes.
+  bool Exited(std::vector<int>* codes) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    codes->push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    return true;
+  }
 
  private:
   pid_t pid_ = -1;
@@ -97,6 +109,195 @@ bool ListIsWhole(const RegKey& list, std::uint32_t count, std::uint32_t mark) {
     if (GetDword(entry, "Mark", 0) != mark || GetDword(entry, "Index", 999) != i) return false;
   }
   return true;
+}
+
+// The mark of the list's entries when the list is whole (Num entries, each
+// with the same mark and its own index), else 0.
+std::uint32_t WholeListMark(const RegKey& list) {
+  std::uint32_t count = GetDword(list, "Num", 0);
+  RegKeyInfo info;
+  if (count == 0 || list.QueryInfo(&info) != kSuccess || info.sub_keys != count) return 0;
+  std::uint32_t mark = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    RegKey entry;
+    if (list.OpenSubKey(std::to_string(i), kKeyRead, &entry) != kSuccess) return 0;
+    std::uint32_t entry_mark = GetDword(entry, "Mark", 0);
+    if (GetDword(entry, "Index", 999) != i || entry_mark == 0 || (mark != 0 && entry_mark != mark)) return 0;
+    mark = entry_mark;
+  }
+  return mark;
+}
+
+// In a fresh process: the hive loads whole and `check` holds.
+bool FreshProcessSees(bool (*check)()) {
+  Child fresh([check](Child&) { return check(); });
+  return fresh.started() && fresh.Join() == 0;
+}
+
+// The child stopped by the commit hook; the hook tells the parent and
+// waits for it, as a debugger's breakpoint would.
+Child* paused_child = nullptr;
+void PauseAfterCommit() {
+  paused_child->Signal();
+  paused_child->Wait();
+}
+
+TEST(RegistryProcessesTest, WriterWorksOnTheCommitItLocked) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey victim;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Victim", kKeyAllAccess, nullptr, &victim, nullptr),
+            kSuccess);
+  ASSERT_EQ(SetDword(victim, "Old", 1), kSuccess);
+  // Another process deletes the key and stops after its commit, before it
+  // counts the commit.
+  Child child([](Child& self) {
+    paused_child = &self;
+    Hive::SetCommitHookForTesting(PauseAfterCommit);
+    RegKey software;
+    return RegKey::Open(RegRoot::kLocalMachine, "Software", kKeyAllAccess, &software) == kSuccess &&
+           software.DeleteSubKey("Victim") == kSuccess;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+
+  // Our mirror still holds the key; every write to it must find it gone.
+  EXPECT_EQ(SetDword(victim, "Late", 2), kErrorKeyDeleted);
+  RegKey sub;
+  EXPECT_EQ(victim.CreateSubKey("Sub", kKeyAllAccess, nullptr, &sub, nullptr), kErrorKeyDeleted);
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    ASSERT_EQ(txn.status(), kSuccess);
+    EXPECT_EQ(SetDword(victim, "InTransaction", 3), kErrorKeyDeleted);
+  }
+  EXPECT_EQ(GetDword(victim, "Old", 0), 0u);  // the write caught this process up
+
+  ASSERT_TRUE(child.Signal());
+  EXPECT_EQ(child.Join(), 0);
+  EXPECT_TRUE(FreshProcessSees([] {
+    RegKey key;
+    return RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key) == kSuccess &&
+           RegKey::Open(RegRoot::kLocalMachine, "Software\\Victim", kKeyRead, &key) == kErrorFileNotFound;
+  }));
+}
+
+// Two processes increment a counter and rewrite a list, each in one
+// transaction per round, while a third reads the list in snapshots.
+TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
+  constexpr std::uint32_t kRounds = 150;
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey list;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyAllAccess, nullptr, &list,
+                           nullptr),
+            kSuccess);
+  ASSERT_TRUE(WriteList(list, 2, 1));
+  auto writer = [](std::uint32_t first_mark) {
+    return [first_mark](Child&) {
+      RegKey race, rules;
+      if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyAllAccess, &race) != kSuccess ||
+          RegKey::Open(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyAllAccess, &rules) != kSuccess)
+        return false;
+      for (std::uint32_t round = 0; round < kRounds; ++round) {
+        Transaction txn(RegRoot::kLocalMachine);
+        if (txn.status() != kSuccess || SetDword(race, "Count", GetDword(race, "Count", 0) + 1) != kSuccess ||
+            !WriteList(rules, 1 + round % 4, first_mark + round) || txn.Commit() != kSuccess)
+          return false;
+      }
+      return true;
+    };
+  };
+  Child first(writer(1000));
+  Child second(writer(2000));
+  ASSERT_TRUE(first.started() && second.started());
+
+  int reads = 0, torn = 0;
+  std::vector<int> codes;
+  for (Child* child : {&first, &second}) {
+    // Read until this writer is done; each read sees one whole list.
+    while (!child->Exited(&codes)) {
+      ReadSnapshot snapshot(RegRoot::kLocalMachine);
+      ASSERT_EQ(snapshot.status(), kSuccess);
+      ++reads;
+      if (WholeListMark(list) == 0) ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+  EXPECT_EQ(codes, (std::vector<int>{0, 0}));
+
+  RegKey race;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyRead, &race), kSuccess);
+  EXPECT_EQ(GetDword(race, "Count", 0), 2 * kRounds);
+  EXPECT_NE(WholeListMark(list), 0u);
+  EXPECT_TRUE(FreshProcessSees([] {
+    RegKey race_key, rules;
+    return RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyRead, &race_key) == kSuccess &&
+           GetDword(race_key, "Count", 0) == 2 * kRounds &&
+           RegKey::Open(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyRead, &rules) == kSuccess &&
+           WholeListMark(rules) != 0;
+  }));
+}
+
+// A writer killed after its commit but before it counted it: the commit
+// stands, and the hive stays whole and writable.
+TEST(RegistryProcessesTest, KillBetweenCommitAndCountKeepsTheCommit) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey list;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, nullptr, &list,
+                           nullptr),
+            kSuccess);
+  ASSERT_TRUE(WriteList(list, 3, 1));
+  Child child([](Child& self) {
+    paused_child = &self;
+    Hive::SetCommitHookForTesting(PauseAfterCommit);
+    RegKey rules;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, &rules) != kSuccess)
+      return false;
+    Transaction txn(RegRoot::kLocalMachine);
+    return WriteList(rules, 10, 2) && txn.Commit() == kSuccess;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+  child.Kill();
+
+  EXPECT_TRUE(FreshProcessSees([] {
+    RegKey rules;
+    return RegKey::Open(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyRead, &rules) == kSuccess &&
+           ListIsWhole(rules, 10, 2);
+  }));
+  // The next write here works on the new list and brings our readers to it.
+  RegKey flag;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Other", kKeyAllAccess, nullptr, &flag, nullptr),
+            kSuccess);
+  EXPECT_TRUE(ListIsWhole(list, 10, 2));
+}
+
+// A reader inside a snapshot keeps the list it started with while another
+// process commits a new one, and sees the new one once the scope ends.
+TEST(RegistryProcessesTest, SnapshotReaderKeepsItsStateAcrossAForeignCommit) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey list;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, nullptr, &list,
+                           nullptr),
+            kSuccess);
+  ASSERT_TRUE(WriteList(list, 3, 1));
+  Child child([](Child& self) {
+    RegKey rules;
+    if (!self.Wait() ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, &rules) != kSuccess)
+      return false;
+    Transaction txn(RegRoot::kLocalMachine);
+    return WriteList(rules, 10, 2) && txn.Commit() == kSuccess && self.Signal();
+  });
+  ASSERT_TRUE(child.started());
+  {
+    ReadSnapshot snapshot(RegRoot::kLocalMachine);
+    ASSERT_EQ(snapshot.status(), kSuccess);
+    EXPECT_TRUE(ListIsWhole(list, 3, 1));
+    ASSERT_TRUE(child.Signal());
+    ASSERT_TRUE(child.Wait());
+    EXPECT_TRUE(ListIsWhole(list, 3, 1));
+  }
+  EXPECT_TRUE(ListIsWhole(list, 10, 2));
+  EXPECT_EQ(child.Join(), 0);
 }
 
 TEST(RegistryProcessesTest, TwoProcessesSeeEachOthersCommits) {

@@ -1,11 +1,14 @@
 #include "platform/registry/reg_key.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,33 @@ TEST_F(RegKeyTest, EnumeratesInStableOrder) {
   EXPECT_EQ(info.max_value_length, 4u);
 }
 
+// Enumeration picks up where the thread left off; a change to the key
+// between two calls, or another key listed in between, must not leave it
+// at a stale place.
+TEST_F(RegKeyTest, EnumerationFollowsChangesBetweenCalls) {
+  RegKey sub, other;
+  for (const char* name : {"b", "d", "f"}) {
+    ASSERT_EQ(key_.CreateSubKey(name, kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  }
+  ASSERT_EQ(key_.CreateSubKey("d\\x", kKeyAllAccess, nullptr, &other, nullptr), kSuccess);
+  ASSERT_EQ(key_.OpenSubKey("d", kKeyRead, &other), kSuccess);
+  std::string name;
+  ASSERT_EQ(key_.EnumSubKey(0, &name), kSuccess);
+  EXPECT_EQ(name, "b");
+  ASSERT_EQ(key_.EnumSubKey(1, &name), kSuccess);
+  EXPECT_EQ(name, "d");
+  ASSERT_EQ(key_.CreateSubKey("a", kKeyAllAccess, nullptr, &sub, nullptr), kSuccess);
+  ASSERT_EQ(key_.EnumSubKey(2, &name), kSuccess);
+  EXPECT_EQ(name, "d");  // "a" came first
+  ASSERT_EQ(other.EnumSubKey(0, &name), kSuccess);
+  EXPECT_EQ(name, "x");
+  ASSERT_EQ(key_.EnumSubKey(3, &name), kSuccess);
+  EXPECT_EQ(name, "f");
+  ASSERT_EQ(key_.EnumSubKey(1, &name), kSuccess);  // backwards
+  EXPECT_EQ(name, "b");
+  EXPECT_EQ(key_.EnumSubKey(4, &name), kErrorNoMoreItems);
+}
+
 TEST(RegistryFilesTest, HiveFilesAreGroupWritableOnly) {
   rlx_test::ScopedTempPrefix prefix;
   mode_t old_mask = umask(022);  // a usual umask would strip group write
@@ -289,26 +319,76 @@ TEST(RegistryFilesTest, HiveFilesAreGroupWritableOnly) {
   }
 }
 
-TEST(RegistryFilesTest, DamagedHiveIsReportedAndKept) {
-  rlx_test::ScopedTempPrefix prefix;
-  const auto file = PrefixPath(PrefixFolder::kRegistry) / "hklm.db";
-  const std::string garbage(4096, 'x');
-  std::ofstream(file, std::ios::binary) << garbage;
-
-  testing::internal::CaptureStderr();
-  RegKey key;
-  Status status = RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key);
-  std::string logged = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, kErrorBadFormat);
-  EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr),
-            kErrorBadFormat);
-  EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
-
+std::string ReadFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  std::string kept(garbage.size() + 1, '\0');
-  in.read(kept.data(), static_cast<std::streamsize>(kept.size()));
-  kept.resize(static_cast<std::size_t>(in.gcount()));
-  EXPECT_EQ(kept, garbage);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `sql` on a database file of its own making, as another program would.
+void MakeDatabase(const std::filesystem::path& file, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// A file at the hive's path that is not one of our hives is refused, said
+// so on stderr, and left byte for byte as it was.
+TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path& file);
+  };
+  const Case cases[] = {
+      {"garbage", [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << std::string(4096, 'x'); }},
+      {"empty file", [](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary); }},
+      {"another program's database",
+       [](const std::filesystem::path& file) {
+         MakeDatabase(file, "CREATE TABLE notes(id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes VALUES(1, 'x');");
+       }},
+      {"another program's database with tables named like ours",
+       [](const std::filesystem::path& file) {
+         MakeDatabase(file, "PRAGMA application_id = 7; CREATE TABLE keys(id INTEGER); CREATE TABLE vals(key INTEGER);");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rlx_test::ScopedTempPrefix prefix;
+    const auto file = PrefixPath(PrefixFolder::kRegistry) / "hklm.db";
+    c.make(file);
+    const std::string before = ReadFile(file);
+
+    testing::internal::CaptureStderr();
+    RegKey key;
+    Status status = RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key);
+    std::string logged = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, kErrorBadFormat);
+    EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr),
+              kErrorBadFormat);
+    EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
+    EXPECT_NE(logged.find("damaged"), std::string::npos) << logged;
+    EXPECT_EQ(ReadFile(file), before);
+  }
+}
+
+// A hive written before hives were marked is still ours: it opens with its
+// keys and values.
+TEST(RegistryFilesTest, UnmarkedHiveOfOursIsAdopted) {
+  rlx_test::ScopedTempPrefix prefix;
+  MakeDatabase(PrefixPath(PrefixFolder::kRegistry) / "hklm.db",
+               "PRAGMA journal_mode=WAL;"
+               "CREATE TABLE keys(id INTEGER PRIMARY KEY AUTOINCREMENT, parent INTEGER NOT NULL,"
+               " name TEXT NOT NULL, name_fold TEXT NOT NULL, security BLOB, UNIQUE(parent, name_fold));"
+               "CREATE TABLE vals(key INTEGER NOT NULL, name_fold TEXT NOT NULL, name TEXT NOT NULL,"
+               " type INTEGER NOT NULL, data BLOB NOT NULL, ord INTEGER NOT NULL,"
+               " PRIMARY KEY(key, name_fold)) WITHOUT ROWID;"
+               "INSERT INTO keys VALUES(1, 0, '', '', NULL), (2, 1, 'Software', 'software', NULL);"
+               "INSERT INTO vals VALUES(2, 'flag', 'Flag', 4, x'05000000', 0);");
+  RegKey key;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software", kKeyAllAccess, &key), kSuccess);
+  EXPECT_EQ(GetDword(key, "Flag", 0), 5u);
+  ASSERT_EQ(SetDword(key, "Other", 6), kSuccess);
+  EXPECT_EQ(GetDword(key, "Other", 0), 6u);
 }
 
 }  // namespace
