@@ -2,7 +2,9 @@
 // under Xvfb. Only programs linked with platform_ui_gtk may use them.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
@@ -18,5 +20,17 @@ void FocusForTest(WebView& view);
 // Enter) to the top-level window, as the keyboard would; true when the
 // program consumed the press.
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
+
+// The pixels of a top-level window's client area as shown on the screen.
+struct Snapshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3, rows top to bottom
+  // The colour at (x, y) as 0xRRGGBB.
+  std::uint32_t At(int x, int y) const;
+};
+// Waits until everything pending is drawn, then takes the pixels; empty when
+// the window is not shown. `png_path`, when given, also receives the image.
+Snapshot SnapshotForTest(Window& top_level, const std::string& png_path = "");
 
 }  // namespace platform::ui::gtk

@@ -12,16 +12,14 @@
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/ui_display.h"
 
 namespace {
 
 constexpr int kMaxTurns = 3000;
 
 TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  // The web process sandbox cannot start for root inside a container.
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  if (!platform::ui::InitUi()) GTEST_SKIP() << "no display";
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   rlx_test::ScopedTempPrefix prefix;  // the page writes the browser options
   platform::res::InstallResources(ConsoleResourceBundle());
   CExternalDispatch external;

@@ -9,6 +9,7 @@
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/support/ui_display.h"
 
 std::span<const platform::res::BinaryResource> UiGtkTestPages();
 
@@ -50,10 +51,7 @@ class PageDialog : public Dialog {
 class WebViewGtkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    // The web process sandbox cannot start for root inside a container.
-    if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-    if (!InitUi()) GTEST_SKIP() << "no display";
+    if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
     res::ResourceBundle bundle;
     bundle.binaries = UiGtkTestPages();
     res::InstallResources(bundle);
