@@ -318,30 +318,15 @@ class GtkBackend : public Backend {
     return chosen;
   }
 
-  // Average width of the Latin letters and the line height of the 8-point
-  // sans font, measured as the host platform measures its dialog font.
-  Size DialogBaseUnits() override {
-    if (base_units_.width != 0) return base_units_;
-    base_units_ = Size{6, 13};
-    if (!started_) return base_units_;
-    PangoContext* context = gdk_pango_context_get();
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string("Sans 8");
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
-    int width = 0;
-    int height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    if (width > 0 && height > 0) base_units_ = Size{(width / 26 + 1) / 2, height};
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
-    return base_units_;
-  }
+  // The base units the templates were laid out for: their 8-point font
+  // measures 6 by 13 pixels at 96 dots per inch. These are GDK's logical
+  // pixels, which GDK multiplies by the monitor's scale factor for the
+  // dialog and the page it shows alike, so both keep their designed sizes
+  // whatever font the host uses.
+  Size DialogBaseUnits() override { return Size{6, 13}; }
 
  private:
   bool started_ = false;
-  Size base_units_{};
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int kMaxTurns = 3000;
+// The colour of the banner at the top of the About page's background.
+constexpr std::uint32_t kBanner = 0x1f4f8f;
 
 TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
@@ -35,6 +38,7 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
 
   bool loaded = false;
   bool has_ok_function = false;
+  platform::ui::gtk::Snapshot shot;
   platform::ui::PostTask(main_dialog.hwnd(), [&] {
     loaded = platform::ui::RunLoopForTest(
         [&] {
@@ -48,6 +52,12 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
     }
     auto* view = main_dialog.about().browser().view();
     has_ok_function = view->HasPageFunction("RLX_fnAbtOKClicked");
+    // Once the page is drawn, the dialog shows exactly its 530-pixel width:
+    // the banner reaches the right edge, with no band of another colour.
+    platform::ui::RunLoopForTest(
+        [&] { return platform::ui::gtk::SnapshotForTest(main_dialog.about()).At(10, 35) == kBanner; },
+        kMaxTurns);
+    shot = platform::ui::gtk::SnapshotForTest(main_dialog.about(), ::testing::TempDir() + "about.png");
     platform::ui::gtk::RunPageScriptForTest(*view, "document.getElementById('aboutOk').click()");
     // Bounded: a page that never calls back fails instead of hanging.
     if (!platform::ui::RunLoopForTest([&] { return !close_codes.empty(); }, kMaxTurns)) {
@@ -57,6 +67,9 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
   EXPECT_EQ(main_dialog.fnAbout(), platform::ui::kIdCancel);
   EXPECT_TRUE(loaded);
   EXPECT_TRUE(has_ok_function);
+  EXPECT_EQ(shot.width, 530);
+  EXPECT_EQ(shot.At(10, 35), kBanner);
+  EXPECT_EQ(shot.At(shot.width - 1, 35), kBanner);
   EXPECT_EQ(close_codes, (std::vector<std::string>{"1"}));
   EXPECT_FALSE(main_dialog.about().exists());
   main_dialog.DestroyWindow();
