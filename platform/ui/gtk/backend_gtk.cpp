@@ -228,7 +228,7 @@ class GtkBackend : public Backend {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
-    RegisterResScheme();
+    ProgramWebContext();
     started_ = true;
     return true;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace platform::ui::gtk {
 // Runs `script` in the page of `view` as the page's own script would (e.g.
 // to click an element). Fire and forget.
 void RunPageScriptForTest(WebView& view, const std::string& script);
+// Receives the web-site URLs that pages would open in the desktop browser,
+// instead of the browser (an empty function restores it).
+void SetOutsideUrlOpenerForTest(std::function<void(const std::string&)> opener);
+// True when something can be dropped into the page of `view`.
+bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.
 void FocusForTest(WebView& view);
 // Delivers a press and release of virtual key `vk` (letters, F1-F12, Esc,
