@@ -25,7 +25,8 @@ inline bool StartUiOrSkip() {
   // The web process sandbox cannot start for root inside a container.
   if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   if (platform::ui::InitUi()) return true;
-  if (InCi()) ADD_FAILURE() << "no display in CI: the ui tests need Xvfb";
+  // A fatal failure, so the test body does not run after it.
+  if (InCi()) [] { FAIL() << "no display in CI: the ui tests need Xvfb"; }();
   return false;
 }
 
