@@ -35,8 +35,9 @@ struct DialogTemplate {
 // height of the dialog font), rounding as the host's MulDiv does.
 Rect DialogUnitsToPixels(const Rect& units, Size base_units);
 
-// The dialog font's base units of the running backend (6 x 13 in the
-// headless backend, measured from the 8-point sans font under GTK).
+// The base units of the templates' own 8-point font: 6 x 13 pixels at 96
+// dots per inch, in the backend's logical pixels (which GDK scales by the
+// monitor's scale factor), so a dialog matches the fixed-size page it shows.
 // UI thread only.
 Size DialogBaseUnits();
 

@@ -10,6 +10,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_internal.h"
+#include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/web_view.h"
@@ -34,6 +35,14 @@ class TopLevelPeer : public WindowPeer {
     overlay_ = gtk_overlay_new();
     GtkWidget* base = gtk_event_box_new();
     gtk_container_add(GTK_CONTAINER(overlay_), base);
+    // Web views are overlay children of their own; every other control lies
+    // on one layer above them, drawn in creation order with no background,
+    // so controls over a page are all seen with the page around them. The
+    // layer passes input through to the page except where a control takes it.
+    controls_ = gtk_fixed_new();
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), controls_);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), controls_, TRUE);
+    g_signal_connect_after(controls_, "size-allocate", G_CALLBACK(OnLayerAllocated), nullptr);
     gtk_container_add(GTK_CONTAINER(widget_), overlay_);
     gtk_widget_show_all(overlay_);
     g_object_set_data(G_OBJECT(widget_), "rlx-hwnd", reinterpret_cast<gpointer>(window.hwnd()));
@@ -111,8 +120,23 @@ class TopLevelPeer : public WindowPeer {
 
   GtkWidget* widget() const { return widget_; }
   GtkWidget* overlay() const { return overlay_; }
+  GtkWidget* controls_layer() const { return controls_; }
 
  private:
+  // Each control gets exactly its rectangle, whatever its natural size.
+  static void OnLayerAllocated(GtkWidget* layer, GdkRectangle* allocation, gpointer) {
+    GList* children = gtk_container_get_children(GTK_CONTAINER(layer));
+    for (GList* item = children; item != nullptr; item = item->next) {
+      GtkWidget* child = GTK_WIDGET(item->data);
+      auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+      if (control == nullptr || !gtk_widget_get_visible(child)) continue;
+      GtkAllocation rect{allocation->x + control->rect().left, allocation->y + control->rect().top,
+                         std::max(control->rect().width(), 1), std::max(control->rect().height(), 1)};
+      gtk_widget_size_allocate(child, &rect);
+    }
+    g_list_free(children);
+  }
+
   static gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
     auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
     if (control == nullptr) return FALSE;
@@ -170,6 +194,7 @@ class TopLevelPeer : public WindowPeer {
   Window& window_;
   GtkWidget* widget_ = nullptr;
   GtkWidget* overlay_ = nullptr;
+  GtkWidget* controls_ = nullptr;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {
@@ -203,7 +228,7 @@ class GtkBackend : public Backend {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
-    RegisterResScheme();
+    ProgramWebContext();
     started_ = true;
     return true;
   }
@@ -293,30 +318,15 @@ class GtkBackend : public Backend {
     return chosen;
   }
 
-  // Average width of the Latin letters and the line height of the 8-point
-  // sans font, measured as the host platform measures its dialog font.
-  Size DialogBaseUnits() override {
-    if (base_units_.width != 0) return base_units_;
-    base_units_ = Size{6, 13};
-    if (!started_) return base_units_;
-    PangoContext* context = gdk_pango_context_get();
-    PangoLayout* layout = pango_layout_new(context);
-    PangoFontDescription* font = pango_font_description_from_string("Sans 8");
-    pango_layout_set_font_description(layout, font);
-    pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
-    int width = 0;
-    int height = 0;
-    pango_layout_get_pixel_size(layout, &width, &height);
-    if (width > 0 && height > 0) base_units_ = Size{(width / 26 + 1) / 2, height};
-    pango_font_description_free(font);
-    g_object_unref(layout);
-    g_object_unref(context);
-    return base_units_;
-  }
+  // The base units the templates were laid out for: their 8-point font
+  // measures 6 by 13 pixels at 96 dots per inch. These are GDK's logical
+  // pixels, which GDK multiplies by the monitor's scale factor for the
+  // dialog and the page it shows alike, so both keep their designed sizes
+  // whatever font the host uses.
+  Size DialogBaseUnits() override { return Size{6, 13}; }
 
  private:
   bool started_ = false;
-  Size base_units_{};
 };
 
 }  // namespace
@@ -336,7 +346,55 @@ GtkWindow* GtkWindowOf(Hwnd hwnd) {
 
 void PlaceOnParent(Control& control, GtkWidget* widget) {
   g_object_set_data(G_OBJECT(widget), "rlx-control", &control);
-  if (GtkWidget* overlay = OverlayOf(control.parent())) gtk_overlay_add_overlay(GTK_OVERLAY(overlay), widget);
+  TopLevelPeer* peer = TopLevelPeerOf(control.parent());
+  if (peer == nullptr) return;
+  if (control.kind() == ControlKind::kWebView) {
+    // Pages stay below the layer of controls, in creation order.
+    GtkOverlay* overlay = GTK_OVERLAY(peer->overlay());
+    gtk_overlay_add_overlay(overlay, widget);
+    gtk_overlay_reorder_overlay(overlay, peer->controls_layer(), -1);
+  } else {
+    gtk_fixed_put(GTK_FIXED(peer->controls_layer()), widget, control.rect().left, control.rect().top);
+  }
+}
+
+std::uint32_t Snapshot::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  const std::size_t at =
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+  return static_cast<std::uint32_t>(rgb[at]) << 16 | static_cast<std::uint32_t>(rgb[at + 1]) << 8 | rgb[at + 2];
+}
+
+Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
+  Snapshot shot;
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  if (peer == nullptr || !gtk_widget_get_visible(peer->widget())) return shot;
+  // Draws whatever is pending, then reads the window back from the server.
+  gdk_display_sync(gdk_display_get_default());
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  GdkWindow* window = gtk_widget_get_window(peer->widget());
+  int x = 0;
+  int y = 0;
+  gtk_widget_translate_coordinates(peer->overlay(), peer->widget(), 0, 0, &x, &y);
+  const int width = gtk_widget_get_allocated_width(peer->overlay());
+  const int height = gtk_widget_get_allocated_height(peer->overlay());
+  GdkPixbuf* pixbuf = window != nullptr ? gdk_pixbuf_get_from_window(window, x, y, width, height) : nullptr;
+  if (pixbuf == nullptr) return shot;
+  if (!png_path.empty()) gdk_pixbuf_save(pixbuf, png_path.c_str(), "png", nullptr, nullptr);
+  shot.width = gdk_pixbuf_get_width(pixbuf);
+  shot.height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  shot.rgb.reserve(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height) * 3);
+  for (int row = 0; row < shot.height; ++row) {
+    for (int column = 0; column < shot.width; ++column) {
+      const guchar* p = pixels + row * stride + column * channels;
+      shot.rgb.insert(shot.rgb.end(), p, p + 3);
+    }
+  }
+  g_object_unref(pixbuf);
+  return shot;
 }
 
 int VirtualKeyOf(guint keyval) {

@@ -37,7 +37,9 @@ class ControlPeer : public WindowPeer {
   ~ControlPeer() override {
     if (widget_ != nullptr) {
       g_signal_handlers_disconnect_by_data(widget_, this);
-      for (GtkWidget* entry : fields_) g_signal_handlers_disconnect_by_data(entry, this);
+      for (GtkWidget* entry : fields_) {
+        if (entry != nullptr) g_signal_handlers_disconnect_by_data(entry, this);
+      }
       gtk_widget_destroy(widget_);
       g_object_unref(widget_);
     }

@@ -25,8 +25,10 @@ void PlaceOnParent(Control& control, GtkWidget* widget);
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 
-// Registers the res: scheme on the default web context (once).
-void RegisterResScheme();
+typedef struct _WebKitWebContext WebKitWebContext;
+// The one web context of the program's web views, with the res: scheme;
+// ephemeral (made on first use).
+WebKitWebContext* ProgramWebContext();
 
 // The virtual key of a GDK key value; 0 for keys the system does not name.
 int VirtualKeyOf(guint keyval);

@@ -2,7 +2,10 @@
 // under Xvfb. Only programs linked with platform_ui_gtk may use them.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
@@ -12,11 +15,28 @@ namespace platform::ui::gtk {
 // Runs `script` in the page of `view` as the page's own script would (e.g.
 // to click an element). Fire and forget.
 void RunPageScriptForTest(WebView& view, const std::string& script);
+// Receives the web-site URLs that pages would open in the desktop browser,
+// instead of the browser (an empty function restores it).
+void SetOutsideUrlOpenerForTest(std::function<void(const std::string&)> opener);
+// True when something can be dropped into the page of `view`.
+bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.
 void FocusForTest(WebView& view);
 // Delivers a press and release of virtual key `vk` (letters, F1-F12, Esc,
 // Enter) to the top-level window, as the keyboard would; true when the
 // program consumed the press.
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
+
+// The pixels of a top-level window's client area as shown on the screen.
+struct Snapshot {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;  // width * height * 3, rows top to bottom
+  // The colour at (x, y) as 0xRRGGBB.
+  std::uint32_t At(int x, int y) const;
+};
+// Waits until everything pending is drawn, then takes the pixels; empty when
+// the window is not shown. `png_path`, when given, also receives the image.
+Snapshot SnapshotForTest(Window& top_level, const std::string& png_path = "");
 
 }  // namespace platform::ui::gtk

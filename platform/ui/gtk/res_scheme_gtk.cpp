@@ -2,6 +2,10 @@
 // (platform/res) to its web views. A URL names the program by its path and
 // the resource by name: res://<program path>/<name>, both percent-encoded.
 // Only this program's own resources are served.
+//
+// Every web view of the program lives in one web context: the views share
+// one web process, and the context is ephemeral, so no website data (local
+// storage, caches, HSTS) is ever written to disk.
 #include <webkit2/webkit2.h>
 
 #include <string>
@@ -49,15 +53,18 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
 
 }  // namespace
 
-void RegisterResScheme() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  webkit_web_context_register_uri_scheme(context, "res", ServeResource, nullptr, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_local(security, "res");
-  webkit_security_manager_register_uri_scheme_as_secure(security, "res");
+WebKitWebContext* ProgramWebContext() {
+  // Kept for the life of the process, as the web process it names.
+  static WebKitWebContext* context = [] {
+    WebKitWebContext* made = webkit_web_context_new_ephemeral();
+    webkit_web_context_set_cache_model(made, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    webkit_web_context_register_uri_scheme(made, "res", ServeResource, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(made);
+    webkit_security_manager_register_uri_scheme_as_local(security, "res");
+    webkit_security_manager_register_uri_scheme_as_secure(security, "res");
+    return made;
+  }();
+  return context;
 }
 
 }  // namespace platform::ui::gtk

@@ -3,8 +3,10 @@
 // arguments as script values, and carries window.external calls back.
 #include <webkit2/webkit2.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
@@ -15,6 +17,17 @@ namespace platform::ui::gtk {
 namespace {
 
 constexpr char kHandlerName[] = "rlxExternal";
+
+// What a page may load: only the program's own resources. Scripts also
+// inline; no connections (fetch, XHR, WebSockets), no objects, no form
+// submissions; frames only from res:.
+constexpr char kContentPolicy[] =
+    "default-src res:; script-src res: 'unsafe-inline'; style-src res: 'unsafe-inline'; "
+    "connect-src 'none'; frame-src res:; object-src 'none'; form-action 'none'";
+
+// The most one window.external call may carry (its method name and
+// arguments); larger calls are dropped.
+constexpr std::size_t kMaxExternalCallBytes = 1024 * 1024;
 
 // Pages never show scroll bars, as in a dialog.
 constexpr char kPageCss[] = "::-webkit-scrollbar { display: none; }";
@@ -102,6 +115,36 @@ bool IsWebSite(const std::string& uri) {
   return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:");
 }
 
+// A res: URL that names this program's resources.
+bool IsOwnResUrl(const std::string& uri) {
+  std::string program;
+  std::string resource;
+  return ParseResUrl(uri, &program, &resource) && program == ProgramPath();
+}
+
+// The live web views: a new view is made related to one of them, so all
+// share one web process.
+std::vector<GtkWidget*>& LiveViews() {
+  static std::vector<GtkWidget*> views;
+  return views;
+}
+
+GtkWidget* NewWebView(WebKitUserContentManager* content) {
+  if (!LiveViews().empty()) {
+    return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(),
+                                   "user-content-manager", content, "default-content-security-policy",
+                                   kContentPolicy, nullptr));
+  }
+  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ProgramWebContext(),
+                                 "user-content-manager", content, "default-content-security-policy",
+                                 kContentPolicy, nullptr));
+}
+
+std::function<void(const std::string&)>& OutsideUrlOpenerForTest() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+
 class WebViewPeerGtk : public WebViewPeer {
  public:
   explicit WebViewPeerGtk(WebView& view) : view_(view) {
@@ -120,8 +163,11 @@ class WebViewPeerGtk : public WebViewPeer {
     webkit_user_style_sheet_unref(sheet);
     content_ = content;
 
-    widget_ = webkit_web_view_new_with_user_content_manager(content);
+    widget_ = NewWebView(content);
     g_object_ref_sink(widget_);
+    LiveViews().push_back(widget_);
+    // Nothing is dropped into a page: no files, no text.
+    gtk_drag_dest_unset(widget_);
     g_object_set_data(G_OBJECT(widget_), "rlx-web-view", this);
     WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget_));
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -133,6 +179,9 @@ class WebViewPeerGtk : public WebViewPeer {
     g_signal_connect(widget_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(widget_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(widget_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(widget_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
+    g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+    g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKeyPress), this);
     PlaceOnParent(view_, widget_);
     Update(Change::kVisible);
     Update(Change::kEnabled);
@@ -142,6 +191,7 @@ class WebViewPeerGtk : public WebViewPeer {
     g_signal_handlers_disconnect_by_data(content_, this);
     g_signal_handlers_disconnect_by_data(widget_, this);
     g_object_set_data(G_OBJECT(widget_), "rlx-web-view", nullptr);
+    std::erase(LiveViews(), widget_);
     // Answers still on their way find the view gone through its handle.
     gtk_widget_destroy(widget_);
     g_object_unref(widget_);
@@ -174,6 +224,9 @@ class WebViewPeerGtk : public WebViewPeer {
   }
 
   void CallFunction(const std::string& name, const std::vector<std::string>& args) override {
+    // Script run for the program counts as a user gesture in the page: no
+    // earlier click or key may lend it one.
+    ForgetActivation();
     std::string json = "[";
     for (const std::string& arg : args) {
       if (json.size() > 1) json += ",";
@@ -244,9 +297,10 @@ class WebViewPeerGtk : public WebViewPeer {
     if (WebView* view = ViewOf(pending->view)) view->DocumentLoaded(pending->function, std::move(functions));
   }
 
-  // Navigation stays inside res: (and the blank page); links to web sites
-  // open in the desktop browser; everything else is refused. A URL the
-  // program itself asked for (Navigate) is allowed once.
+  // Navigation stays inside this program's res: resources (and the blank
+  // page); a link to a web site opens in the desktop browser when the user
+  // activated that link; everything else is refused. A URL the program
+  // itself asked for (Navigate) is allowed once.
   static gboolean OnDecidePolicy(WebKitWebView* web_view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<WebViewPeerGtk*>(data);
@@ -258,17 +312,60 @@ class WebViewPeerGtk : public WebViewPeer {
     if (!new_window && uri == self->program_navigation_) {
       self->program_navigation_.clear();
       webkit_policy_decision_use(decision);
-    } else if (!new_window && (IsResUrl(uri) || uri == "about:blank")) {
+    } else if (!new_window && (IsOwnResUrl(uri) || uri == "about:blank")) {
       webkit_policy_decision_use(decision);
     } else {
-      if (IsWebSite(uri) && webkit_navigation_action_is_user_gesture(action)) {
-        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
-        gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(), GDK_CURRENT_TIME,
-                               nullptr);
+      if (IsWebSite(uri) && self->UserActivated(action, uri)) {
+        if (OutsideUrlOpenerForTest()) {
+          OutsideUrlOpenerForTest()(uri);
+        } else {
+          GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
+          gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(),
+                                 GDK_CURRENT_TIME, nullptr);
+        }
       }
       webkit_policy_decision_ignore(decision);
     }
     return TRUE;
+  }
+
+  // True when `action` follows a click of the user on the link to `uri`, or
+  // a key press on a link, since the last page call. A page's script (also
+  // one the program runs), a frame's load, an object or a form is none of
+  // these. Each activation serves one navigation.
+  bool UserActivated(WebKitNavigationAction* action, const std::string& uri) {
+    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    const bool by_mouse = webkit_navigation_action_get_mouse_button(action) != 0;
+    const bool activated = link && webkit_navigation_action_is_user_gesture(action) &&
+                           (by_mouse ? !clicked_link_.empty() && clicked_link_ == uri : key_activation_);
+    ForgetActivation();
+    return activated;
+  }
+
+  void ForgetActivation() {
+    clicked_link_.clear();
+    key_activation_ = false;
+  }
+
+  static void OnMouseTarget(WebKitWebView*, WebKitHitTestResult* hit, guint, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    const gchar* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit)
+                                                                    : nullptr;
+    self->hovered_link_ = link != nullptr ? link : "";
+  }
+
+  static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    self->ForgetActivation();
+    if (event->button == 1 || event->button == 2) self->clicked_link_ = self->hovered_link_;
+    return FALSE;
+  }
+
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    self->ForgetActivation();
+    self->key_activation_ = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter;
+    return FALSE;
   }
 
   // The browser's menu only over edit fields and selected text.
@@ -322,12 +419,19 @@ class WebViewPeerGtk : public WebViewPeer {
     };
     ExternalCall call;
     call.method = text_at(0);
-    for (int i = 1; i + 1 < length; i += 2) {
+    std::size_t bytes = call.method.size();
+    for (int i = 1; i + 1 < length && bytes <= kMaxExternalCallBytes; i += 2) {
       PageArg arg;
       arg.is_number = text_at(i) == "n";
       arg.text = text_at(i + 1);
+      bytes += arg.text.size();
       if (arg.is_number) arg.number = g_ascii_strtod(arg.text.c_str(), nullptr);
       call.args.push_back(std::move(arg));
+    }
+    if (bytes > kMaxExternalCallBytes) {
+      std::fprintf(stderr, "page host: window.external.%.64s dropped: the call carries more than %zu bytes\n",
+                   call.method.c_str(), kMaxExternalCallBytes);
+      return;
     }
     self->view_.ExternalCallFromPage(std::move(call));
   }
@@ -336,6 +440,11 @@ class WebViewPeerGtk : public WebViewPeer {
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* widget_ = nullptr;
   std::string program_navigation_;
+  // The link under the pointer, the link the user last clicked, and whether
+  // the user last pressed Enter in the page (see UserActivated).
+  std::string hovered_link_;
+  std::string clicked_link_;
+  bool key_activation_ = false;
 };
 
 WebViewPeerGtk* PeerOf(WebView& view) { return dynamic_cast<WebViewPeerGtk*>(view.peer()); }
@@ -353,6 +462,15 @@ void RunPageScriptForTest(WebView& view, const std::string& script) {
 
 void FocusForTest(WebView& view) {
   if (WebViewPeerGtk* peer = PeerOf(view)) gtk_widget_grab_focus(peer->widget());
+}
+
+void SetOutsideUrlOpenerForTest(std::function<void(const std::string&)> opener) {
+  OutsideUrlOpenerForTest() = std::move(opener);
+}
+
+bool AcceptsDropsForTest(WebView& view) {
+  WebViewPeerGtk* peer = PeerOf(view);
+  return peer != nullptr && gtk_drag_dest_get_target_list(peer->widget()) != nullptr;
 }
 
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,16 @@
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
 #include "tests/support/temp_prefix.h"
+#include "tests/support/ui_display.h"
 
 namespace {
 
 constexpr int kMaxTurns = 3000;
+// The colour of the banner at the top of the About page's background.
+constexpr std::uint32_t kBanner = 0x1f4f8f;
 
 TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  // The web process sandbox cannot start for root inside a container.
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  if (!platform::ui::InitUi()) GTEST_SKIP() << "no display";
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   rlx_test::ScopedTempPrefix prefix;  // the page writes the browser options
   platform::res::InstallResources(ConsoleResourceBundle());
   CExternalDispatch external;
@@ -37,6 +38,7 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
 
   bool loaded = false;
   bool has_ok_function = false;
+  platform::ui::gtk::Snapshot shot;
   platform::ui::PostTask(main_dialog.hwnd(), [&] {
     loaded = platform::ui::RunLoopForTest(
         [&] {
@@ -50,6 +52,12 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
     }
     auto* view = main_dialog.about().browser().view();
     has_ok_function = view->HasPageFunction("RLX_fnAbtOKClicked");
+    // Once the page is drawn, the dialog shows exactly its 530-pixel width:
+    // the banner reaches the right edge, with no band of another colour.
+    platform::ui::RunLoopForTest(
+        [&] { return platform::ui::gtk::SnapshotForTest(main_dialog.about()).At(10, 35) == kBanner; },
+        kMaxTurns);
+    shot = platform::ui::gtk::SnapshotForTest(main_dialog.about(), ::testing::TempDir() + "about.png");
     platform::ui::gtk::RunPageScriptForTest(*view, "document.getElementById('aboutOk').click()");
     // Bounded: a page that never calls back fails instead of hanging.
     if (!platform::ui::RunLoopForTest([&] { return !close_codes.empty(); }, kMaxTurns)) {
@@ -59,6 +67,9 @@ TEST(DlgAboutUiTest, RealPageLoadsFromResAndItsOkClosesTheDialog) {
   EXPECT_EQ(main_dialog.fnAbout(), platform::ui::kIdCancel);
   EXPECT_TRUE(loaded);
   EXPECT_TRUE(has_ok_function);
+  EXPECT_EQ(shot.width, 530);
+  EXPECT_EQ(shot.At(10, 35), kBanner);
+  EXPECT_EQ(shot.At(shot.width - 1, 35), kBanner);
   EXPECT_EQ(close_codes, (std::vector<std::string>{"1"}));
   EXPECT_FALSE(main_dialog.about().exists());
   main_dialog.DestroyWindow();

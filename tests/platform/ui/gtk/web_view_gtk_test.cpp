@@ -1,19 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/support/ui_display.h"
 
 std::span<const platform::res::BinaryResource> UiGtkTestPages();
 
 namespace platform::ui {
 namespace {
+
+// The test program's home and data folders: a fresh empty folder, set
+// before anything reads them, where nothing of the web views may appear.
+const std::string& TestHome() {
+  static const std::string home = [] {
+    char pattern[] = "/tmp/rlx-web-home-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    const std::string path = made != nullptr ? made : "";
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+      setenv(name, path.c_str(), 1);
+    }
+    return path;
+  }();
+  return home;
+}
+const bool kHomeSet = !TestHome().empty();
 
 constexpr int kBrowser = 1294;
 // Enough loop turns for a web process to start and load a page; the bound
@@ -50,10 +72,7 @@ class PageDialog : public Dialog {
 class WebViewGtkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    // The web process sandbox cannot start for root inside a container.
-    if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-    if (!InitUi()) GTEST_SKIP() << "no display";
+    if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
     res::ResourceBundle bundle;
     bundle.binaries = UiGtkTestPages();
     res::InstallResources(bundle);
@@ -129,20 +148,100 @@ TEST_F(WebViewGtkTest, OnlyResDocumentsReachWindowExternal) {
   EXPECT_EQ(calls_[0].method, "fnLoaded");
 }
 
-TEST_F(WebViewGtkTest, EscAndF5DoNothingInAPage) {
+TEST_F(WebViewGtkTest, EscF5AndBrowserKeysNeverReachThePage) {
   ASSERT_TRUE(LoadEcho());
   gtk::FocusForTest(*dialog_.view());
   const int loads = dialog_.completed;
-  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, kVkEscape, false));
-  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, kVkF5, false));
-  EXPECT_TRUE(gtk::SendKeyForTest(dialog_, 'P', true));
+  gtk::SendKeyForTest(dialog_, kVkEscape, false);
+  gtk::SendKeyForTest(dialog_, kVkF5, false);
+  gtk::SendKeyForTest(dialog_, 'P', true);
+  // An ordinary key does reach the page, after the filtered ones.
+  gtk::SendKeyForTest(dialog_, 'A', false);
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
   // A round trip through the page proves that no reload started meanwhile.
   dialog_.view()->CallPageFunction("RLX_fnEcho", {"still here"});
-  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
-  EXPECT_EQ(calls_[1].args[0].text, "still here");
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 3; }, kMaxTurns));
+  EXPECT_EQ(calls_[1].args[0].text, "key");
+  EXPECT_EQ(calls_[1].args[1].text, "a");
+  EXPECT_EQ(calls_.back().args[0].text, "still here");
+  EXPECT_EQ(calls_.size(), 3u);
   EXPECT_EQ(dialog_.completed, loads);
   EXPECT_EQ(dialog_.cancels, 0);
   EXPECT_TRUE(dialog_.exists());
+}
+
+TEST_F(WebViewGtkTest, APageLoadsNothingFromOutsideTheProgramsResources) {
+  ASSERT_TRUE(LoadEcho());
+  dialog_.view()->CallPageFunction("RLX_fnProbe", {});
+  std::set<std::string> refused;
+  ASSERT_TRUE(RunLoopForTest(
+      [&] {
+        for (const ExternalCall& call : calls_) {
+          if (call.method == "fnEcho" && call.args[0].text == "refused") refused.insert(call.args[1].text);
+        }
+        return refused.size() >= 3;
+      },
+      kMaxTurns));
+  EXPECT_EQ(refused, (std::set<std::string>{"connect-src", "img-src", "script-src-elem"}));
+  EXPECT_FALSE(gtk::AcceptsDropsForTest(*dialog_.view()));
+}
+
+TEST_F(WebViewGtkTest, APageCallOpensNoLinkInTheDesktopBrowser) {
+  std::vector<std::string> opened;
+  gtk::SetOutsideUrlOpenerForTest([&](const std::string& url) { opened.push_back(url); });
+  ASSERT_TRUE(LoadEcho());
+  // A page call counts as a user gesture inside the page; its click opens nothing.
+  dialog_.view()->CallPageFunction("RLX_fnClickLink", {});
+  dialog_.view()->CallPageFunction("RLX_fnEcho", {"calls done"});
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
+  EXPECT_TRUE(opened.empty());
+  gtk::SetOutsideUrlOpenerForTest({});
+}
+
+TEST_F(WebViewGtkTest, AnotherProgramsResourcesAreRefusedWithoutAnErrorPage) {
+  ASSERT_TRUE(LoadEcho());
+  const int loads = dialog_.completed;
+  gtk::RunPageScriptForTest(*dialog_.view(), "location.href = 'res://%2Fbin%2Fls/Echo.html'");
+  dialog_.view()->CallPageFunction("RLX_fnEcho", {"same page"});
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
+  PumpPendingMessages();
+  EXPECT_EQ(dialog_.completed, loads);
+  EXPECT_EQ(dialog_.view()->url(), BuildResUrl(ProgramPath(), "Echo.html"));
+}
+
+TEST_F(WebViewGtkTest, AnOversizedExternalCallIsDropped) {
+  ASSERT_TRUE(LoadEcho());
+  gtk::RunPageScriptForTest(*dialog_.view(),
+                            "window.external.fnEcho('x'.repeat(1024 * 1024));"
+                            "window.external.fnEcho('small');");
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
+  PumpPendingMessages();
+  ASSERT_EQ(calls_.size(), 2u);
+  EXPECT_EQ(calls_[1].args[0].text, "small");
+}
+
+TEST_F(WebViewGtkTest, ViewsShareOneWebProcessAndWriteNoWebsiteData) {
+  ASSERT_TRUE(LoadEcho());
+  PageDialog second;
+  ASSERT_TRUE(second.Create());
+  second.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+  ASSERT_TRUE(RunLoopForTest([&] { return second.completed > 0; }, kMaxTurns));
+  gtk::RunPageScriptForTest(*second.view(), "localStorage.setItem('k', 'v'); window.external.fnEcho('stored')");
+  ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 3; }, kMaxTurns));
+  int web_processes = 0;
+  for (const ProcessEntry& p : HostProcesses().Snapshot()) {
+    if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
+      ++web_processes;
+    }
+  }
+  EXPECT_EQ(web_processes, 1);
+  // Nothing of WebKit appears in the test program's own home folders.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TestHome(), error)) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_EQ(name.find("webkit"), std::string::npos) << entry.path();
+  }
+  second.DestroyWindow();
 }
 
 }  // namespace
