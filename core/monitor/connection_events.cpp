@@ -1,18 +1,19 @@
 #include "core/monitor/connection_events.h"
 
-#include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "core/monitor/monitor_sink.h"
 #include "core/wire/window_messages.h"
 
 namespace {
 
-// The byte difference since the stored count; negative when the engine's
-// count went down (it restarted counting). Only non-negative differences
-// reach the statistics, which would otherwise lose traffic already counted.
-std::int64_t TrafficDelta(std::uint64_t event_bytes, std::uint64_t stored_bytes) {
-  return static_cast<std::int64_t>(event_bytes - stored_bytes);
+// The byte difference since the stored count; nothing when the engine's
+// count went down (it restarted counting), since a difference the other
+// way would take traffic already counted back out of the statistics.
+std::optional<std::uint64_t> TrafficDelta(std::uint64_t event_bytes, std::uint64_t stored_bytes) {
+  if (event_bytes < stored_bytes) return std::nullopt;
+  return event_bytes - stored_bytes;
 }
 
 bool MonitoringOn(const ConnectionEventContext& context) {
@@ -34,7 +35,7 @@ void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& 
     record.loaded = 0;
     record.WidenAddresses(event.RemoteAddress());
     record.WidenPorts(event.Port());
-    const std::int64_t delta = TrafficDelta(event.OpenedByteCount(), record.bytes);
+    const std::optional<std::uint64_t> delta = TrafficDelta(event.OpenedByteCount(), record.bytes);
     record.bytes = event.OpenedByteCount();
     record.bits |= event.ProtocolBit();
     record.flags |= event.ConnectionFlags();
@@ -45,9 +46,9 @@ void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& 
     table.PutConnRecord(record);
     lock.unlock();
     CMonitorSink& sink = CurrentMonitorSink();
-    // The connection still counts once; a negative difference adds no bytes.
+    // The connection still counts once; a count that went down adds no bytes.
     sink.AddTrafficSample(record.application_path, record.bits, previous_address, previous_port,
-                          std::max<std::int64_t>(delta, 0), 1);
+                          delta.value_or(0), 1);
     sink.LogConnectionEvent(id, "change", event);
     context.throttle->PostChange(kConnectionUpdated, id, MonitoringOn(context));
     return;
@@ -65,7 +66,7 @@ void OnConnectionOpened(const EngineEvent& event, const ConnectionEventContext& 
   lock.unlock();
   CMonitorSink& sink = CurrentMonitorSink();
   sink.AddTrafficSample(record.application_path, record.bits, record.remote_address, record.port,
-                        static_cast<std::int64_t>(record.bytes), 1);
+                        record.bytes, 1);
   sink.LogConnectionEvent(id, "open", event);
   context.throttle->PostChange(kConnectionOpened, id, MonitoringOn(context));
 }
@@ -78,7 +79,7 @@ void OnConnectionTraffic(const EngineEvent& event, const ConnectionEventContext&
   if (!table.LookupConnection(id, &record)) return;
   record.WidenAddresses(event.TrafficRemoteAddress());
   record.WidenPorts(event.Port());
-  const std::int64_t delta = TrafficDelta(event.TrafficByteCount(), record.bytes);
+  const std::optional<std::uint64_t> delta = TrafficDelta(event.TrafficByteCount(), record.bytes);
   record.bytes = event.TrafficByteCount();
   const std::uint32_t previous_address = record.remote_address;
   const std::uint16_t previous_port = record.port;
@@ -86,9 +87,9 @@ void OnConnectionTraffic(const EngineEvent& event, const ConnectionEventContext&
   record.port = event.Port();
   table.PutConnRecord(record);
   lock.unlock();
-  if (delta >= 0) {
+  if (delta) {
     CurrentMonitorSink().AddTrafficSample(record.application_path, record.bits, previous_address,
-                                          previous_port, delta, 0);
+                                          previous_port, *delta, 0);
   }
   context.throttle->PostChange(kConnectionUpdated, id, MonitoringOn(context));
 }
@@ -98,7 +99,7 @@ void OnConnectionClosed(const EngineEvent& event, const ConnectionEventContext& 
   const std::uint32_t id = event.ClosedConnectionId();
   CConnRecord record;
   bool found = false;
-  std::int64_t delta = 0;
+  std::optional<std::uint64_t> delta;
   {
     std::lock_guard lock(table.Lock());
     found = table.LookupConnection(id, &record);
@@ -109,8 +110,8 @@ void OnConnectionClosed(const EngineEvent& event, const ConnectionEventContext& 
     }
   }
   CMonitorSink& sink = CurrentMonitorSink();
-  if (found && delta >= 0) {
-    sink.AddTrafficSample(record.application_path, record.bits, record.remote_address, record.port, delta, 0);
+  if (found && delta) {
+    sink.AddTrafficSample(record.application_path, record.bits, record.remote_address, record.port, *delta, 0);
   }
   sink.LogConnectionClose(id);
   table.Remove(id);

@@ -3,7 +3,7 @@
 #include <atomic>
 
 void CMonitorSink::AddTrafficSample(const std::string&, std::uint8_t, std::uint32_t, std::uint16_t,
-                                    std::int64_t, std::int32_t) {}
+                                    std::uint64_t, std::int32_t) {}
 void CMonitorSink::AddRefusalSample(const EngineEvent&, const std::string&) {}
 void CMonitorSink::AddTrafficTotals(const EngineEvent&) {}
 void CMonitorSink::LogConnectionEvent(std::uint32_t, std::string_view, const EngineEvent&) {}

@@ -16,11 +16,11 @@ class CMonitorSink {
   virtual ~CMonitorSink() = default;
 
   // Traffic of one connection: `name` the program path, `bytes` the byte
-  // difference since the last sample (never negative when the connection
-  // table calls it), `count` 1 for an opened or changed connection and 0
+  // difference since the last sample (the whole count for a new
+  // connection), `count` 1 for an opened or changed connection and 0
   // for traffic and close events. Engine read thread.
   virtual void AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                                std::uint16_t port, std::int64_t bytes, std::int32_t count);
+                                std::uint16_t port, std::uint64_t bytes, std::int32_t count);
   // A refused connection and the refused program's path ("" when unknown).
   virtual void AddRefusalSample(const EngineEvent& event, const std::string& name);
   // The engine's six traffic totals (a TrafficTotals event).

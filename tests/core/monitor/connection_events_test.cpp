@@ -100,6 +100,19 @@ TEST_F(ConnectionEventsTest, LowerByteCountsAddNothing) {
   EXPECT_EQ(0u, table_.size());
 }
 
+// Byte counts are unsigned 64-bit numbers end to end: counts of 2^63 and
+// more reach the statistics whole, never as negative samples.
+TEST_F(ConnectionEventsTest, ByteCountsBeyondTwoToThe63rdStayUnsigned) {
+  constexpr std::uint64_t kHuge = 0x8000000000000005ull;
+  OnConnectionOpened(Opened(5, kPid, 0x0A000001, 80, kHuge), context_);
+  OnConnectionTraffic(EngineEvent::Traffic(80, 0x0A000001, 5, 0xFFFFFFFFFFFFFFFFull), context_);
+  OnConnectionClosed(EngineEvent::Closed(5, 0xFFFFFFFFFFFFFFFFull), context_);
+  const std::vector<TrafficSample> expected = {{kApp, kProtoTcpOut, 0x0A000001, 80, kHuge, 1},
+                                               {kApp, kProtoTcpOut, 0x0A000001, 80, 0x7FFFFFFFFFFFFFFAull, 0},
+                                               {kApp, kProtoTcpOut, 0x0A000001, 80, 0, 0}};
+  EXPECT_EQ(expected, sink_.traffic());
+}
+
 TEST_F(ConnectionEventsTest, ClosingAnUnknownIdStillLogsAndPosts) {
   OnConnectionClosed(EngineEvent::Closed(9, 100), context_);
   EXPECT_TRUE(sink_.traffic().empty());

@@ -15,7 +15,7 @@ struct TrafficSample {
   std::uint8_t bits = 0;
   std::uint32_t remote_address = 0;
   std::uint16_t port = 0;
-  std::int64_t bytes = 0;
+  std::uint64_t bytes = 0;
   std::int32_t count = 0;
   bool operator==(const TrafficSample&) const = default;
 };
@@ -26,7 +26,7 @@ class RecordingSink : public CMonitorSink {
   ~RecordingSink() override { SetMonitorSink(nullptr); }
 
   void AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                        std::uint16_t port, std::int64_t bytes, std::int32_t count) override {
+                        std::uint16_t port, std::uint64_t bytes, std::int32_t count) override {
     std::lock_guard guard(lock_);
     traffic_.push_back({name, bits, remote_address, port, bytes, count});
   }
