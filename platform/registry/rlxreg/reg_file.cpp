@@ -192,6 +192,12 @@ bool DecodeFile(std::string_view bytes, std::string* text, std::string* error) {
       *error = "bad UTF-16LE text (odd length or an unpaired surrogate)";
       return false;
     }
+    // Text holds no NUL character in either encoding: one inside a value
+    // name could be stored but never written back.
+    if (text->find('\0') != std::string::npos) {
+      *error = "a NUL character in the text";
+      return false;
+    }
     return true;
   }
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);

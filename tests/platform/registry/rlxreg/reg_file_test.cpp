@@ -75,6 +75,10 @@ TEST(RegFileTest, ReadsTheHeadersAndEncodingsRegeditWrites) {
       {"UTF-16LE without its byte-order mark", std::string("R\0E\0G\0", 6), "",
        "unknown encoding (NUL bytes"},
       {"UTF-16LE with an unpaired surrogate", Utf16LeFile(u"REGEDIT4\n\xD800"), "", "bad UTF-16LE text"},
+      // A name holding a NUL could be stored but never exported readably.
+      {"UTF-16LE with a NUL in a value name",
+       Utf16LeFile(std::u16string(u"REGEDIT4\n[HKLM\\S]\n\"a\0b\"=dword:00000001\n", 39)), "",
+       "a NUL character in the text"},
       {"an unknown header", "REGEDIT5\n", "",
        "line 1: expected \"Windows Registry Editor Version 5.00\" or \"REGEDIT4\""},
       {"version 5 text data of an odd length",
