@@ -132,6 +132,10 @@ Status Device::Open(std::string_view windows_name) {
   if (status != kSuccess) return status;
   status = ConnectTrustedMessageSocket(path, DefaultTrustedServerUids(), &fd_);
   if (status != kSuccess) return status;
+  {
+    std::lock_guard guard(lock_);
+    gone_.reset();
+  }
   if (!receiver_.Start("device-recv", [this](std::stop_token stop) { ReceiveLoop(std::move(stop)); })) {
     fd_.Reset();
     return kErrorNotEnoughMemory;
@@ -165,6 +169,11 @@ Status Device::Control(std::uint32_t code, std::span<const std::uint8_t> input, 
   std::vector<std::uint8_t> frame(device_frame::kCallHeaderSize + input.size());
   {
     std::lock_guard guard(lock_);
+    if (gone_) {
+      // The device went away: nothing could ever answer this call.
+      state->Complete(*gone_, {});
+      return *gone_;
+    }
     state->id = next_id_++;
     PutLe32(frame, 0, device_frame::kCall);
     PutLe32(frame, 4, state->id);
@@ -246,15 +255,17 @@ void Device::ReceiveLoop(std::stop_token stop) {
       }
     }
   }
-  // Calls still in flight can no longer complete: the device is gone.
-  FailAll(kErrorBrokenPipe);
+  // Calls still in flight can no longer complete, and neither can later
+  // ones: the device is gone.
+  FailAll(kErrorBrokenPipe, true);
 }
 
-void Device::FailAll(Status status) {
+void Device::FailAll(Status status, bool gone) {
   std::map<std::uint32_t, std::shared_ptr<CallState>> failed;
   {
     std::lock_guard guard(lock_);
     failed.swap(in_flight_);
+    if (gone) gone_ = status;
   }
   for (auto& [id, state] : failed) state->Complete(status, {});
 }

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -112,12 +113,16 @@ class Device {
   friend class DeviceCall;
   void ReceiveLoop(std::stop_token stop);
   void SendCancel(std::uint32_t call_id);
-  void FailAll(Status status);
+  // Completes every call in flight with `status`; with `gone`, later calls
+  // fail at once with it too.
+  void FailAll(Status status, bool gone = false);
 
   UniqueFd fd_;
   Thread receiver_;
-  std::mutex lock_;  // guards next_id_, in_flight_ and sending on fd_
+  std::mutex lock_;  // guards next_id_, gone_, in_flight_ and sending on fd_
   std::uint32_t next_id_ = 1;
+  // Set when the receiving thread has ended: no answer can arrive any more.
+  std::optional<Status> gone_;
   std::map<std::uint32_t, std::shared_ptr<device_detail::CallState>> in_flight_;
 };
 

@@ -234,6 +234,24 @@ TEST_F(RawDeviceTest, ShortOrOversizedCompletionFailsTheCall) {
   EXPECT_EQ((std::vector<std::uint8_t>{4, 3, 2, 1}), output);
 }
 
+// Once the device has gone away (here: its empty message, which a
+// message-mode socket cannot tell from the end of the connection), no call
+// can be answered: a new one fails at once instead of waiting out the
+// answer time.
+TEST_F(RawDeviceTest, CallAfterTheDeviceWentAwayFailsAtOnce) {
+  Event done;
+  DeviceCall pending(&done);
+  ASSERT_EQ(kErrorIoPending,
+            StartCall(&pending, [](std::uint32_t id) { return Frame({device_frame::kPending, id}); }).get());
+  Send({});
+  ASSERT_EQ(kSuccess, done.Wait(20000));  // the bound only keeps a fault from hanging the suite
+  EXPECT_EQ(kErrorBrokenPipe, pending.GetResult({}, nullptr, false));
+
+  DeviceCall later;
+  EXPECT_EQ(kErrorBrokenPipe, device_.Control(7, {}, 4, &later));
+  EXPECT_EQ(kErrorBrokenPipe, later.GetResult({}, nullptr, false));
+}
+
 TEST(DeviceOpenTest, NamesAndMissingDevices) {
   rlx_test::ScopedTempPrefix prefix;
   struct Case {
