@@ -8,6 +8,7 @@ RLX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
   xvfb xauth
+  openssl python3
 )
 
 # Installs the packages that are missing: one apt-get update, then one
