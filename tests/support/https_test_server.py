@@ -7,7 +7,7 @@ file of the same name plus ".mode" changes the answer:
   "404"      the status 404 with a short body
   "partial"  the status 200 announcing 100 bytes more than it sends, then
              the connection is closed
-Every request appends "<path>\t<user agent>" to --log. Once listening, the
+Every request appends "<path as sent>\t<user agent>" to --log. Once listening, the
 port is written to --port-file (through a rename, so a reader never sees
 half of it). Ends on SIGTERM.
 """
@@ -32,8 +32,10 @@ def main():
             pass
 
         def do_GET(self):
+            # The path as sent: http.server folds a leading "//" in self.path.
+            sent_path = self.requestline.split(" ")[1]
             with open(args.log, "a") as log:
-                log.write("%s\t%s\n" % (self.path, self.headers.get("User-Agent", "")))
+                log.write("%s\t%s\n" % (sent_path, self.headers.get("User-Agent", "")))
             parts = [p for p in self.path.split("?")[0].split("/") if p and p != ".."]
             file = os.path.join(args.root, *parts)
             mode = ""
@@ -59,7 +61,11 @@ def main():
                 self.wfile.flush()
                 self.close_connection = True
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    class Server(http.server.ThreadingHTTPServer):
+        def handle_error(self, *unused):
+            pass  # a client that hangs up on purpose (a body over its cap)
+
+    server = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
     server.socket = context.wrap_socket(server.socket, server_side=True)

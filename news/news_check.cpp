@@ -1,0 +1,101 @@
+#include "news/news_check.h"
+
+#include <optional>
+
+#include "core/util/browser.h"
+#include "news/logs_folder.h"
+#include "news/news_download.h"
+#include "news/news_status.h"
+#include "news/news_texts.h"
+#include "platform/fs/file.h"
+#include "platform/fs/temp_file.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr char kUpdateCaption[] = "Norvane Vudizevi Zadozazo Update";
+constexpr char kUpdateQuestion[] =
+    "A newer version of Norvane Vudizevi Zadozazo is available. In order to install that first you will "
+    "have to un-install the existing one and then will have to install this downloaded setup. Do you want "
+    "to download it now?";
+
+// The language whose version texts the program reads: US English, the
+// language of every version table the system carries.
+constexpr std::uint16_t kUserLanguage = 0x0409;
+
+// The whole file, or nothing when it cannot be read or is longer than a
+// download may be.
+std::optional<std::string> ReadSmallFile(const std::string& file_name) {
+  platform::File file;
+  if (file.Open(file_name, platform::OpenMode::kReadWrite, platform::File::kExclusive) != platform::kSuccess)
+    return std::nullopt;
+  std::string bytes(kMaxNewsFileBytes + 1, '\0');
+  std::size_t read = 0;
+  if (file.Read(bytes.data(), bytes.size(), &read) != platform::kSuccess || read > kMaxNewsFileBytes)
+    return std::nullopt;
+  bytes.resize(read);
+  return bytes;
+}
+
+// The ProductVersion text of the program's version table in the chosen
+// translation; nothing when the program has no version texts.
+std::optional<std::string> OwnProductVersion() {
+  const platform::res::VersionTable version = platform::res::ProgramVersion();
+  platform::res::Translation chosen;
+  if (!FindTranslation(version.translations, kUserLanguage, &chosen, true)) return std::nullopt;
+  // The table holds one set of texts, the one every translation names.
+  if (version.product_version_text.empty()) return std::nullopt;
+  return version.product_version_text;
+}
+
+void OfferUpdate(const UpdateNotice& notice) {
+  const int answer = platform::ui::MessageBox(platform::ui::kNoWindow, kUpdateQuestion, kUpdateCaption,
+                                              platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
+  if (answer != platform::ui::kIdYes) return;
+  if (!IsOpenableDownloadUrl(notice.download_url)) {
+    LogNewsLine("the download address is not an https: address and is not opened");
+    return;
+  }
+  LaunchBrowser(notice.download_url);
+}
+
+}  // namespace
+
+bool StoreNewsText(const std::string& file_name) {
+  const std::optional<std::string> bytes = ReadSmallFile(file_name);
+  if (!bytes) return false;
+  const std::optional<std::string> text = NewsTextOf(*bytes);
+  if (!text) {
+    LogNewsLine("the news has no valid header and is not stored");
+    return false;
+  }
+  WriteStatusValue("News", *text, kStatusKeyPath);
+  return true;
+}
+
+bool CheckNewsAndUpdate() {
+  const std::string news_file = GetLogsFolder() + "News.txt";
+  if (DownloadUrlToFile(NewsAddress(), news_file)) StoreNewsText(news_file);
+
+  platform::TempFile notice_file;
+  if (notice_file.Create("rlx") != platform::kSuccess) return false;
+  if (!DownloadUrlToFile(UpdateAddress(), notice_file.path())) return false;
+  const std::optional<std::string> bytes = ReadSmallFile(notice_file.path());
+  notice_file.Remove();
+  if (!bytes) return false;
+  const std::optional<UpdateNotice> notice = UpdateNoticeOf(*bytes);
+  if (!notice) return false;
+  const std::optional<std::string> own_version = OwnProductVersion();
+  if (!own_version) return false;
+  if (CompareVersions(*own_version, notice->version)) OfferUpdate(*notice);
+  return true;
+}
+
+bool TakeNewsInstance(platform::NamedMutex* instance) {
+  return instance->Create(kNewsMutexName) == platform::kSuccess;
+}
+
+void RunDailyNewsCheck() {
+  if (IsUpdateCheckDue() && CheckNewsAndUpdate()) StampUpdateCheck();
+}

@@ -1,0 +1,318 @@
+#include "news/news_check.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/util/browser.h"
+#include "news/news_download.h"
+#include "news/news_status.h"
+#include "platform/fs/path_map.h"
+#include "platform/fs/prefix.h"
+#include "platform/process/spawn.h"
+#include "platform/registry/reg_key.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/headless/headless.h"
+#include "platform/ui/message_box.h"
+#include "tests/support/https_test_server.h"
+#include "tests/support/ui_fixture.h"
+
+namespace {
+
+using platform::RegKey;
+using platform::RegRoot;
+namespace headless = platform::ui::headless;
+
+constexpr char kHeader[] = "NORVANE Vudizevi Zadozazo\n";
+constexpr char kNewsPath[] = "//update//news.txt";
+constexpr char kUpdatePath[] = "//update//update.txt";
+
+std::optional<std::string> ReadStatus(const char* name) {
+  RegKey key;
+  if (RegKey::Open(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyRead, &key) != platform::kSuccess)
+    return std::nullopt;
+  std::string data(1 << 17, '\0');
+  std::uint32_t size = static_cast<std::uint32_t>(data.size());
+  platform::RegType type = 0;
+  if (key.QueryValue(name, &type, data.data(), &size) != platform::kSuccess || type != platform::kRegBinary)
+    return std::nullopt;
+  data.resize(size);
+  return data;
+}
+
+std::string ReadHostFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The program's own version for these tests is 1.0.0.9; the server is the
+// test's loopback server, trusted through the test-only setting, and the
+// user's temporary folder is a folder of the test.
+class NewsCheckTest : public rlx_test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    platform::res::ResourceBundle bundle;
+    bundle.version.product_version_text = "1.0.0.9";
+    bundle.version.original_file_name = "rlxnews.exe";
+    bundle.version.translations = {{0x0409, 1252}};
+    platform::res::InstallResources(bundle);
+    setenv("TMPDIR", temp_.path().c_str(), 1);
+    UseServer(server_.base_url());
+    ASSERT_TRUE(WriteStatusValue("News", "old news", kStatusKeyPath));
+  }
+  void TearDown() override {
+    unsetenv("TMPDIR");
+    UiTest::TearDown();
+  }
+
+  void UseServer(const std::string& server) {
+    std::ofstream(prefix_.root() / "settings", std::ios::app)
+        << "news_server=" << server << "\nnews_test_ca_file=" << server_.ca_file().string() << "\n";
+    platform::SetPrefixRoot(prefix_.root());  // reads the settings again
+  }
+
+  std::filesystem::path NewsFile() const {
+    return prefix_.drive_c() / "Program Files/Norvane/Vudizevi Zadozazo/Logs/News.txt";
+  }
+
+  // Registers a browser that records its arguments in `out`.
+  void RegisterRecordingBrowser(const std::filesystem::path& out) {
+    const std::filesystem::path script = temp_.path().parent_path() / (temp_.path().filename().string() + ".sh");
+    scripts_.push_back(script);
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << out.string() << ".tmp\" && mv \""
+                          << out.string() << ".tmp\" \"" << out.string() << "\"\n";
+    chmod(script.c_str(), 0755);
+    RegisterBrowser("\"" + *platform::MapToWindows(script) + "\" \"%1\"");
+  }
+  void RegisterBrowser(const std::string& command) {
+    for (auto [path, text] : {std::pair<std::string, std::string>{".html", "htmlfile"},
+                              {"htmlfile\\shell\\open\\command", command}}) {
+      RegKey key;
+      ASSERT_EQ(RegKey::Create(RegRoot::kClassesRoot, path, platform::kKeyAllAccess, nullptr, &key, nullptr),
+                platform::kSuccess);
+      ASSERT_EQ(key.SetValue("", platform::kRegSz, text.c_str(), static_cast<std::uint32_t>(text.size() + 1)),
+                platform::kSuccess);
+    }
+  }
+
+  rlx_test::HttpsTestServer server_;
+  rlx_test::ScopedTempDir temp_;
+  std::vector<std::filesystem::path> scripts_;
+  ~NewsCheckTest() override {
+    for (const auto& script : scripts_) std::filesystem::remove(script);
+  }
+};
+
+TEST_F(NewsCheckTest, NewsStoredAndKeptInTheLogsFolder) {
+  const std::string file = std::string(kHeader) + "line one\nline two\r\n";
+  server_.SetFile("update/news.txt", file);
+  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\nhttps://d.example/setup.exe\n");
+
+  EXPECT_TRUE(CheckNewsAndUpdate());
+  EXPECT_EQ(ReadStatus("News"), std::string("line oneline two\r\0", 18));
+  EXPECT_EQ(ReadHostFile(NewsFile()), file);
+  EXPECT_EQ(server_.RequestPaths(), (std::vector<std::string>{kNewsPath, kUpdatePath}));
+  for (const std::string& agent : server_.UserAgents()) EXPECT_EQ(agent, "rlxnews/1.0.0.9");
+  EXPECT_TRUE(headless::MessageBoxes().empty()) << "the same version offers nothing";
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path())) << "the update notice's file is deleted";
+}
+
+TEST_F(NewsCheckTest, FailedNewsLeavesTheStoredNews) {
+  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string mode;
+  };
+  const Case cases[] = {
+      {"header in another case", "Norvane Vudizevi Zadozazo\nnew news\n", ""},
+      {"status 404", std::string(kHeader) + "new news\n", "404"},
+      {"broken off part-way", std::string(kHeader) + "new news\n", "partial"},
+      {"longer than 64 KiB", std::string(kHeader) + std::string(64 * 1024, 'n'), ""},
+  };
+  for (const Case& c : cases) {
+    server_.SetFile("update/news.txt", c.bytes, c.mode);
+    EXPECT_TRUE(CheckNewsAndUpdate()) << c.what << ": the update notice is still read";
+    EXPECT_EQ(ReadStatus("News"), std::string("old news\0", 9)) << c.what;
+  }
+  // Only the well-formed download with a wrong header was written to disk.
+  EXPECT_EQ(ReadHostFile(NewsFile()), cases[0].bytes);
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(NewsCheckTest, NoServerPlainHttpOrServerDownChangeNothing) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "new news\n");
+  server_.SetFile("update/update.txt", std::string(kHeader) + "9.0.0.0\nhttps://d.example/setup.exe\n");
+  const std::string servers[] = {
+      "",
+      "http://localhost:" + std::to_string(server_.port()),
+      "https://localhost:" + std::to_string(rlx_test::ClosedLoopbackPort()),
+  };
+  for (const std::string& server : servers) {
+    UseServer(server);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(CheckNewsAndUpdate()) << server;
+    const std::string log = testing::internal::GetCapturedStderr();
+    if (server.rfind("http:", 0) == 0) {
+      EXPECT_NE(log.find("only https:"), std::string::npos) << log;
+    }
+    EXPECT_EQ(ReadStatus("News"), std::string("old news\0", 9)) << server;
+  }
+  EXPECT_TRUE(server_.RequestPaths().empty());
+  EXPECT_FALSE(std::filesystem::exists(NewsFile()));
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(NewsCheckTest, FailedUpdateNoticeIsNotCompared) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "new news\n");
+  const std::pair<std::string, std::string> notices[] = {
+      {std::string(kHeader) + "9.0.0.0\n", "404"},
+      {std::string(kHeader) + "9.0.0.0\n", "partial"},
+      {std::string(kHeader) + "9.0.0.0\n" + std::string(64 * 1024, 'u'), ""},
+      {"NORVANE VUDIZEVI ZADOZAZO\n9.0.0.0\n", ""},
+  };
+  for (const auto& [bytes, mode] : notices) {
+    server_.SetFile("update/update.txt", bytes, mode);
+    EXPECT_FALSE(CheckNewsAndUpdate()) << mode;
+  }
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(NewsCheckTest, NewerVersionIsOfferedAndOpenedInTheBrowser) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
+  const std::filesystem::path opened = temp_.path().parent_path() / (temp_.path().filename().string() + ".args");
+  RegisterRecordingBrowser(opened);
+  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.10\nhttps://d.example/setup.exe?a=1&b=2\n");
+
+  headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
+  EXPECT_TRUE(CheckNewsAndUpdate());
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  const headless::ShownMessageBox& box = headless::MessageBoxes()[0];
+  EXPECT_EQ(box.owner, platform::ui::kNoWindow);
+  EXPECT_EQ(box.caption, "Norvane Vudizevi Zadozazo Update");
+  EXPECT_EQ(box.type, platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
+  EXPECT_EQ(box.text,
+            "A newer version of Norvane Vudizevi Zadozazo is available. In order to install that first you will "
+            "have to un-install the existing one and then will have to install this downloaded setup. Do you "
+            "want to download it now?");
+  // The browser runs detached; wait for what it recorded.
+  for (int i = 0; i < 1000 && !std::filesystem::exists(opened); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(ReadHostFile(opened), "https://d.example/setup.exe?a=1&b=2\n");
+  std::filesystem::remove(opened);
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
+}
+
+TEST_F(NewsCheckTest, WhatIsOfferedAndWhatIsOpened) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
+  // A browser that cannot start: every launch shows the launcher's error
+  // box, so a second box tells that the address was handed on.
+  RegisterBrowser("Z:\\nonexistent\\browser");
+  struct Case {
+    const char* what;
+    std::string notice;
+    int answer;
+    std::size_t boxes;
+  };
+  const Case cases[] = {
+      {"newer, https, Yes", "1.0.0.10\nhttps://d.example/setup.exe\n", platform::ui::kIdYes, 2},
+      {"newer, https, No", "1.0.0.10\nhttps://d.example/setup.exe\n", platform::ui::kIdNo, 1},
+      {"newer, http, Yes", "1.0.0.10\nhttp://d.example/setup.exe\n", platform::ui::kIdYes, 1},
+      {"newer, no address, Yes", "1.0.0.10\n", platform::ui::kIdYes, 1},
+      {"newer, address ends in a carriage return", "2.0.0.0\r\nhttps://d.example/setup.exe\r\n",
+       platform::ui::kIdYes, 1},
+      {"three fields", "1.0.1\nhttps://d.example/setup.exe\n", platform::ui::kIdYes, 0},
+      {"older", "1.0.0.8\nhttps://d.example/setup.exe\n", platform::ui::kIdYes, 0},
+  };
+  for (const Case& c : cases) {
+    headless::Reset();
+    server_.SetFile("update/update.txt", std::string(kHeader) + c.notice);
+    headless::QueueMessageBoxAnswer(c.answer);
+    headless::QueueMessageBoxAnswer(platform::ui::kIdOk);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(CheckNewsAndUpdate()) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(headless::MessageBoxes().size(), c.boxes) << c.what;
+  }
+}
+
+TEST_F(NewsCheckTest, RunStampsOnlyWhenTheComparisonRan) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
+  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\n");
+  const std::string now = EncodeStatusTime(platform::LocalNow());
+
+  // Checked earlier today: nothing is downloaded.
+  platform::BrokenDownTime earlier = platform::LocalNow();
+  earlier.hour = 0;
+  RegKey key;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyAllAccess, nullptr, &key, nullptr),
+            platform::kSuccess);
+  const std::string earlier_bytes = EncodeStatusTime(earlier);
+  ASSERT_EQ(key.SetValue("LastUpdateChecked", platform::kRegBinary, earlier_bytes.data(), 16), platform::kSuccess);
+  RunDailyNewsCheck();
+  EXPECT_TRUE(server_.RequestPaths().empty());
+  EXPECT_EQ(ReadStatus("LastUpdateChecked"), earlier_bytes);
+
+  // Never checked: both files are fetched and today is stamped.
+  ASSERT_EQ(key.DeleteValue("LastUpdateChecked"), platform::kSuccess);
+  RunDailyNewsCheck();
+  EXPECT_EQ(server_.RequestPaths(), (std::vector<std::string>{kNewsPath, kUpdatePath}));
+  EXPECT_EQ(ReadStatus("LastUpdateChecked"), now);
+  EXPECT_EQ(ReadStatus("News"), std::string("news\0", 5));
+}
+
+TEST_F(NewsCheckTest, SecondProgramEndsAtOnceWhileTheFirstAsks) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
+  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.10\nhttps://d.example/setup.exe\n");
+
+  // The first rlxnews runs on a worker; its question waits for this thread,
+  // the toolkit's, which does not answer until the second has ended.
+  std::atomic<bool> first_done = false;
+  std::thread first([&] {
+    platform::NamedMutex instance;
+    ASSERT_TRUE(TakeNewsInstance(&instance));
+    RunDailyNewsCheck();
+    first_done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (server_.RequestPaths().size() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(server_.RequestPaths().size(), 2u);
+
+  // Were the second to run, it would find no stamp and fetch again.
+  RegKey key;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyAllAccess, &key), platform::kSuccess);
+  ASSERT_EQ(key.DeleteValue("LastUpdateChecked"), platform::kSuccess);
+  setenv("RLX_PREFIX", prefix_.root().c_str(), 1);
+  int exit_code = -1;
+  EXPECT_EQ(platform::SpawnAndWait({RLXNEWS_PROGRAM}, &exit_code), platform::kSuccess);
+  unsetenv("RLX_PREFIX");
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(server_.RequestPaths().size(), 2u);
+  EXPECT_EQ(ReadStatus("LastUpdateChecked"), std::nullopt);
+  EXPECT_FALSE(first_done);
+
+  headless::QueueMessageBoxAnswer(platform::ui::kIdNo);
+  const auto answer_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!first_done && std::chrono::steady_clock::now() < answer_deadline) {
+    platform::ui::PumpPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  first.join();
+  EXPECT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_TRUE(ReadStatus("LastUpdateChecked").has_value()) << "the first stamps once its comparison ran";
+}
+
+}  // namespace
