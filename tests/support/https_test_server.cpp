@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ bool Run(const std::vector<std::string>& args) {
 }  // namespace
 
 HttpsTestServer::HttpsTestServer() {
+  // The server is on this machine: a proxy of the environment must not
+  // carry the tests' requests elsewhere.
+  setenv("no_proxy", "localhost,127.0.0.1", 1);
   const std::string dir = dir_.path().string();
   std::ofstream(dir + "/server.ext") << "subjectAltName=DNS:localhost\n";
   const std::vector<std::string> ec_key = {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"};
