@@ -33,7 +33,8 @@ void AdapterWatchThread(platform::Event& stop) {
   if (MainDialogWindow() == platform::ui::kNoWindow) return;
   // Opened before the first read, so a change while the list is read ends
   // the first wait instead of going unseen.
-  const std::unique_ptr<platform::AddressChangeWatch> watch = platform::CurrentNetTables().WatchAddressChanges();
+  const std::unique_ptr<platform::AddressChangeWatch> watch =
+      platform::CurrentNetTables().WatchAddressChanges();
   CAdapterList list;
   for (;;) {
     list.Refresh();
@@ -55,7 +56,8 @@ bool StartAdapterWatch() {
   auto watch = std::make_unique<AdapterWatch>();
   if (!watch->stop.is_open()) return false;
   platform::Event* stop = &watch->stop;
-  if (!watch->thread.Start("rlx-adapters", [stop](std::stop_token) { AdapterWatchThread(*stop); })) return false;
+  if (!watch->thread.Start("rlx-adapters", [stop](std::stop_token) { AdapterWatchThread(*stop); }))
+    return false;
   g_watch = std::move(watch);
   return true;
 }

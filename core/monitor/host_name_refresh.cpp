@@ -162,7 +162,8 @@ void AppAddressRefreshThread(RefreshState& state) {
     const PassResult rules = RefreshAppRules(state, edit_count);
     const PassResult addresses = RefreshAddrList(state, edit_count);
     if (rules == PassResult::kDropped || addresses == PassResult::kDropped) wait_ms = kDroppedPassRetryMs;
-    if ((rules == PassResult::kWritten || addresses == PassResult::kWritten) && state.notify.settings_changed) {
+    if ((rules == PassResult::kWritten || addresses == PassResult::kWritten) &&
+        state.notify.settings_changed) {
       state.notify.settings_changed(1);
     }
     if (!state.running) return;
@@ -205,7 +206,8 @@ void NetRuleAddressRefreshThread(RefreshState& state) {
     if (Stopping(state)) return;
     // A pass dropped because the store changed under it is repeated soon; a
     // cancelled one waits for the list's wake after its store.
-    wait_ms = RefreshNetRules(state) == PassResult::kDropped ? kDroppedPassRetryMs : kHostNameRefreshIntervalMs;
+    wait_ms =
+        RefreshNetRules(state) == PassResult::kDropped ? kDroppedPassRetryMs : kHostNameRefreshIntervalMs;
     if (Stopping(state)) return;
   }
 }
@@ -227,7 +229,8 @@ int StartHostNameRefresh(const ConfigNotify& notify) {
     return kHostNameRefreshAppThreadFailed;
   }
   g_state = state;
-  if (!state->net_thread.Start("rlx-netnames", [raw](std::stop_token) { NetRuleAddressRefreshThread(*raw); })) {
+  if (!state->net_thread.Start("rlx-netnames",
+                               [raw](std::stop_token) { NetRuleAddressRefreshThread(*raw); })) {
     return kHostNameRefreshNetThreadFailed;
   }
   return kHostNameRefreshStarted;

@@ -87,7 +87,8 @@ Status HostResolver::Resolve(const std::string& name, Event* abandon, std::vecto
   return lookup->status;
 }
 
-void FakeResolver::SetAnswer(const std::string& name, std::vector<std::uint32_t> addresses, std::uint32_t delay_ms) {
+void FakeResolver::SetAnswer(const std::string& name, std::vector<std::uint32_t> addresses,
+                             std::uint32_t delay_ms) {
   std::lock_guard guard(lock_);
   entries_[name] = Entry{kSuccess, std::move(addresses), delay_ms};
 }

@@ -31,7 +31,8 @@ class DeadlineClock : public platform::FakeClock {
   // instead of hanging it.
   bool AwaitWaiter(std::uint64_t tick) {
     std::unique_lock guard(lock_);
-    const bool seen = changed_.wait_for(guard, std::chrono::seconds(20), [&] { return deadlines_.count(tick) > 0; });
+    const bool seen =
+        changed_.wait_for(guard, std::chrono::seconds(20), [&] { return deadlines_.count(tick) > 0; });
     deadlines_.erase(tick);
     return seen;
   }

@@ -21,7 +21,12 @@ using platform::NetAdapter;
 constexpr std::uint64_t kForever = std::numeric_limits<std::uint64_t>::max();
 
 NetAdapter Ethernet(std::uint32_t index, std::string name, std::uint32_t address) {
-  return NetAdapter{index, name, name, address, 0xFFFFFF00, {0x00, 0x0C, 0x29, 0x3A, 0xB1, 0x07},
+  return NetAdapter{index,
+                    name,
+                    name,
+                    address,
+                    0xFFFFFF00,
+                    {0x00, 0x0C, 0x29, 0x3A, 0xB1, 0x07},
                     platform::kAdapterTypeEthernet};
 }
 
@@ -71,11 +76,9 @@ TEST_F(AdapterWatchTest, NoAdapterGivesAnEmptyTextAndStillPosts) {
 }
 
 TEST_F(AdapterWatchTest, ALongTextIsCutTo999Characters) {
-  CAdapterList expected;
   for (std::uint32_t i = 2; i < 40; ++i) adapters_.AddAdapter(Ethernet(i, "adapter-" + std::to_string(i), i));
-  {
-    expected.Refresh();
-  }
+  CAdapterList expected;
+  expected.Refresh();
   const std::string whole = BuildAdapterText(expected);
   ASSERT_GT(whole.size(), kAdapterTextMax);
   StartAndAwaitWait();

@@ -358,7 +358,8 @@ TEST_F(HostNameRefreshTest, ACancelWhileTheWriteWaitsForTheStoreLockDropsTheWrit
     std::lock_guard hold(NetRulesLock);
     waits_.Advance(kLookupMs);
     // Lookup over and the thread asleep: it waits for the lock.
-    ASSERT_TRUE(Eventually([&] { return resolver_.in_progress() == 0 && ThreadState("rlx-netnames") == 'S'; }));
+    ASSERT_TRUE(
+        Eventually([&] { return resolver_.in_progress() == 0 && ThreadState("rlx-netnames") == 'S'; }));
     CancelNetRuleAddressRefresh();
   }
   ASSERT_TRUE(waits_.AwaitWaitOf(kHostNameRefreshIntervalMs));

@@ -41,7 +41,12 @@ TEST(AdapterListTest, TypeTexts) {
 TEST(AdapterListTest, RefreshLeavesOutLoopbackAndBuildsFiveFieldRecords) {
   platform::FakeNetTables fake;
   fake.AddAdapter(NetAdapter{1, "lo", "lo", 0x7F000001, 0xFF000000, {}, platform::kAdapterTypeLoopback});
-  fake.AddAdapter(NetAdapter{2, "eth0", "eth0", 0xC0A8010A, 0xFFFFFF00, {0x00, 0x0C, 0x29, 0x3A, 0xB1, 0x07, 0xEE},
+  fake.AddAdapter(NetAdapter{2,
+                             "eth0",
+                             "eth0",
+                             0xC0A8010A,
+                             0xFFFFFF00,
+                             {0x00, 0x0C, 0x29, 0x3A, 0xB1, 0x07, 0xEE},
                              platform::kAdapterTypeEthernet});
   // No IPv4 address and no hardware address; separators in the name.
   fake.AddAdapter(NetAdapter{3, "ppp|0~x", "ppp|0~x", 0, 0, {}, platform::kAdapterTypePpp});

@@ -68,7 +68,8 @@ TEST(ResolverTest, FakeDelayPassesOnThePlatformClock) {
   fake.SetAnswer("slow.example", {0x01020304}, 2000);
   std::future<std::uint64_t> deadline = clock.first_deadline();
   std::vector<std::uint32_t> addresses;
-  auto lookup = std::async(std::launch::async, [&] { return fake.Resolve("slow.example", nullptr, &addresses); });
+  auto lookup =
+      std::async(std::launch::async, [&] { return fake.Resolve("slow.example", nullptr, &addresses); });
   ASSERT_EQ(FakeClock::kDefaultStartTick + 2000, deadline.get());
   EXPECT_EQ(1, fake.in_progress());
   clock.Advance(2000);
@@ -84,7 +85,8 @@ TEST(ResolverTest, AbandoningEndsALookupThatWouldNeverAnswer) {
   std::future<std::uint64_t> deadline = clock.first_deadline();
   Event abandon(ResetMode::kManual);
   std::vector<std::uint32_t> addresses;
-  auto lookup = std::async(std::launch::async, [&] { return fake.Resolve("hangs.example", &abandon, &addresses); });
+  auto lookup =
+      std::async(std::launch::async, [&] { return fake.Resolve("hangs.example", &abandon, &addresses); });
   deadline.wait();  // the lookup is waiting
   abandon.Set();
   EXPECT_EQ(kErrorOperationAborted, lookup.get());
