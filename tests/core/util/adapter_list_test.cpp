@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 
+#include "core/util/ipv4_text.h"
 #include "platform/net/net_tables.h"
 
 namespace {
@@ -20,6 +20,19 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   while (std::getline(stream, part, separator)) parts.push_back(part);
   if (!text.empty() && text.back() == separator) parts.emplace_back();
   return parts;
+}
+
+bool IsDotted(const std::string& text) { return FormatIpAddress(ParseIpAddress(text)) == text; }
+
+// "00-0C-29-3A-B1-07": six upper-case hexadecimal pairs joined by "-".
+bool IsMacText(const std::string& text) {
+  if (text.size() != 17) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool ok = i % 3 == 2 ? c == '-' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    if (!ok) return false;
+  }
+  return true;
 }
 
 TEST(AdapterListTest, TypeTexts) {
@@ -74,17 +87,15 @@ TEST(AdapterListTest, HostAdaptersGiveATextThatParses) {
   if (text.empty()) GTEST_SKIP() << "the host has no adapter besides loopback";
   const std::vector<std::string> records = Split(text, '~');
   ASSERT_EQ(list.size(), records.size());
-  const std::regex dotted(R"(\d{1,3}\.\d{1,3}\.\d{1,3}\.\d{1,3})");
-  const std::regex mac(R"([0-9A-F]{2}(-[0-9A-F]{2}){5})");
   for (std::size_t i = 0; i < records.size(); ++i) {
     const std::vector<std::string> fields = Split(records[i], '|');
     ASSERT_EQ(5u, fields.size()) << records[i];
     EXPECT_FALSE(fields[0].empty()) << records[i];
-    EXPECT_TRUE(std::regex_match(fields[1], dotted)) << records[i];
-    EXPECT_TRUE(std::regex_match(fields[2], dotted)) << records[i];
+    EXPECT_TRUE(IsDotted(fields[1])) << records[i];
+    EXPECT_TRUE(IsDotted(fields[2])) << records[i];
     EXPECT_EQ(AdapterTypeText(list.at(i).type), fields[3]);
     EXPECT_NE("Loopback Adapter", fields[3]);
-    EXPECT_TRUE(std::regex_match(fields[4], mac)) << records[i];
+    EXPECT_TRUE(IsMacText(fields[4])) << records[i];
   }
 }
 
