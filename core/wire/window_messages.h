@@ -16,6 +16,9 @@ inline constexpr platform::ui::MessageId WM_ENGINE_VERSION = platform::ui::kWmUs
 // wParam 1; the payload holds bytes 0 to 15 of the engine's notice
 // (EngineNoticePayload).
 inline constexpr platform::ui::MessageId WM_ENGINE_NOTICE = platform::ui::kWmUser + 6;
+// The statistics closed a day (wParam 1): the views read the day tables
+// again.
+inline constexpr platform::ui::MessageId WM_STATS_NEWDAY = platform::ui::kWmUser + 8;
 // Application rules or lists changed: the rule list rereads the store.
 inline constexpr platform::ui::MessageId WM_RULES_CHANGED = platform::ui::kWmUser + 17;
 // To the splash window; the payload holds the status text
