@@ -28,7 +28,7 @@ void LoadBandwidthLog() {
   const std::string path = BandwidthLogPath();
   CreateFileForEveryone(path, true);
   std::vector<std::uint8_t> bytes;
-  const bool readable = ReadWholeFile(path, &bytes);
+  const bool readable = ReadStatsFile(path, kBandwidthFileSize, &bytes);
   platform::ByteReader reader(bytes);
   std::uint32_t version = 0;
   std::lock_guard guard(BandwidthLock);

@@ -1,8 +1,10 @@
 #include "core/stats/reports_log.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "core/engine/engine_status.h"
@@ -17,6 +19,10 @@
 #include "platform/base/crt.h"
 
 namespace {
+
+// Far beyond any real state (full stores and days of long names, tens of
+// thousands of connections); the rest of a larger file is never read.
+constexpr std::size_t kReportsReadLimit = std::size_t{64} << 20;
 
 // One save at a time, so an older state never replaces a newer one.
 std::mutex g_save_lock;
@@ -154,7 +160,7 @@ void LoadReports(CProcessInfoSource& agent) {
   const std::string path = ReportsLogPath();
   CreateFileForEveryone(path, true);
   std::vector<std::uint8_t> bytes;
-  const bool readable = ReadWholeFile(path, &bytes);
+  const bool readable = ReadStatsFile(path, kReportsReadLimit, &bytes);
   platform::ByteReader reader(bytes);
   std::uint32_t version = 0;
   if (!readable || !reader.GetLe32(&version) || !StatsFileVersionAccepted(version)) {

@@ -65,6 +65,7 @@ extern std::uint32_t StatsPeriodStart;
 extern std::uint32_t StatsSaveMark;
 
 // The start-up state: empty stores and days, both times the current time.
+// Start-up runs it before LoadReports.
 void ResetStatistics();
 
 // A connection's traffic (`count` 1 for an opened or changed connection, 0

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
-// The whole file `path` (shared read). False when it cannot be opened or
-// read.
-bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>* bytes);
+// The file `path` (shared read), at most its first `max_bytes` bytes: the
+// readers never look past their trailer, and a file that claims more than
+// any real state must not make us allocate it. False when it cannot be
+// opened or read.
+bool ReadStatsFile(const std::string& path, std::size_t max_bytes, std::vector<std::uint8_t>* bytes);
 
 // Replaces the file `path` by `bytes` through a flushed temporary file
 // renamed over it. When that fails, the old file stays whole and the user

@@ -196,8 +196,9 @@ TEST_F(ReportsLogTest, ForeignDamagedAndShortFilesStartEmptyWithoutAMessage) {
     EXPECT_TRUE(platform::ui::headless::MessageBoxes().empty());
   }
 
-  // The version is taken when its upper three bytes are 0x000100.
-  WriteFile(with_word(0, 0x000100FF));
+  // The version is taken when its upper three bytes are 0x000100, and
+  // nothing after the trailer is looked at.
+  WriteFile(with_word(0, 0x000100FF) + "bytes of an older, longer save");
   ResetStatistics();
   LoadReports(agent_);
   EXPECT_EQ(3u, AppTrafficList.size());
