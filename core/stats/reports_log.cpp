@@ -183,11 +183,14 @@ void LoadReports(CProcessInfoSource& agent) {
   auto stats = std::make_unique<StoredStats>();
   const bool stats_whole = reader.ok() && ReadStats(reader, stats.get());
 
+  // An exchange that brings no answer (no agent, or one that let the pipe's
+  // time-out pass) ends the questions: the records left are dropped, so a
+  // hung agent costs start-up one time-out, not one per connection.
   std::vector<CConnRecord> confirmed;
   for (CConnRecord& record : connections) {
     AgentProcessInfo info;
-    if (agent.QueryProcess(record.process_id, 0, 0, &info) && info.found != 0 &&
-        platform::EqualsNoCase(info.program_path, record.application_path)) {
+    if (!agent.QueryProcess(record.process_id, 0, 0, &info)) break;
+    if (info.found != 0 && platform::EqualsNoCase(info.program_path, record.application_path)) {
       confirmed.push_back(std::move(record));
     }
   }

@@ -36,7 +36,8 @@ std::string ReportsLogPath();
 // now. Stored connections go back into LogsConnectionTable() only when
 // `agent` confirms that their process still runs the same program; the
 // agent is asked before any lock is taken, so a slow agent holds up
-// nothing but this call. After the load, an engine reset flag empties the
+// nothing but this call, and the first question it leaves unanswered ends
+// the questions (the remaining connections are not restored). After the load, an engine reset flag empties the
 // table. No message in any case.
 void LoadReports(CProcessInfoSource& agent);
 // The same, asking the agent over its pipe (opened once, no retry; each

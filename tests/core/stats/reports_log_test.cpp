@@ -113,6 +113,20 @@ TEST_F(ReportsLogTest, OnlyConnectionsTheAgentConfirmsComeBack) {
   EXPECT_EQ(0u, table_.size());
 }
 
+TEST_F(ReportsLogTest, AnAgentThatDoesNotAnswerIsAskedOnce) {
+  for (std::uint32_t id = 1; id <= 3; ++id) {
+    table_.PutConnRecord(CConnRecord(100 + id, id, 1, 80, kProtoTcpOut, 10, 0));
+  }
+  FillStores(2);
+  SaveReports();
+  table_.RemoveAll();
+  ResetStatistics();
+  LoadReports(agent_);  // knows none of the processes: no answer
+  EXPECT_EQ(1, agent_.queries);
+  EXPECT_EQ(0u, table_.size());
+  EXPECT_EQ(2u, AppTrafficList.size());
+}
+
 TEST_F(ReportsLogTest, TheAgentIsAskedWithoutTheTableOrStatisticsLocked) {
   // While the agent answers, another thread (the views, a save) must be
   // able to take both locks: a slow agent may hold up the load, nothing
