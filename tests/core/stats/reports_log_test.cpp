@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "platform/base/bytes.h"
 #include "platform/fs/path_map.h"
 #include "platform/ui/headless/headless.h"
+#include "platform/ui/message_queue.h"
 #include "tests/core/stats/stats_fixture.h"
 #include "tests/core/wire/scripted_processes.h"
 
@@ -225,6 +227,33 @@ TEST_F(ReportsLogTest, LargeStoresAreSavedWithTheirFirstThousandRecords) {
   LoadReports(agent_);
   ASSERT_EQ(1000u, AppTrafficList.size());
   EXPECT_EQ("C:\\p999.exe", AppTrafficList.records()[999].name);
+}
+
+TEST_F(ReportsLogTest, AFailedSaveTellsTheUserAndKeepsTheOldFile) {
+  ASSERT_TRUE(platform::ui::InitUi());
+  platform::ui::headless::Reset();
+  FillStores(3);
+  SaveReports();
+  const std::string old_bytes = FileBytes();
+  FillStores(500);
+  // Files may not grow beyond 1000 bytes: the new state cannot be written.
+  const auto previous_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit previous{};
+  getrlimit(RLIMIT_FSIZE, &previous);
+  rlimit limited = previous;
+  limited.rlim_cur = 1000;
+  setrlimit(RLIMIT_FSIZE, &limited);
+  SaveReports();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, previous_handler);
+
+  EXPECT_TRUE(old_bytes == FileBytes());
+  ASSERT_EQ(1u, platform::ui::headless::MessageBoxes().size());
+  EXPECT_EQ("Could not open file reports.log\nReport information not saved",
+            platform::ui::headless::MessageBoxes()[0].text);
+  EXPECT_EQ(500u, AppTrafficList.size());  // still in memory for the next save
+  platform::ui::ShutdownUi();
+  platform::ui::headless::Reset();
 }
 
 TEST_F(ReportsLogTest, AKilledSaveLeavesTheOldFileWhole) {
