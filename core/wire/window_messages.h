@@ -17,6 +17,9 @@ inline constexpr platform::ui::MessageId WM_ENGINE_VERSION = platform::ui::kWmUs
 // wParam 1; the payload holds bytes 0 to 15 of the engine's notice
 // (EngineNoticePayload).
 inline constexpr platform::ui::MessageId WM_ENGINE_NOTICE = platform::ui::kWmUser + 6;
+// The statistics closed a day (wParam 1): the views read the day tables
+// again.
+inline constexpr platform::ui::MessageId WM_STATS_NEWDAY = platform::ui::kWmUser + 8;
 // The host's adapters were read (at the watcher's start and after every
 // address change); the payload holds the adapter text (AdapterTextPayload).
 inline constexpr platform::ui::MessageId WM_ADAPTERS_CHANGED = platform::ui::kWmUser + 9;
