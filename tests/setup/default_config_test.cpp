@@ -9,6 +9,7 @@
 #include "core/config/net_rules_store.h"
 #include "core/config/zones.h"
 #include "core/util/registry_values.h"
+#include "platform/net/net_tables.h"
 #include "tests/setup/registry_view.h"
 #include "tests/support/temp_prefix.h"
 
@@ -126,6 +127,70 @@ TEST_F(DefaultConfigTest, ZonesAreAppendedAfterTheStoredOnes) {
   EXPECT_EQ("Local Area Network ", zones[1].name);
   EXPECT_EQ(0xC0A80100u, zones[1].start);
   EXPECT_EQ(0xC0A801FFu, zones[1].end);
+}
+
+class AdapterZonesTest : public DefaultConfigTest {
+ protected:
+  void AddAdapter(std::uint32_t index, std::uint32_t type, std::uint32_t address, std::uint32_t mask) {
+    platform::NetAdapter adapter;
+    adapter.index = index;
+    adapter.name = adapter.description = "if" + std::to_string(index);
+    adapter.type = type;
+    adapter.address = address;
+    adapter.mask = mask;
+    net_.AddAdapter(adapter);
+  }
+  std::vector<CZone> Zones() {
+    std::vector<CZone> zones;
+    ReadZones(&zones);
+    return zones;
+  }
+  std::string DefaultZone() {
+    return ReadHklmString("DefaultZone", kAppCtrlKey);
+  }
+
+  platform::FakeNetTables net_;
+  platform::ScopedNetTables scoped_net_{net_};
+};
+
+void ExpectZone(const CZone& zone, const std::string& name, std::uint32_t start, std::uint32_t end) {
+  EXPECT_EQ(name, zone.name);
+  EXPECT_EQ(start, zone.start) << name;
+  EXPECT_EQ(end, zone.end) << name;
+}
+
+TEST_F(AdapterZonesTest, OneZonePerAdapterAndTheFirstLocalOneIsTheDefault) {
+  ASSERT_TRUE(WriteDefaultSettings());
+  AddAdapter(1, platform::kAdapterTypeEthernet, 0xC0A8010A, 0xFFFFFF00);  // 192.168.1.10/24
+  AddAdapter(2, platform::kAdapterTypePpp, 0x52010203, 0xFFFFFFFF);      // 82.1.2.3
+  AddAdapter(3, platform::kAdapterTypeEthernet, 0x0A000005, 0xFF000000);  // 10.0.0.5/8
+  AddAdapter(4, platform::kAdapterTypeEthernet, 0, 0);                    // no address
+  CreateAdapterZones();
+
+  std::vector<CZone> zones = Zones();
+  ASSERT_EQ(4u, zones.size());
+  ExpectZone(zones[0], "Local Area Network ", 0xC0A80100, 0xC0A801FF);
+  ExpectZone(zones[1], "Internet ", 0x52000000, 0x52FFFFFF);
+  ExpectZone(zones[2], "Local Area Network 2", 0x0A000000, 0x0AFFFFFF);
+  ExpectZone(zones[3], "Local Area Network 3", 0, 0xFFFFFFFF);
+  EXPECT_EQ("Local Area Network ", DefaultZone());
+}
+
+TEST_F(AdapterZonesTest, ASecondInstallAddsNoZoneTwice) {
+  ASSERT_TRUE(WriteDefaultSettings());
+  std::vector<CZone> own = {{"Home", 0xC0A80100, 0xC0A801FF}};
+  ASSERT_TRUE(WriteZones(own, 0));
+  AddAdapter(1, platform::kAdapterTypeEthernet, 0xC0A8010A, 0xFFFFFF00);
+  AddAdapter(2, platform::kAdapterTypeSlip, 0x52010203, 0xFFFFFFFF);
+  CreateAdapterZones();
+  CreateAdapterZones();
+
+  std::vector<CZone> zones = Zones();
+  ASSERT_EQ(2u, zones.size());
+  ExpectZone(zones[0], "Home", 0xC0A80100, 0xC0A801FF);
+  ExpectZone(zones[1], "Internet ", 0x52000000, 0x52FFFFFF);
+  // The adapter's zone is the stored one, so the default zone names it.
+  EXPECT_EQ("Home", DefaultZone());
 }
 
 }  // namespace
