@@ -18,7 +18,6 @@ ui::DialogTemplate ProgressTemplate() {
   t.title = kSetupCaption;
   t.cx = 223;
   t.cy = 65;
-  t.caption = false;
   t.controls = {
       {ui::ControlKind::kStatic, CSetupProgressDlg::IDC_TEXT, "", 33, 7, 172, 35, 0},
       {ui::ControlKind::kButton, CSetupProgressDlg::IDC_RESTART, "&Restart", 85, 43, 40, 15, ui::kStyleHidden},
