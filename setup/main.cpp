@@ -18,13 +18,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "rlxsetup: %s\n", error.c_str());
     return 0;
   }
-  if (!platform::ui::InitUi()) {
+  // An uninstall without a display still removes the installation; its
+  // question then keeps the configuration.
+  const bool ui = platform::ui::InitUi();
+  if (!ui && mode == SetupMode::kInstall) {
     std::fprintf(stderr, "rlxsetup: cannot open a display\n");
     return 0;
   }
   // The agent does not run yet: the rules' digests are computed here.
   SetFileDigestProvider(HashRuleFiles);
   RunSetup(mode, SetupProgramFolder());
-  platform::ui::ShutdownUi();
+  if (ui) platform::ui::ShutdownUi();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/util/registry_values.h"
 #include "platform/base/crt.h"
 #include "platform/fs/path_map.h"
+#include "platform/process/spawn.h"
 #include "platform/registry/reg_key.h"
 #include "setup/load_order.h"
 
@@ -190,9 +191,8 @@ void SetStartupEntry(bool set, std::string_view program_folder) {
 }
 
 std::string SetupProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return "";
+  const std::filesystem::path self = platform::CurrentProgramPath();
+  if (self.empty()) return "";
   std::optional<std::string> windows = platform::MapToWindows(self.parent_path());
   if (!windows) return "";
   if (windows->back() != '\\') *windows += '\\';
