@@ -1,11 +1,15 @@
 #include "core/config/app_rule.h"
 
+#include <atomic>
+
 #include "core/util/path_text.h"
 #include "core/wire/agent_client.h"
 #include "platform/base/crt.h"
 #include "platform/fs/path_map.h"
 
 namespace {
+
+std::atomic<FileDigestProvider> g_digest_provider{nullptr};
 
 int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
@@ -46,6 +50,10 @@ void CAppRule::QueryHashes() {
   sha1 = {};
   sha1_parent = {};
 
+  if (FileDigestProvider provider = g_digest_provider.load(std::memory_order_acquire)) {
+    provider(filename, parent_filename, &sha1, &sha1_parent);
+    return;
+  }
   platform::PipeClient pipe;
   if (OpenAgentPipe(&pipe) != platform::kSuccess) return;
   AgentProcessInfo info;
@@ -53,6 +61,10 @@ void CAppRule::QueryHashes() {
   if (info.program_digest_valid != 0 && filename.size() < kAgentPathFieldSize) sha1 = info.program_digest;
   if (info.parent_digest_valid != 0 && parent_filename.size() < kAgentPathFieldSize)
     sha1_parent = info.parent_digest;
+}
+
+void SetFileDigestProvider(FileDigestProvider provider) {
+  g_digest_provider.store(provider, std::memory_order_release);
 }
 
 int CompareAppRules(const CAppRule& a, const CAppRule& b) {

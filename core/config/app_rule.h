@@ -39,7 +39,8 @@ class CAppRule {
   bool IsEqual(const CAppRule& other) const;
 
   // Puts both paths in long form (GetLongPath; "-" stays) and fills both
-  // digests from the agent (file-digest request). Digests that the agent
+  // digests from the file-digest provider when one is installed
+  // (SetFileDigestProvider), else from the agent (file-digest request). Digests that the agent
   // does not report stay zero: when the agent does not run or answer, and
   // for a path of more than 259 characters, which is not sent. Waits for
   // the agent within the pipe's time-out; call it without holding any of
@@ -64,6 +65,18 @@ class CAppRule {
   std::int32_t num_times = 0;  // type 4
   std::int32_t flags = 1;      // bit 0: allow replies
 };
+
+// Computes the digests of a rule's program and parent (zeros for a file
+// that cannot be read, and for "-").
+using FileDigestProvider = void (*)(const std::string& program, const std::string& parent,
+                                    Sha1Digest* program_digest, Sha1Digest* parent_digest);
+
+// Makes QueryHashes take its digests from `provider` instead of the agent;
+// null goes back to the agent. The install-time configurator, which runs
+// before the agent service exists, installs its own file hashing; it shares
+// the rule store with the console this way. Set at start-up, before any
+// thread uses the store.
+void SetFileDigestProvider(FileDigestProvider provider);
 
 // Sort comparator of the rule lists, the first difference deciding: file
 // name part of the program path, whole program path (both without case),

@@ -5,6 +5,8 @@
 
 #include "core/util/registry_values.h"
 
+inline const std::string kAppCtrlKey = std::string(kProductKey) + "\\AppCtrl";
+inline const std::string kNetCtrlKey = std::string(kProductKey) + "\\NetCtrl";
 inline const std::string kAppsKey = std::string(kProductKey) + "\\AppCtrl\\Apps";
 inline const std::string kAddrsKey = std::string(kProductKey) + "\\AppCtrl\\Addrs";
 inline const std::string kZonesKey = std::string(kProductKey) + "\\AppCtrl\\Zones";

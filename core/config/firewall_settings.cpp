@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/config/config_keys.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "platform/base/crt.h"
@@ -11,9 +12,6 @@ using platform::RegKey;
 using platform::RegRoot;
 
 namespace {
-
-const std::string kNetCtrlKey = std::string(kProductKey) + "\\NetCtrl";
-const std::string kAppCtrlKey = std::string(kProductKey) + "\\AppCtrl";
 
 constexpr std::size_t kPageFields = 16;
 

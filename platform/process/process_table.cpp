@@ -1,6 +1,10 @@
 #include "platform/process/process_table.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -61,6 +65,13 @@ std::vector<ProcessEntry> HostProcessTable::Snapshot() {
   return entries;
 }
 
+Status HostProcessTable::Terminate(std::uint32_t pid) {
+  // Never pid 0 or a negative number: kill() would signal a whole group.
+  if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return kErrorInvalidParameter;
+  if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) return kSuccess;
+  return errno == EPERM ? kErrorAccessDenied : kErrorInvalidParameter;
+}
+
 void FakeProcessTable::Add(ProcessEntry entry) {
   std::lock_guard guard(lock_);
   entries_[entry.pid] = std::move(entry);
@@ -77,6 +88,25 @@ std::vector<ProcessEntry> FakeProcessTable::Snapshot() {
   entries.reserve(entries_.size());
   for (const auto& [pid, entry] : entries_) entries.push_back(entry);
   return entries;
+}
+
+Status FakeProcessTable::Terminate(std::uint32_t pid) {
+  std::lock_guard guard(lock_);
+  if (entries_.count(pid) == 0) return kErrorInvalidParameter;
+  if (std::find(denied_.begin(), denied_.end(), pid) != denied_.end()) return kErrorAccessDenied;
+  entries_.erase(pid);
+  terminated_.push_back(pid);
+  return kSuccess;
+}
+
+void FakeProcessTable::DenyTerminate(std::uint32_t pid) {
+  std::lock_guard guard(lock_);
+  denied_.push_back(pid);
+}
+
+std::vector<std::uint32_t> FakeProcessTable::Terminated() {
+  std::lock_guard guard(lock_);
+  return terminated_;
 }
 
 ProcessTable& HostProcesses() {

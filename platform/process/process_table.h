@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/base/status.h"
+
 namespace platform {
 
 struct ProcessEntry {
@@ -27,12 +29,19 @@ class ProcessTable {
   // The processes running now, in ascending pid order. A process that ends
   // while the list is taken may or may not appear. Any thread.
   virtual std::vector<ProcessEntry> Snapshot() = 0;
+  // Ends the process `pid` at once, with this process's own rights (never
+  // raised ones). kSuccess; kErrorInvalidParameter when no such process
+  // runs (it has already ended); kErrorAccessDenied when it belongs to
+  // someone this process may not signal. Any thread.
+  virtual Status Terminate(std::uint32_t pid) = 0;
 };
 
 // The host's processes, read from /proc. Holds no state.
 class HostProcessTable : public ProcessTable {
  public:
   std::vector<ProcessEntry> Snapshot() override;
+  // SIGKILL: the host's equivalent of ending a process without asking it.
+  Status Terminate(std::uint32_t pid) override;
 };
 
 // A small working table for tests: holds the entries it is given.
@@ -44,10 +53,18 @@ class FakeProcessTable : public ProcessTable {
   // Removes the entry with `pid`; false when there is none.
   bool Remove(std::uint32_t pid);
   std::vector<ProcessEntry> Snapshot() override;
+  // Removes the entry and records its pid; a pid listed by DenyTerminate
+  // stays and answers kErrorAccessDenied.
+  Status Terminate(std::uint32_t pid) override;
+  void DenyTerminate(std::uint32_t pid);
+  // The pids ended through Terminate, in order.
+  std::vector<std::uint32_t> Terminated();
 
  private:
   std::mutex lock_;
   std::map<std::uint32_t, ProcessEntry> entries_;
+  std::vector<std::uint32_t> denied_;
+  std::vector<std::uint32_t> terminated_;
 };
 
 // The host's process table (a process-wide HostProcessTable).

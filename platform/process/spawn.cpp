@@ -216,4 +216,10 @@ Status SpawnAndWait(const std::vector<std::string>& args, int* exit_code) {
 
 std::uint32_t CurrentProcessId() { return static_cast<std::uint32_t>(getpid()); }
 
+std::filesystem::path CurrentProgramPath() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : program;
+}
+
 }  // namespace platform

@@ -42,4 +42,8 @@ Status SpawnAndWait(const std::vector<std::string>& args, int* exit_code);
 // The id of the calling process.
 std::uint32_t CurrentProcessId();
 
+// The host path of the calling process's program file; empty when it cannot
+// be read.
+std::filesystem::path CurrentProgramPath();
+
 }  // namespace platform

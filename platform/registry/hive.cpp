@@ -11,6 +11,7 @@
 #include <map>
 
 #include "platform/fs/prefix.h"
+#include "platform/registry/base_registry.h"
 
 namespace platform {
 
@@ -111,8 +112,15 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
     *out = found->second;
     return kSuccess;
   }
+  // A new prefix's local-machine hive starts as a fresh machine's would.
+  std::error_code ignored;
+  const bool fresh_machine =
+      root == RegRoot::kLocalMachine && !std::filesystem::exists(folder / (stem + ".db"), ignored);
   std::shared_ptr<Hive> hive(new Hive);
   if (Status status = hive->Open(folder, stem); status != kSuccess) return status;
+  if (fresh_machine) {
+    if (Status status = SeedBaseRegistry(*hive); status != kSuccess) return status;
+  }
   cache.hives.emplace(key, hive);
   *out = std::move(hive);
   return kSuccess;

@@ -1,5 +1,7 @@
 #include "platform/process/process_table.h"
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +22,39 @@ TEST(HostProcessTableTest, ListsThisProcessWithItsImageAndParent) {
   ASSERT_NE(self, entries.end());
   EXPECT_EQ(self->parent_pid, static_cast<std::uint32_t>(getppid()));
   EXPECT_EQ(self->image, std::filesystem::read_symlink("/proc/self/exe"));
+}
+
+TEST(HostProcessTableTest, TerminateEndsAProcessAndTellsAnEndedOneApart) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    pause();
+    _exit(0);
+  }
+  HostProcessTable table;
+  EXPECT_EQ(kSuccess, table.Terminate(static_cast<std::uint32_t>(child)));
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(SIGKILL, WTERMSIG(status));
+  // Gone and reaped: nothing is signalled.
+  EXPECT_EQ(kErrorInvalidParameter, table.Terminate(static_cast<std::uint32_t>(child)));
+  // Never a process group.
+  EXPECT_EQ(kErrorInvalidParameter, table.Terminate(0));
+  EXPECT_EQ(kErrorInvalidParameter, table.Terminate(0xFFFFFFFFu));
+}
+
+TEST(FakeProcessTableTest, TerminateRemovesAndRecords) {
+  FakeProcessTable table;
+  table.Add({100, 1, "/usr/bin/a"});
+  table.Add({200, 1, "/usr/bin/b"});
+  table.DenyTerminate(200);
+  EXPECT_EQ(kSuccess, table.Terminate(100));
+  EXPECT_EQ(kErrorAccessDenied, table.Terminate(200));
+  EXPECT_EQ(kErrorInvalidParameter, table.Terminate(100));
+  EXPECT_EQ(std::vector<std::uint32_t>{100}, table.Terminated());
+  ASSERT_EQ(1u, table.Snapshot().size());
+  EXPECT_EQ(200u, table.Snapshot()[0].pid);
 }
 
 TEST(FakeProcessTableTest, AddReplaceRemoveAndOrder) {

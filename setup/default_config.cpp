@@ -1,0 +1,117 @@
+#include "setup/default_config.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/config/config_keys.h"
+#include "core/config/net_rules_store.h"
+#include "core/config/zones.h"
+#include "core/util/ipv4_text.h"
+#include "core/util/registry_values.h"
+#include "core/util/sec_attributes.h"
+
+using platform::RegKey;
+using platform::RegRoot;
+
+namespace {
+
+struct NamedValue {
+  const char* name;
+  std::uint32_t value;
+};
+
+constexpr NamedValue kAppCtrlDefaults[] = {
+    {"FailLowMem", 1}, {"MaxNum", 20}, {"MaxWait", 60}, {"MaxAppWait", 120}, {"LearnMode", 1},
+    {"LearnStep", 6},  {"Mode", 1},    {"TcpIn", 1},    {"TcpOut", 1},       {"UdpIn", 1},
+    {"UdpOut", 1},
+};
+
+constexpr NamedValue kNetCtrlDefaults[] = {
+    {"HisecPeriod", 120}, {"ZombiePeriod", 5}, {"Options", 2},   {"ThSyn", 50},   {"ThUdp", 50},
+    {"ThIcmp", 50},       {"SynDelta", 20},    {"UdpDelta", 20}, {"IcmpDelta", 20}, {"NumPorts", 50},
+    {"NumTcp", 50},       {"NumUdp", 50},      {"NumZombies", 5}, {"Mode", 4},
+};
+
+bool CreateConfigKey(const std::string& path, RegKey* key, bool* existed) {
+  AllUsersSecurity security;
+  platform::RegDisposition how{};
+  if (RegKey::Create(RegRoot::kLocalMachine, path, platform::kKeyWrite, security.attributes(), key, &how) !=
+      platform::kSuccess)
+    return false;
+  if (existed != nullptr) *existed = how == platform::kRegOpenedExistingKey;
+  return true;
+}
+
+void WriteValues(const std::string& path, std::span<const NamedValue> values) {
+  RegKey key;
+  if (!CreateConfigKey(path, &key, nullptr)) return;
+  for (const NamedValue& value : values) WriteRegDword(key, value.name, value.value);
+}
+
+// Allow all outgoing or deny all incoming IP, any address on both sides,
+// every day.
+CNetRule DefaultNetRule(std::int32_t action, std::int32_t direction) {
+  CNetRule rule;
+  rule.protocol = kNetProtoIp;
+  rule.action = action;
+  rule.direction = direction;
+  rule.ip_proto = 0;
+  for (CNetAddrSpec* side : {&rule.addresses.source, &rule.addresses.destination}) {
+    side->type = kNetAddrAny;
+    side->negation = 0;
+    side->start = 0;
+    side->end = 0xFFFFFFFF;
+  }
+  return rule;
+}
+
+}  // namespace
+
+bool WriteDefaultSettings() {
+  RegKey app_ctrl;
+  RegKey net_ctrl;
+  bool app_existed = false;
+  bool net_existed = false;
+  const bool app_opened = CreateConfigKey(kAppCtrlKey, &app_ctrl, &app_existed);
+  const bool net_opened = CreateConfigKey(kNetCtrlKey, &net_ctrl, &net_existed);
+  if (app_opened && net_opened && app_existed && net_existed) return false;
+
+  WriteValues(kAppCtrlKey, kAppCtrlDefaults);
+  for (const char* list : {"\\Addrs", "\\Ports"})
+    WriteValues(kAppCtrlKey + list, std::vector<NamedValue>{{"Num", 0}, {"Limit", 0}});
+  WriteValues(kNetCtrlKey, kNetCtrlDefaults);
+  std::vector<CNetRule> rules = {DefaultNetRule(kNetActionAllow, kNetDirOut),
+                                 DefaultNetRule(kNetActionDeny, kNetDirIn)};
+  RewriteNetRules(rules, 0);
+  return true;
+}
+
+bool AddZone(std::uint32_t start, std::uint32_t end, std::string_view name) {
+  std::lock_guard lock(ZonesLock);
+  AllUsersSecurity security;
+  RegKey zones;
+  if (RegKey::Create(RegRoot::kLocalMachine, kZonesKey,
+                     platform::kKeyRead | platform::kKeyCreateSubKey | platform::kKeySetValue, security.attributes(),
+                     &zones, nullptr) != platform::kSuccess)
+    return false;
+  std::uint32_t count = ReadRegDword(zones, "Num", 0);
+  RegKey entry;
+  bool stored = false;
+  if (zones.CreateSubKey(std::to_string(count), platform::kKeyWrite, security.attributes(), &entry, nullptr) ==
+      platform::kSuccess) {
+    stored = WriteRegString(entry, "Start", FormatIpAddress(start)) == platform::kSuccess &&
+             WriteRegString(entry, "End", FormatIpAddress(end)) == platform::kSuccess &&
+             WriteRegString(entry, "Name", name) == platform::kSuccess;
+    ++count;
+  }
+  WriteRegDword(zones, "Num", count);
+  return stored;
+}
+
+void ResetLearnMode() {
+  RegKey app_ctrl;
+  if (RegKey::Open(RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite, &app_ctrl) != platform::kSuccess)
+    return;
+  for (const char* name : {"Mode", "LearnMode", "LearnStep"}) WriteRegDword(app_ctrl, name, 0);
+}

@@ -1,0 +1,32 @@
+// The configuration an installation starts from: the settings of AppCtrl
+// and NetCtrl, the two default network rules (allow all outgoing, deny all
+// incoming), empty address and port lists, one zone per network adapter,
+// and at the end of every install the learning state reset. Written under
+// the product key in the formats the console and the engines read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Writes the defaults unless both AppCtrl and NetCtrl existed already (an
+// install over an existing configuration keeps every value). False when
+// nothing was written.
+bool WriteDefaultSettings();
+
+// One zone per network adapter of the adapter information, in its order:
+// "Local Area Network " (then "Local Area Network 2", ...) for every
+// adapter that is not a dial-up one, "Internet " (then "Internet 2", ...)
+// for the dial-up adapters (PPP, SLIP), whose range is their address with
+// the mask 255.0.0.0. The zone of the first local-area adapter becomes
+// AppCtrl DefaultZone. An adapter whose range is stored as a zone already
+// adds nothing (an install over an existing configuration adds no zone
+// twice); when it is the first local-area adapter, DefaultZone names that
+// stored zone.
+void CreateAdapterZones();
+
+// Appends the zone `name` from `start` to `end` (host order) to
+// AppCtrl\Zones. False when it could not be stored.
+bool AddZone(std::uint32_t start, std::uint32_t end, std::string_view name);
+
+// AppCtrl Mode, LearnMode and LearnStep to 0.
+void ResetLearnMode();

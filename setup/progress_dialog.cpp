@@ -1,0 +1,84 @@
+#include "setup/progress_dialog.h"
+
+#include "platform/ui/key_state.h"
+#include "platform/ui/message_queue.h"
+#include "setup/default_config.h"
+#include "setup/program_scan.h"
+#include "setup/services.h"
+#include "setup/setup_strings.h"
+#include "setup/system_apps.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+ui::DialogTemplate ProgressTemplate() {
+  ui::DialogTemplate t;
+  t.id = CSetupProgressDlg::IDD;
+  t.title = kSetupCaption;
+  t.cx = 223;
+  t.cy = 65;
+  t.controls = {
+      {ui::ControlKind::kStatic, CSetupProgressDlg::IDC_TEXT, "", 33, 7, 172, 35, 0},
+      {ui::ControlKind::kButton, CSetupProgressDlg::IDC_RESTART, "&Restart", 85, 43, 40, 15, ui::kStyleHidden},
+  };
+  return t;
+}
+
+}  // namespace
+
+CSetupProgressDlg::CSetupProgressDlg(std::string program_folder)
+    : ui::Dialog(ProgressTemplate()), program_folder_(std::move(program_folder)) {}
+
+CSetupProgressDlg::~CSetupProgressDlg() { scan_thread_.Join(); }
+
+bool CSetupProgressDlg::OnInitDialog() {
+  ui::Dialog::OnInitDialog();
+  ui::PostMessage(hwnd(), kWmStartInstall, 1, 0);
+  return true;
+}
+
+bool CSetupProgressDlg::PreTranslateKey(int vk) {
+  return vk == ui::kVkEscape || vk == ui::kVkReturn || vk == ui::kVkMenu || ui::IsKeyDown(ui::kVkMenu);
+}
+
+ui::LResult CSetupProgressDlg::WindowProc(ui::Message& message) {
+  switch (message.id) {
+    case kWmStartInstall:
+      SetText(kSetupCaption);
+      if (ui::Control* text = GetDlgItem(IDC_TEXT)) {
+        text->SetText(kSetupProgressText);
+        text->Show(true);
+      }
+      RunInstallSteps();
+      return 0;
+    case kWmScanDone:
+      OnScanDone();
+      return 0;
+    default:
+      return ui::Dialog::WindowProc(message);
+  }
+}
+
+void CSetupProgressDlg::RunInstallSteps() {
+  RegisterAppEngineDriver();
+  RegisterNetworkEngine();
+  RegisterAgentService(program_folder_);
+  WriteDefaultSettings();
+  CreateAdapterZones();
+  AddSystemApps();
+  SetStartupEntry(true, program_folder_);
+
+  ClearSetupKnownAppsFound();
+  const ui::Hwnd self = hwnd();
+  scan_thread_.Start("setup-scan", [self](std::stop_token) {
+    ScanForKnownApps([self] { ui::PostMessage(self, kWmScanDone, 1, 0); });
+  });
+}
+
+void CSetupProgressDlg::OnScanDone() {
+  scan_thread_.Join();
+  CreatePresetRules(SetupKnownAppTable());
+  ResetLearnMode();
+  EndDialog(ui::kIdOk);
+}

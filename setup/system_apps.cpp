@@ -1,0 +1,91 @@
+#include "setup/system_apps.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/config/app_rules_store.h"
+#include "platform/fs/path_map.h"
+#include "platform/system/system_facts.h"
+
+namespace {
+
+// Where a program lies: its name as it is, or in the system folder.
+enum class Location { kAsIs, kSystem32 };
+
+struct SystemProcessRow {
+  const char* name;
+  Location location;
+  std::uint8_t mask;
+  std::uint16_t first_port;
+  std::uint16_t last_port;
+};
+
+constexpr SystemProcessRow kWindows2000Rows[] = {
+    {"System", Location::kAsIs, 15, 135, 139},
+    {"System", Location::kAsIs, 15, 445, 445},
+    {"lsass.exe", Location::kSystem32, 12, 500, 500},
+    {"Services.exe", Location::kSystem32, 15, 0, 65535},
+    {"svchost.exe", Location::kSystem32, 15, 0, 65535},
+    {"winlogon.exe", Location::kSystem32, 15, 0, 65535},
+};
+
+constexpr SystemProcessRow kWindowsXpRows[] = {
+    {"System", Location::kAsIs, 15, 135, 139},
+    {"System", Location::kAsIs, 15, 445, 445},
+    {"lsass.exe", Location::kSystem32, 4, 500, 500},
+    {"svchost.exe", Location::kSystem32, 15, 0, 65535},
+    {"spoolsv.exe", Location::kSystem32, 15, 0, 65535},
+    {"winlogon.exe", Location::kSystem32, 15, 0, 65535},
+};
+
+std::string ProgramPath(const SystemProcessRow& row, const std::string& windows_folder) {
+  switch (row.location) {
+    case Location::kAsIs: return row.name;
+    case Location::kSystem32: return windows_folder + "SYSTEM32\\" + row.name;
+  }
+  return row.name;
+}
+
+}  // namespace
+
+void AddSystemApps() {
+  platform::SystemFacts facts;
+  platform::ReadOsVersion(&facts);
+  if (facts.os_major < 5) return;
+  const std::span<const SystemProcessRow> rows =
+      facts.os_major == 5 && facts.os_minor == 0 ? std::span(kWindows2000Rows) : std::span(kWindowsXpRows);
+
+  std::string windows_folder = platform::WindowsFolder();
+  if (windows_folder.empty() || windows_folder.back() != '\\') windows_folder += '\\';
+
+  // The digests are computed before the store's lock is taken.
+  std::vector<CAppRule> added;
+  for (const SystemProcessRow& row : rows) {
+    CAppRule rule;
+    rule.filename = ProgramPath(row, windows_folder);
+    rule.parent_filename = rule.filename == "System" ? "System" : "-";
+    rule.QueryHashes();
+    rule.type = kRuleList;
+    rule.address.SetRange(0, 0xFFFFFFFF);
+    rule.ports.first = row.first_port;
+    rule.ports.last = row.last_port;
+    rule.protocol.mask = row.mask;
+    rule.response = kResponseAllow;
+    rule.limited = 0;
+    rule.num_conn = -1;
+    rule.till_time = 0;
+    rule.num_times = 0;
+    added.push_back(std::move(rule));
+  }
+
+  std::lock_guard lock(AppRulesLock);
+  std::vector<CAppRule> rules;
+  int key_count = 0;
+  if (!ReadAppRules(&rules, &key_count)) {
+    rules.clear();
+    key_count = 0;
+  }
+  rules.insert(rules.end(), added.begin(), added.end());
+  WriteAppRules(rules, key_count);
+}
