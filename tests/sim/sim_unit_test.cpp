@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "platform/process/process_table.h"
 #include "sim/command_line.h"
@@ -53,14 +52,20 @@ std::vector<std::pair<std::string, std::string>> ReadmeUsages() {
   std::ifstream readme(RLX_SIM_README);
   EXPECT_TRUE(readme) << RLX_SIM_README;
   std::vector<std::pair<std::string, std::string>> usages;
-  const std::regex row(R"(^\| `(.+?)` \|)");
+  // A table row: "| `usage` | ...", with "\|" standing for "|" inside the
+  // usage. (Read by hand: GCC 12 warns falsely inside <regex> under ASan.)
   bool in_section = false;
   std::string line;
   while (std::getline(readme, line)) {
     if (line.rfind("## ", 0) == 0) in_section = line == "## Scenario files and commands";
-    std::smatch match;
-    if (!in_section || !std::regex_search(line, match, row)) continue;
-    std::string usage = std::regex_replace(match[1].str(), std::regex(R"(\\\|)"), "|");
+    if (!in_section || line.rfind("| `", 0) != 0) continue;
+    const std::size_t end = line.find("` |", 4);
+    if (end == std::string::npos) continue;
+    std::string usage;
+    for (std::size_t i = 3; i < end; ++i) {
+      if (line[i] == '\\' && i + 1 < end && line[i + 1] == '|') continue;
+      usage += line[i];
+    }
     const std::string verb = usage.substr(0, usage.find(' '));
     if (!usages.empty() && usages.back().first == verb) {
       usages.back().second += "\n" + usage;
