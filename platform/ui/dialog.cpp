@@ -3,6 +3,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -29,6 +30,8 @@ std::unique_ptr<Control> Dialog::MakeControl(const ControlTemplate& entry) {
       return std::make_unique<IpAddress>(entry.id);
     case ControlKind::kWebView:
       return std::make_unique<WebView>(entry.id);
+    case ControlKind::kListView:
+      return std::make_unique<ListView>(entry.id);
   }
   return nullptr;
 }

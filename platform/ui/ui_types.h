@@ -56,6 +56,16 @@ inline constexpr int kVkEscape = 0x1B;
 inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkF1 = 0x70;
 inline constexpr int kVkF5 = 0x74;
+inline constexpr int kVkSpace = 0x20;
+inline constexpr int kVkPrior = 0x21;  // Page Up
+inline constexpr int kVkNext = 0x22;   // Page Down
+inline constexpr int kVkEnd = 0x23;
+inline constexpr int kVkHome = 0x24;
+inline constexpr int kVkLeft = 0x25;
+inline constexpr int kVkUp = 0x26;
+inline constexpr int kVkRight = 0x27;
+inline constexpr int kVkDown = 0x28;
+inline constexpr int kVkDelete = 0x2E;
 // Letters and digits use their upper-case ASCII code ('A' is 0x41).
 
 // A rectangle in pixels: left/top inclusive, right/bottom exclusive.

@@ -12,6 +12,7 @@
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/web_view.h"
 
@@ -242,6 +243,7 @@ class GtkBackend : public Backend {
 
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
     if (auto* view = dynamic_cast<WebView*>(&control)) return MakeWebViewPeer(*view);
+    if (auto* list = dynamic_cast<ListView*>(&control)) return MakeListViewPeer(*list);
     return MakeClassicControlPeer(control);
   }
 
@@ -420,6 +422,35 @@ int VirtualKeyOf(guint keyval) {
     case GDK_KEY_Alt_L:
     case GDK_KEY_Alt_R:
       return kVkMenu;
+    case GDK_KEY_space:
+      return kVkSpace;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      return kVkPrior;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      return kVkNext;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      return kVkEnd;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return kVkHome;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return kVkLeft;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return kVkUp;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return kVkRight;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return kVkDown;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      return kVkDelete;
     default:
       return 0;
   }

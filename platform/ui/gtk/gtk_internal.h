@@ -9,6 +9,7 @@
 
 namespace platform::ui {
 class Control;
+class ListView;
 class WebView;
 }  // namespace platform::ui
 
@@ -24,6 +25,7 @@ void PlaceOnParent(Control& control, GtkWidget* widget);
 
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
+std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 
 typedef struct _WebKitWebContext WebKitWebContext;
 // The one web context of the program's web views, with the res: scheme;
