@@ -367,6 +367,19 @@ std::uint32_t Snapshot::At(int x, int y) const {
   return static_cast<std::uint32_t>(rgb[at]) << 16 | static_cast<std::uint32_t>(rgb[at + 1]) << 8 | rgb[at + 2];
 }
 
+void PaintForTest(Window& top_level) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  if (peer == nullptr || !gtk_widget_get_visible(peer->widget())) return;
+  // A frame is due at once, so the pending work below lays out and paints
+  // the window on the screen, as the next frame would.
+  gtk_widget_queue_draw(peer->widget());
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(peer->widget());
+  gint64 painted = 0;
+  const gulong handler = clock != nullptr ? g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gint64* count) { ++*count; }), &painted) : 0;
+  while (clock != nullptr && painted == 0) g_main_context_iteration(nullptr, TRUE);
+  if (handler != 0) g_signal_handler_disconnect(clock, handler);
+}
+
 Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
   Snapshot shot;
   TopLevelPeer* peer = TopLevelPeerOf(&top_level);

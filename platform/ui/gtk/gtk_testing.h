@@ -36,6 +36,10 @@ void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
 int ListTopRowForTest(ListView& list);
 
+// Runs the loop until the shown top-level window has laid out and painted
+// one frame on the screen: what showing its current state costs.
+void PaintForTest(Window& top_level);
+
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {
   int width = 0;
