@@ -53,12 +53,6 @@ inline constexpr int kLvnColumnClick = -108;
 inline constexpr int kLvnKeyDown = -155;
 inline constexpr int kHdnItemDblClick = -323;
 
-struct Point {
-  int x = 0;
-  int y = 0;
-  bool operator==(const Point&) const = default;
-};
-
 // kNmClick, kNmDblClk, kNmRClick: the row and column under the pointer (-1
 // for none) and the position in the list's client area.
 struct ItemActivateNotify {

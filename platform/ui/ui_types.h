@@ -29,6 +29,7 @@ inline constexpr MessageId kWmKeyUp = 0x0101;
 inline constexpr MessageId kWmInitDialog = 0x0110;
 inline constexpr MessageId kWmCommand = 0x0111;
 inline constexpr MessageId kWmTimer = 0x0113;
+inline constexpr MessageId kWmInitMenuPopup = 0x0117;
 inline constexpr MessageId kWmUser = 0x0400;
 // Internal: a closure handed to a window's thread (see PostTask).
 inline constexpr MessageId kWmRunTask = 0x7FF0;
@@ -77,6 +78,12 @@ struct Rect {
   int width() const { return right - left; }
   int height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 struct Size {

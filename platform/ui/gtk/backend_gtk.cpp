@@ -327,6 +327,11 @@ class GtkBackend : public Backend {
   // whatever font the host uses.
   Size DialogBaseUnits() override { return Size{6, 13}; }
 
+  int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) override {
+    return started_ ? gtk::ShowPopupMenu(owner, menu, at) : 0;
+  }
+  Point CursorPosition() override { return started_ ? gtk::CursorPosition() : Point{}; }
+
  private:
   bool started_ = false;
 };

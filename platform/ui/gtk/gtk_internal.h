@@ -4,12 +4,14 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/window.h"
 
 namespace platform::ui {
 class Control;
 class ListView;
+class Menu;
 class WebView;
 }  // namespace platform::ui
 
@@ -26,6 +28,8 @@ void PlaceOnParent(Control& control, GtkWidget* widget);
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
+int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
+Point CursorPosition();
 
 typedef struct _WebKitWebContext WebKitWebContext;
 // The one web context of the program's web views, with the res: scheme;

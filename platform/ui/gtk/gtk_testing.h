@@ -40,6 +40,12 @@ int ListTopRowForTest(ListView& list);
 // one frame on the screen: what showing its current state costs.
 void PaintForTest(Window& top_level);
 
+// While a popup menu is shown: chooses the item with command `id` (0
+// closes the menu without a choice); false when no menu is shown or it
+// has no such enabled item.
+bool ChooseShownMenuItemForTest(int id);
+bool MenuShownForTest();
+
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {
   int width = 0;

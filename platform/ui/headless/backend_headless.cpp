@@ -20,6 +20,9 @@ struct Recorder {
   std::vector<FileDialogOptions> file_dialogs;
   std::map<std::string, headless::FakePage> pages;
   std::vector<std::string> shown_windows;
+  std::deque<int> menu_choices;
+  std::vector<headless::ShownMenu> menus;
+  Point cursor;
 };
 
 Recorder& Rec() {
@@ -115,6 +118,14 @@ class HeadlessBackend : public Backend {
   }
   // The base units of the 8-point sans dialog font at 96 dots per inch.
   Size DialogBaseUnits() override { return Size{6, 13}; }
+  int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) override {
+    Rec().menus.push_back({owner, at, menu.items()});
+    if (Rec().menu_choices.empty()) return 0;
+    const int choice = Rec().menu_choices.front();
+    Rec().menu_choices.pop_front();
+    return choice;
+  }
+  Point CursorPosition() override { return Rec().cursor; }
 };
 
 FakeWebViewPeer* PeerOf(const WebView& view) { return dynamic_cast<FakeWebViewPeer*>(view.peer()); }
@@ -136,6 +147,10 @@ const std::vector<std::string>& ShownWindows() { return Rec().shown_windows; }
 
 void QueueFileDialogAnswer(std::optional<std::string> path) { Rec().file_answers.push_back(std::move(path)); }
 const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs; }
+
+void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
+const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }
+void SetCursorPos(Point point) { Rec().cursor = point; }
 
 void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
 
