@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/colour.h"
 #include "platform/ui/control.h"
 #include "platform/ui/image_list.h"
 
 namespace platform::ui {
-
-// A colour as the host stores it: 0x00BBGGRR.
-using Colour = std::uint32_t;
-constexpr Colour Rgb(int red, int green, int blue) {
-  return static_cast<Colour>(red & 0xFF) | static_cast<Colour>(green & 0xFF) << 8 |
-         static_cast<Colour>(blue & 0xFF) << 16;
-}
-constexpr int RedOf(Colour c) { return static_cast<int>(c & 0xFF); }
-constexpr int GreenOf(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int BlueOf(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
-// "Whatever the list would use": no colour of the caller's.
-inline constexpr Colour kColourDefault = 0xFF000000;
 
 // List style flags (control style).
 inline constexpr unsigned kStyleSingleSel = 0x0004;  // at most one selected row
