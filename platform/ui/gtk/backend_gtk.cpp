@@ -123,13 +123,13 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* overlay() const { return overlay_; }
   GtkWidget* controls_layer() const { return controls_; }
 
- private:
+ public:
   // Each control gets exactly its rectangle, whatever its natural size.
   static void OnLayerAllocated(GtkWidget* layer, GdkRectangle* allocation, gpointer) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(layer));
     for (GList* item = children; item != nullptr; item = item->next) {
       GtkWidget* child = GTK_WIDGET(item->data);
-      auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+      auto* control = static_cast<Window*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
       if (control == nullptr || !gtk_widget_get_visible(child)) continue;
       GtkAllocation rect{allocation->x + control->rect().left, allocation->y + control->rect().top,
                          std::max(control->rect().width(), 1), std::max(control->rect().height(), 1)};
@@ -138,8 +138,9 @@ class TopLevelPeer : public WindowPeer {
     g_list_free(children);
   }
 
+ private:
   static gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
-    auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+    auto* control = static_cast<Window*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
     if (control == nullptr) return FALSE;
     allocation->x = control->rect().left;
     allocation->y = control->rect().top;
@@ -202,6 +203,42 @@ TopLevelPeer* TopLevelPeerOf(Window* window) {
   return window != nullptr ? dynamic_cast<TopLevelPeer*>(window->peer()) : nullptr;
 }
 
+// A dialog inside another one (a property page): a layer of its own for its
+// controls, placed on its parent's layer at the page's rectangle.
+class EmbeddedPeer : public WindowPeer {
+ public:
+  explicit EmbeddedPeer(Window& window) : window_(window) {
+    layer_ = gtk_fixed_new();
+    g_object_ref_sink(layer_);
+    g_signal_connect_after(layer_, "size-allocate", G_CALLBACK(TopLevelPeer::OnLayerAllocated), nullptr);
+  }
+  ~EmbeddedPeer() override {
+    gtk_widget_destroy(layer_);
+    g_object_unref(layer_);
+  }
+  void Place() { PlaceWindow(window_, layer_); }
+  void Update(Change change) override {
+    switch (change) {
+      case Change::kVisible:
+        gtk_widget_set_visible(layer_, window_.visible());
+        break;
+      case Change::kEnabled:
+        gtk_widget_set_sensitive(layer_, window_.enabled());
+        break;
+      case Change::kRect:
+        gtk_widget_queue_resize(layer_);
+        break;
+      default:
+        break;
+    }
+  }
+  GtkWidget* layer() const { return layer_; }
+
+ private:
+  Window& window_;
+  GtkWidget* layer_ = nullptr;
+};
+
 int ResponseToId(int response, unsigned type) {
   switch (response) {
     case GTK_RESPONSE_OK:
@@ -238,6 +275,13 @@ class GtkBackend : public Backend {
 
   std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
     if (!started_) return nullptr;
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    if (dialog != nullptr && dialog->embedded()) {
+      auto peer = std::make_unique<EmbeddedPeer>(window);
+      peer->Place();
+      peer->Update(Change::kVisible);
+      return peer;
+    }
     return std::make_unique<TopLevelPeer>(window);
   }
 
@@ -351,18 +395,30 @@ GtkWindow* GtkWindowOf(Hwnd hwnd) {
   return peer != nullptr ? GTK_WINDOW(peer->widget()) : nullptr;
 }
 
+void PlaceWindow(Window& window, GtkWidget* widget) {
+  g_object_set_data(G_OBJECT(widget), "rlx-control", &window);
+  Window* parent = window.parent();
+  if (auto* embedded = parent != nullptr ? dynamic_cast<EmbeddedPeer*>(parent->peer()) : nullptr) {
+    gtk_fixed_put(GTK_FIXED(embedded->layer()), widget, window.rect().left, window.rect().top);
+    return;
+  }
+  TopLevelPeer* peer = TopLevelPeerOf(parent);
+  if (peer == nullptr) return;
+  gtk_fixed_put(GTK_FIXED(peer->controls_layer()), widget, window.rect().left, window.rect().top);
+}
+
 void PlaceOnParent(Control& control, GtkWidget* widget) {
+  if (control.kind() != ControlKind::kWebView) {
+    PlaceWindow(control, widget);
+    return;
+  }
   g_object_set_data(G_OBJECT(widget), "rlx-control", &control);
   TopLevelPeer* peer = TopLevelPeerOf(control.parent());
   if (peer == nullptr) return;
-  if (control.kind() == ControlKind::kWebView) {
-    // Pages stay below the layer of controls, in creation order.
-    GtkOverlay* overlay = GTK_OVERLAY(peer->overlay());
-    gtk_overlay_add_overlay(overlay, widget);
-    gtk_overlay_reorder_overlay(overlay, peer->controls_layer(), -1);
-  } else {
-    gtk_fixed_put(GTK_FIXED(peer->controls_layer()), widget, control.rect().left, control.rect().top);
-  }
+  // Pages stay below the layer of controls, in creation order.
+  GtkOverlay* overlay = GTK_OVERLAY(peer->overlay());
+  gtk_overlay_add_overlay(overlay, widget);
+  gtk_overlay_reorder_overlay(overlay, peer->controls_layer(), -1);
 }
 
 std::uint32_t Snapshot::At(int x, int y) const {

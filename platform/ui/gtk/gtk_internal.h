@@ -24,6 +24,9 @@ GtkWidget* OverlayOf(Window* window);
 GtkWindow* GtkWindowOf(Hwnd hwnd);
 // Puts `widget` for `control` on its parent's overlay, at the control's rect.
 void PlaceOnParent(Control& control, GtkWidget* widget);
+// Puts `widget` for a child window (a control, an embedded dialog) on the
+// layer of its parent (a top-level window or an embedded dialog).
+void PlaceWindow(Window& window, GtkWidget* widget);
 
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);

@@ -93,6 +93,8 @@ class HeadlessBackend : public Backend {
   bool Start() override { return true; }
   void Stop() override { ClearKeyState(); }
   std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    if (dialog != nullptr && dialog->embedded()) return std::make_unique<NullPeer>();
     return std::make_unique<TopLevelRecorder>(window);
   }
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
