@@ -1,7 +1,8 @@
 // A list of small (16 by 16) images for list views. An image is named by
-// its source: an icon of the desktop's icon theme ("application-x-executable")
-// or a PNG among the program's resources ("res:icons/shield.png"). The
-// backend loads it when it draws. UI thread only.
+// its source: an icon of the desktop's icon theme ("application-x-executable"),
+// an image file by its absolute host path ("/usr/share/pixmaps/app.png") or a
+// PNG among the program's resources ("res:icons/shield.png"). The backend
+// loads it when it draws. UI thread only.
 #pragma once
 
 #include <string>

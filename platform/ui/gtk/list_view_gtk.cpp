@@ -384,6 +384,8 @@ class ListPeer : public ListViewPeer {
         }
         g_object_unref(loader);
       }
+    } else if (source[0] == '/') {
+      pixbuf = gdk_pixbuf_new_from_file_at_size(source.c_str(), kSmallIconSize, kSmallIconSize, nullptr);
     } else {
       pixbuf = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), source.c_str(), kSmallIconSize,
                                         GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
