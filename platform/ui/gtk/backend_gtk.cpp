@@ -14,6 +14,7 @@
 #include "platform/ui/key_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tray_icon.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -375,6 +376,9 @@ class GtkBackend : public Backend {
     return started_ ? gtk::ShowPopupMenu(owner, menu, at) : 0;
   }
   Point CursorPosition() override { return started_ ? gtk::CursorPosition() : Point{}; }
+  std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) override {
+    return started_ ? gtk::MakeTrayIconPeer(icon) : nullptr;
+  }
 
  private:
   bool started_ = false;

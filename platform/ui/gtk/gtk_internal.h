@@ -12,6 +12,8 @@ namespace platform::ui {
 class Control;
 class ListView;
 class Menu;
+class TrayIcon;
+class TrayIconPeer;
 class WebView;
 }  // namespace platform::ui
 
@@ -33,6 +35,8 @@ std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
+// A GtkStatusIcon for `icon`; null when the desktop has no notification area.
+std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
 
 typedef struct _WebKitWebContext WebKitWebContext;
 // The one web context of the program's web views, with the res: scheme;

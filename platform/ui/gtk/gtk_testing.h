@@ -46,6 +46,10 @@ void PaintForTest(Window& top_level);
 bool ChooseShownMenuItemForTest(int id);
 bool MenuShownForTest();
 
+// Makes this program own (or give up) the X selection by which a
+// notification area announces itself, as a panel would.
+void ClaimNotificationAreaForTest(bool claim);
+
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {
   int width = 0;

@@ -8,6 +8,7 @@
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tray_icon.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -23,6 +24,7 @@ struct Recorder {
   std::deque<int> menu_choices;
   std::vector<headless::ShownMenu> menus;
   Point cursor;
+  bool notification_area = true;
 };
 
 Recorder& Rec() {
@@ -88,6 +90,11 @@ class FakeWebViewPeer : public WebViewPeer {
   WebView& view_;
 };
 
+class NullTrayPeer : public TrayIconPeer {
+ public:
+  void Update() override {}
+};
+
 class HeadlessBackend : public Backend {
  public:
   bool Start() override { return true; }
@@ -128,6 +135,10 @@ class HeadlessBackend : public Backend {
     return choice;
   }
   Point CursorPosition() override { return Rec().cursor; }
+  std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
+    if (!Rec().notification_area) return nullptr;
+    return std::make_unique<NullTrayPeer>();
+  }
 };
 
 FakeWebViewPeer* PeerOf(const WebView& view) { return dynamic_cast<FakeWebViewPeer*>(view.peer()); }
@@ -153,6 +164,7 @@ const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs;
 void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
 const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }
 void SetCursorPos(Point point) { Rec().cursor = point; }
+void SetNotificationArea(bool present) { Rec().notification_area = present; }
 
 void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
 

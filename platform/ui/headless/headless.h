@@ -80,6 +80,10 @@ const std::vector<ShownMenu>& ShownMenus();
 // Where GetCursorPos says the pointer is.
 void SetCursorPos(Point point);
 
+// Whether the desktop has a notification area (at first it has): while it
+// has none, TrayIcon::Add fails.
+void SetNotificationArea(bool present);
+
 // A key press (and release) in `dialog`: the key table holds `vk` (and
 // `also_held`, e.g. kVkControl) during the press. True when consumed.
 bool PressKey(Dialog& dialog, int vk, bool focus_in_web_view, int also_held = 0);
