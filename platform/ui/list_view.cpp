@@ -34,7 +34,8 @@ bool IsNavigationKey(int vk) {
 
 ListView::ListView(int id) : Control(ControlKind::kListView, id) {}
 
-ListView::~ListView() = default;
+// The peer reads the rows while it goes, so it goes first.
+ListView::~ListView() { DestroyWindow(); }
 
 ListViewPeer* ListView::list_peer() const { return dynamic_cast<ListViewPeer*>(peer()); }
 

@@ -109,6 +109,7 @@ class ListPeer : public ListViewPeer {
     g_signal_connect(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), "value-changed",
                      G_CALLBACK(OnScrolled), this);
     PlaceOnParent(list_, scroller_);
+    SizeToRect();
     ApplyLook();
     ColumnsChanged();
     Reset();
@@ -142,7 +143,7 @@ class ListPeer : public ListViewPeer {
         gtk_widget_set_sensitive(scroller_, list_.enabled());
         break;
       case Change::kRect:
-        gtk_widget_queue_resize(scroller_);
+        SizeToRect();
         break;
       case Change::kValue:
         ApplyLook();
@@ -285,6 +286,12 @@ class ListPeer : public ListViewPeer {
   }
 
  private:
+  // The list asks for exactly its rectangle, so the layer never gives its
+  // scroll bars less room than they need while it is being laid out.
+  void SizeToRect() {
+    gtk_widget_set_size_request(scroller_, std::max(list_.rect().width(), 1), std::max(list_.rect().height(), 1));
+  }
+
   void ApplyLook() {
     GtkStyleContext* style = gtk_widget_get_style_context(tree_);
     if (list_.look().styled_header) {
