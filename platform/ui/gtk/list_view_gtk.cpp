@@ -469,11 +469,12 @@ class ListPeer : public ListViewPeer {
     self->list_.UserHeaderClick(self->ColumnIndexOf(column));
   }
 
-  static gboolean OnHeaderPress(GtkWidget* button, GdkEventButton* event, gpointer column) {
+  // A double click on a column's header button (the tree view's own
+  // handling only reports single clicks).
+  static gboolean OnHeaderPress(GtkWidget*, GdkEventButton* event, gpointer column) {
     if (event->type != GDK_2BUTTON_PRESS || event->button != 1) return FALSE;
     GtkWidget* tree = gtk_tree_view_column_get_tree_view(GTK_TREE_VIEW_COLUMN(column));
     auto* control = tree != nullptr ? static_cast<ListPeer*>(g_object_get_data(G_OBJECT(tree), "rlx-list-peer")) : nullptr;
-    (void)button;
     if (control != nullptr) control->list_.UserHeaderDoubleClick(control->ColumnIndexOf(GTK_TREE_VIEW_COLUMN(column)));
     return FALSE;
   }

@@ -143,6 +143,11 @@ TEST_F(ListViewGtkTest, MouseAndKeysGoThroughTheModel) {
   gtk::ClickListRowForTest(*list_, 5, true);
   EXPECT_EQ(dialog_.codes.back(), kNmRClick);
   EXPECT_EQ(list_->GetNextSelected(), 5);
+
+  // A double click on a header button is reported after its clicks.
+  dialog_.codes.clear();
+  gtk::ClickListHeaderForTest(*list_, 1, true);
+  EXPECT_EQ(dialog_.codes, (std::vector<int>{kLvnColumnClick, kLvnColumnClick, kHdnItemDblClick}));
 }
 
 }  // namespace
