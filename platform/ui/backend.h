@@ -14,6 +14,9 @@ namespace platform::ui {
 class Window;
 class WindowPeer;
 class Control;
+class Menu;
+class TrayIcon;
+class TrayIconPeer;
 struct FileDialogOptions;
 
 class Backend {
@@ -33,6 +36,12 @@ class Backend {
   virtual std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options) = 0;
   // Average character width and height of the dialog font, in pixels.
   virtual Size DialogBaseUnits() = 0;
+  // Shows `menu` as a popup at `at` (screen pixels) or at the pointer and
+  // waits for the user; the chosen command id, or 0.
+  virtual int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) = 0;
+  virtual Point CursorPosition() = 0;
+  // Shows `icon` in the notification area; null when there is none.
+  virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
 };
 
 Backend& CurrentBackend();

@@ -17,6 +17,7 @@ enum class ControlKind {
   kSpin,
   kIpAddress,
   kWebView,
+  kListView,
 };
 
 // Style flags a control may carry (a subset of the host's numbers).

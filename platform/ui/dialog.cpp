@@ -3,6 +3,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/data_exchange.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -29,19 +30,23 @@ std::unique_ptr<Control> Dialog::MakeControl(const ControlTemplate& entry) {
       return std::make_unique<IpAddress>(entry.id);
     case ControlKind::kWebView:
       return std::make_unique<WebView>(entry.id);
+    case ControlKind::kListView:
+      return std::make_unique<ListView>(entry.id);
   }
   return nullptr;
 }
 
-bool Dialog::CreateFromTemplate(Window* owner, bool modal) {
+bool Dialog::CreateFromTemplate(Window* owner, bool modal, const Rect* embedded_rect) {
   if (exists() || !IsUiThread()) return false;
   if (owner != nullptr && !owner->exists()) owner = nullptr;
   const Size units = DialogBaseUnits();
   const Rect client = DialogUnitsToPixels(Rect{0, 0, template_.cx, template_.cy}, units);
   SetText(template_.title);
-  Move(client);
+  Move(embedded_rect != nullptr ? *embedded_rect : client);
   SetTopmost(template_.topmost);
   modal_ = modal;
+  embedded_ = embedded_rect != nullptr;
+  if (embedded_) Show(true);
   Attach(owner, nullptr);
   std::unique_ptr<WindowPeer> peer = CurrentBackend().CreateTopLevelPeer(*this);
   if (!peer) {
@@ -88,6 +93,11 @@ bool Dialog::Create(Window* owner) {
   if (!CreateFromTemplate(owner, false)) return false;
   if (template_.visible) Show(true);
   return true;
+}
+
+bool Dialog::CreateEmbedded(Window& parent, const Rect& rect) {
+  if (!parent.exists()) return false;
+  return CreateFromTemplate(&parent, false, &rect);
 }
 
 void Dialog::EndDialog(int result) {

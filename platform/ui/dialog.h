@@ -36,6 +36,12 @@ class Dialog : public Window {
   // After DestroyWindow the same object can be created again.
   bool Create(Window* owner = nullptr);
 
+  // Creates the dialog as a child window of `parent`, without a frame, at
+  // `rect` (pixels in the parent's client area): a page inside another
+  // dialog. Runs OnInitDialog; shown unless hidden with Show(false).
+  bool CreateEmbedded(Window& parent, const Rect& rect);
+  bool embedded() const { return embedded_; }
+
   // Ends a modal run with `result` once control returns to the loop; a
   // modeless dialog is hidden.
   void EndDialog(int result);
@@ -91,14 +97,17 @@ class Dialog : public Window {
   virtual std::unique_ptr<Control> MakeControl(const ControlTemplate& entry);
 
   void OnSized() override;
+  // Replaces the template before the window is created.
+  void SetTemplate(DialogTemplate dialog_template) { template_ = std::move(dialog_template); }
 
  private:
-  bool CreateFromTemplate(Window* owner, bool modal);
+  bool CreateFromTemplate(Window* owner, bool modal, const Rect* embedded_rect = nullptr);
 
   DialogTemplate template_;
   std::vector<std::unique_ptr<Control>> controls_;
   bool in_modal_run_ = false;
   bool modal_ = false;
+  bool embedded_ = false;
   bool ending_ = false;
   int result_ = 0;
 };

@@ -29,6 +29,7 @@ inline constexpr MessageId kWmKeyUp = 0x0101;
 inline constexpr MessageId kWmInitDialog = 0x0110;
 inline constexpr MessageId kWmCommand = 0x0111;
 inline constexpr MessageId kWmTimer = 0x0113;
+inline constexpr MessageId kWmInitMenuPopup = 0x0117;
 inline constexpr MessageId kWmUser = 0x0400;
 // Internal: a closure handed to a window's thread (see PostTask).
 inline constexpr MessageId kWmRunTask = 0x7FF0;
@@ -56,6 +57,16 @@ inline constexpr int kVkEscape = 0x1B;
 inline constexpr int kVkTab = 0x09;
 inline constexpr int kVkF1 = 0x70;
 inline constexpr int kVkF5 = 0x74;
+inline constexpr int kVkSpace = 0x20;
+inline constexpr int kVkPrior = 0x21;  // Page Up
+inline constexpr int kVkNext = 0x22;   // Page Down
+inline constexpr int kVkEnd = 0x23;
+inline constexpr int kVkHome = 0x24;
+inline constexpr int kVkLeft = 0x25;
+inline constexpr int kVkUp = 0x26;
+inline constexpr int kVkRight = 0x27;
+inline constexpr int kVkDown = 0x28;
+inline constexpr int kVkDelete = 0x2E;
 // Letters and digits use their upper-case ASCII code ('A' is 0x41).
 
 // A rectangle in pixels: left/top inclusive, right/bottom exclusive.
@@ -67,6 +78,12 @@ struct Rect {
   int width() const { return right - left; }
   int height() const { return bottom - top; }
   bool operator==(const Rect&) const = default;
+};
+
+struct Point {
+  int x = 0;
+  int y = 0;
+  bool operator==(const Point&) const = default;
 };
 
 struct Size {

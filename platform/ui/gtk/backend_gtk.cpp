@@ -12,7 +12,9 @@
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tray_icon.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -122,13 +124,13 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* overlay() const { return overlay_; }
   GtkWidget* controls_layer() const { return controls_; }
 
- private:
+ public:
   // Each control gets exactly its rectangle, whatever its natural size.
   static void OnLayerAllocated(GtkWidget* layer, GdkRectangle* allocation, gpointer) {
     GList* children = gtk_container_get_children(GTK_CONTAINER(layer));
     for (GList* item = children; item != nullptr; item = item->next) {
       GtkWidget* child = GTK_WIDGET(item->data);
-      auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+      auto* control = static_cast<Window*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
       if (control == nullptr || !gtk_widget_get_visible(child)) continue;
       GtkAllocation rect{allocation->x + control->rect().left, allocation->y + control->rect().top,
                          std::max(control->rect().width(), 1), std::max(control->rect().height(), 1)};
@@ -137,8 +139,9 @@ class TopLevelPeer : public WindowPeer {
     g_list_free(children);
   }
 
+ private:
   static gboolean OnChildPosition(GtkOverlay*, GtkWidget* child, GdkRectangle* allocation, gpointer) {
-    auto* control = static_cast<Control*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
+    auto* control = static_cast<Window*>(g_object_get_data(G_OBJECT(child), "rlx-control"));
     if (control == nullptr) return FALSE;
     allocation->x = control->rect().left;
     allocation->y = control->rect().top;
@@ -201,6 +204,42 @@ TopLevelPeer* TopLevelPeerOf(Window* window) {
   return window != nullptr ? dynamic_cast<TopLevelPeer*>(window->peer()) : nullptr;
 }
 
+// A dialog inside another one (a property page): a layer of its own for its
+// controls, placed on its parent's layer at the page's rectangle.
+class EmbeddedPeer : public WindowPeer {
+ public:
+  explicit EmbeddedPeer(Window& window) : window_(window) {
+    layer_ = gtk_fixed_new();
+    g_object_ref_sink(layer_);
+    g_signal_connect_after(layer_, "size-allocate", G_CALLBACK(TopLevelPeer::OnLayerAllocated), nullptr);
+  }
+  ~EmbeddedPeer() override {
+    gtk_widget_destroy(layer_);
+    g_object_unref(layer_);
+  }
+  void Place() { PlaceWindow(window_, layer_); }
+  void Update(Change change) override {
+    switch (change) {
+      case Change::kVisible:
+        gtk_widget_set_visible(layer_, window_.visible());
+        break;
+      case Change::kEnabled:
+        gtk_widget_set_sensitive(layer_, window_.enabled());
+        break;
+      case Change::kRect:
+        gtk_widget_queue_resize(layer_);
+        break;
+      default:
+        break;
+    }
+  }
+  GtkWidget* layer() const { return layer_; }
+
+ private:
+  Window& window_;
+  GtkWidget* layer_ = nullptr;
+};
+
 int ResponseToId(int response, unsigned type) {
   switch (response) {
     case GTK_RESPONSE_OK:
@@ -237,11 +276,19 @@ class GtkBackend : public Backend {
 
   std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
     if (!started_) return nullptr;
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    if (dialog != nullptr && dialog->embedded()) {
+      auto peer = std::make_unique<EmbeddedPeer>(window);
+      peer->Place();
+      peer->Update(Change::kVisible);
+      return peer;
+    }
     return std::make_unique<TopLevelPeer>(window);
   }
 
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
     if (auto* view = dynamic_cast<WebView*>(&control)) return MakeWebViewPeer(*view);
+    if (auto* list = dynamic_cast<ListView*>(&control)) return MakeListViewPeer(*list);
     return MakeClassicControlPeer(control);
   }
 
@@ -325,6 +372,14 @@ class GtkBackend : public Backend {
   // whatever font the host uses.
   Size DialogBaseUnits() override { return Size{6, 13}; }
 
+  int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) override {
+    return started_ ? gtk::ShowPopupMenu(owner, menu, at) : 0;
+  }
+  Point CursorPosition() override { return started_ ? gtk::CursorPosition() : Point{}; }
+  std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) override {
+    return started_ ? gtk::MakeTrayIconPeer(icon) : nullptr;
+  }
+
  private:
   bool started_ = false;
 };
@@ -344,18 +399,30 @@ GtkWindow* GtkWindowOf(Hwnd hwnd) {
   return peer != nullptr ? GTK_WINDOW(peer->widget()) : nullptr;
 }
 
+void PlaceWindow(Window& window, GtkWidget* widget) {
+  g_object_set_data(G_OBJECT(widget), "rlx-control", &window);
+  Window* parent = window.parent();
+  if (auto* embedded = parent != nullptr ? dynamic_cast<EmbeddedPeer*>(parent->peer()) : nullptr) {
+    gtk_fixed_put(GTK_FIXED(embedded->layer()), widget, window.rect().left, window.rect().top);
+    return;
+  }
+  TopLevelPeer* peer = TopLevelPeerOf(parent);
+  if (peer == nullptr) return;
+  gtk_fixed_put(GTK_FIXED(peer->controls_layer()), widget, window.rect().left, window.rect().top);
+}
+
 void PlaceOnParent(Control& control, GtkWidget* widget) {
+  if (control.kind() != ControlKind::kWebView) {
+    PlaceWindow(control, widget);
+    return;
+  }
   g_object_set_data(G_OBJECT(widget), "rlx-control", &control);
   TopLevelPeer* peer = TopLevelPeerOf(control.parent());
   if (peer == nullptr) return;
-  if (control.kind() == ControlKind::kWebView) {
-    // Pages stay below the layer of controls, in creation order.
-    GtkOverlay* overlay = GTK_OVERLAY(peer->overlay());
-    gtk_overlay_add_overlay(overlay, widget);
-    gtk_overlay_reorder_overlay(overlay, peer->controls_layer(), -1);
-  } else {
-    gtk_fixed_put(GTK_FIXED(peer->controls_layer()), widget, control.rect().left, control.rect().top);
-  }
+  // Pages stay below the layer of controls, in creation order.
+  GtkOverlay* overlay = GTK_OVERLAY(peer->overlay());
+  gtk_overlay_add_overlay(overlay, widget);
+  gtk_overlay_reorder_overlay(overlay, peer->controls_layer(), -1);
 }
 
 std::uint32_t Snapshot::At(int x, int y) const {
@@ -363,6 +430,19 @@ std::uint32_t Snapshot::At(int x, int y) const {
   const std::size_t at =
       (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
   return static_cast<std::uint32_t>(rgb[at]) << 16 | static_cast<std::uint32_t>(rgb[at + 1]) << 8 | rgb[at + 2];
+}
+
+void PaintForTest(Window& top_level) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  if (peer == nullptr || !gtk_widget_get_visible(peer->widget())) return;
+  // A frame is due at once, so the pending work below lays out and paints
+  // the window on the screen, as the next frame would.
+  gtk_widget_queue_draw(peer->widget());
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(peer->widget());
+  gint64 painted = 0;
+  const gulong handler = clock != nullptr ? g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gint64* count) { ++*count; }), &painted) : 0;
+  while (clock != nullptr && painted == 0) g_main_context_iteration(nullptr, TRUE);
+  if (handler != 0) g_signal_handler_disconnect(clock, handler);
 }
 
 Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
@@ -420,6 +500,35 @@ int VirtualKeyOf(guint keyval) {
     case GDK_KEY_Alt_L:
     case GDK_KEY_Alt_R:
       return kVkMenu;
+    case GDK_KEY_space:
+      return kVkSpace;
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      return kVkPrior;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      return kVkNext;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      return kVkEnd;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      return kVkHome;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return kVkLeft;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return kVkUp;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return kVkRight;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return kVkDown;
+    case GDK_KEY_Delete:
+    case GDK_KEY_KP_Delete:
+      return kVkDelete;
     default:
       return 0;
   }

@@ -98,6 +98,7 @@ class ControlPeer : public WindowPeer {
         }
         break;
       case ControlKind::kWebView:
+      case ControlKind::kListView:
         return;
     }
     g_object_ref_sink(widget_);

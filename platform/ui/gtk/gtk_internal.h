@@ -4,11 +4,16 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <optional>
 
 #include "platform/ui/window.h"
 
 namespace platform::ui {
 class Control;
+class ListView;
+class Menu;
+class TrayIcon;
+class TrayIconPeer;
 class WebView;
 }  // namespace platform::ui
 
@@ -21,9 +26,17 @@ GtkWidget* OverlayOf(Window* window);
 GtkWindow* GtkWindowOf(Hwnd hwnd);
 // Puts `widget` for `control` on its parent's overlay, at the control's rect.
 void PlaceOnParent(Control& control, GtkWidget* widget);
+// Puts `widget` for a child window (a control, an embedded dialog) on the
+// layer of its parent (a top-level window or an embedded dialog).
+void PlaceWindow(Window& window, GtkWidget* widget);
 
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
+std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
+int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
+Point CursorPosition();
+// A GtkStatusIcon for `icon`; null when the desktop has no notification area.
+std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
 
 typedef struct _WebKitWebContext WebKitWebContext;
 // The one web context of the program's web views, with the res: scheme;

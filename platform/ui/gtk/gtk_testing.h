@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/list_view.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
@@ -23,9 +24,31 @@ bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.
 void FocusForTest(WebView& view);
 // Delivers a press and release of virtual key `vk` (letters, F1-F12, Esc,
-// Enter) to the top-level window, as the keyboard would; true when the
+// Enter, arrows, Home, End, Page Up/Down) to the top-level window, as the keyboard would; true when the
 // program consumed the press.
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
+
+// A press of the left (or right) mouse button on `row` of `list`, as the
+// mouse would deliver it; the list must be shown and the row in view.
+void ClickListRowForTest(ListView& list, int row, bool right);
+// A click (or a double click) on the header of `column`.
+void ClickListHeaderForTest(ListView& list, int column, bool twice);
+// The first row the list shows at its top edge (-1 when none).
+int ListTopRowForTest(ListView& list);
+
+// Runs the loop until the shown top-level window has laid out and painted
+// one frame on the screen: what showing its current state costs.
+void PaintForTest(Window& top_level);
+
+// While a popup menu is shown: chooses the item with command `id` (0
+// closes the menu without a choice); false when no menu is shown or it
+// has no such enabled item.
+bool ChooseShownMenuItemForTest(int id);
+bool MenuShownForTest();
+
+// Makes this program own (or give up) the X selection by which a
+// notification area announces itself, as a panel would.
+void ClaimNotificationAreaForTest(bool claim);
 
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {

@@ -481,6 +481,12 @@ bool SendKeyForTest(Window& top_level, int vk, bool ctrl) {
   if (vk >= kVkF1 && vk <= kVkF1 + 11) keyval = GDK_KEY_F1 + static_cast<guint>(vk - kVkF1);
   if (vk == kVkEscape) keyval = GDK_KEY_Escape;
   if (vk == kVkReturn) keyval = GDK_KEY_Return;
+  if (vk == kVkUp) keyval = GDK_KEY_Up;
+  if (vk == kVkDown) keyval = GDK_KEY_Down;
+  if (vk == kVkHome) keyval = GDK_KEY_Home;
+  if (vk == kVkEnd) keyval = GDK_KEY_End;
+  if (vk == kVkPrior) keyval = GDK_KEY_Page_Up;
+  if (vk == kVkNext) keyval = GDK_KEY_Page_Down;
   if (keyval == 0) return false;
   GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
   event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));

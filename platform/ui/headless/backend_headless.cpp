@@ -8,6 +8,7 @@
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/tray_icon.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui {
@@ -20,6 +21,10 @@ struct Recorder {
   std::vector<FileDialogOptions> file_dialogs;
   std::map<std::string, headless::FakePage> pages;
   std::vector<std::string> shown_windows;
+  std::deque<int> menu_choices;
+  std::vector<headless::ShownMenu> menus;
+  Point cursor;
+  bool notification_area = true;
 };
 
 Recorder& Rec() {
@@ -85,11 +90,18 @@ class FakeWebViewPeer : public WebViewPeer {
   WebView& view_;
 };
 
+class NullTrayPeer : public TrayIconPeer {
+ public:
+  void Update() override {}
+};
+
 class HeadlessBackend : public Backend {
  public:
   bool Start() override { return true; }
   void Stop() override { ClearKeyState(); }
   std::unique_ptr<WindowPeer> CreateTopLevelPeer(Window& window) override {
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    if (dialog != nullptr && dialog->embedded()) return std::make_unique<NullPeer>();
     return std::make_unique<TopLevelRecorder>(window);
   }
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
@@ -115,6 +127,18 @@ class HeadlessBackend : public Backend {
   }
   // The base units of the 8-point sans dialog font at 96 dots per inch.
   Size DialogBaseUnits() override { return Size{6, 13}; }
+  int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) override {
+    Rec().menus.push_back({owner, at, menu.items()});
+    if (Rec().menu_choices.empty()) return 0;
+    const int choice = Rec().menu_choices.front();
+    Rec().menu_choices.pop_front();
+    return choice;
+  }
+  Point CursorPosition() override { return Rec().cursor; }
+  std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
+    if (!Rec().notification_area) return nullptr;
+    return std::make_unique<NullTrayPeer>();
+  }
 };
 
 FakeWebViewPeer* PeerOf(const WebView& view) { return dynamic_cast<FakeWebViewPeer*>(view.peer()); }
@@ -136,6 +160,11 @@ const std::vector<std::string>& ShownWindows() { return Rec().shown_windows; }
 
 void QueueFileDialogAnswer(std::optional<std::string> path) { Rec().file_answers.push_back(std::move(path)); }
 const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs; }
+
+void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
+const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }
+void SetCursorPos(Point point) { Rec().cursor = point; }
+void SetNotificationArea(bool present) { Rec().notification_area = present; }
 
 void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
 

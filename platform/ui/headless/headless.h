@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_types.h"
 #include "platform/ui/web_view.h"
@@ -65,6 +66,23 @@ void PageCallsExternal(WebView& view, const std::string& method, std::vector<Pag
 // Shorthands for page arguments.
 PageArg Str(const std::string& text);
 PageArg Num(double number);
+
+// Popup menus: the next one answers command `id` (0: closed without a
+// choice); unscripted menus close without a choice. Each shown menu is
+// recorded with its items as they were shown (after the update step).
+void QueueMenuChoice(int id);
+struct ShownMenu {
+  Hwnd owner = kNoWindow;
+  std::optional<Point> at;
+  std::vector<MenuItem> items;
+};
+const std::vector<ShownMenu>& ShownMenus();
+// Where GetCursorPos says the pointer is.
+void SetCursorPos(Point point);
+
+// Whether the desktop has a notification area (at first it has): while it
+// has none, TrayIcon::Add fails.
+void SetNotificationArea(bool present);
 
 // A key press (and release) in `dialog`: the key table holds `vk` (and
 // `also_held`, e.g. kVkControl) during the press. True when consumed.

@@ -1,0 +1,453 @@
+#include "platform/ui/list_view.h"
+
+#include <algorithm>
+#include <set>
+
+namespace platform::ui {
+namespace {
+
+// Without a backend that measures text (the headless one), a character is
+// as wide as the dialog font's average (bold one pixel more).
+constexpr int kModelCharWidth = 6;
+// Space around a cell's text, and the small image before column 0's text.
+constexpr int kCellPadding = 12;
+constexpr int kImageSpace = kSmallIconSize + 4;
+// The model's own metrics for paging without a backend.
+constexpr int kModelRowHeight = 17;
+constexpr int kModelHeaderHeight = 18;
+
+bool IsNavigationKey(int vk) {
+  switch (vk) {
+    case kVkUp:
+    case kVkDown:
+    case kVkHome:
+    case kVkEnd:
+    case kVkPrior:
+    case kVkNext:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ListView::ListView(int id) : Control(ControlKind::kListView, id) {}
+
+// The peer reads the rows while it goes, so it goes first.
+ListView::~ListView() { DestroyWindow(); }
+
+ListViewPeer* ListView::list_peer() const { return dynamic_cast<ListViewPeer*>(peer()); }
+
+LResult ListView::SendNotify(NotifyHeader* header, int code) {
+  header->from = hwnd();
+  header->id = id();
+  header->code = code;
+  LResult result = 0;
+  if (reflector_ && reflector_(*header, &result)) return result;
+  return NotifyParentRecord(header, code);
+}
+
+// ---- columns
+
+int ListView::InsertColumn(int index, const std::string& title, int width, ColumnAlign align) {
+  index = std::clamp(index, 0, column_count());
+  columns_.insert(columns_.begin() + index, ListColumn{title, std::max(width, 0), align});
+  for (auto& row : rows_) {
+    if (static_cast<int>(row->texts.size()) > index) row->texts.insert(row->texts.begin() + index, std::string());
+  }
+  if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  return index;
+}
+
+bool ListView::DeleteColumn(int index) {
+  if (index < 0 || index >= column_count()) return false;
+  columns_.erase(columns_.begin() + index);
+  for (auto& row : rows_) {
+    if (static_cast<int>(row->texts.size()) > index) row->texts.erase(row->texts.begin() + index);
+  }
+  if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  return true;
+}
+
+int ListView::CellWidth(int row, int column) const {
+  const std::string text = GetItemText(row, column);
+  ListViewPeer* p = list_peer();
+  int width = p != nullptr ? p->TextWidth(text, false) : static_cast<int>(text.size()) * kModelCharWidth;
+  width += kCellPadding;
+  if (column == 0 && images_ != nullptr) width += kImageSpace;
+  return width;
+}
+
+int ListView::TitleWidth(int column) const {
+  const std::string& title = columns_.at(static_cast<std::size_t>(column)).title;
+  const bool bold = look_.styled_header;
+  ListViewPeer* p = list_peer();
+  const int width = p != nullptr ? p->TextWidth(title, bold)
+                                 : static_cast<int>(title.size()) * (kModelCharWidth + (bold ? 1 : 0));
+  return width + kCellPadding;
+}
+
+bool ListView::SetColumnWidth(int index, int width) {
+  if (index < 0 || index >= column_count()) return false;
+  if (width == kAutoSize) {
+    width = 0;
+    for (int row = 0; row < item_count(); ++row) width = std::max(width, CellWidth(row, index));
+  } else if (width == kAutoSizeUseHeader) {
+    width = TitleWidth(index);
+    if (index == column_count() - 1) {
+      int others = 0;
+      for (int c = 0; c < index; ++c) others += columns_[static_cast<std::size_t>(c)].width;
+      width = std::max(width, rect().width() - others);
+    }
+  } else if (width < 0) {
+    return false;
+  }
+  columns_[static_cast<std::size_t>(index)].width = width;
+  if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  return true;
+}
+
+int ListView::GetColumnWidth(int index) const {
+  return index >= 0 && index < column_count() ? columns_[static_cast<std::size_t>(index)].width : 0;
+}
+
+void ListView::UserSetColumnWidth(int column, int width) {
+  if (column >= 0 && column < column_count()) columns_[static_cast<std::size_t>(column)].width = width;
+}
+
+// ---- rows
+
+int ListView::InsertItem(int index, const std::string& text, int image) {
+  index = std::clamp(index, 0, item_count());
+  auto row = std::make_unique<Row>();
+  row->texts.push_back(text);
+  row->image = image;
+  rows_.insert(rows_.begin() + index, std::move(row));
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->RowInserted(index);
+  }
+  return index;
+}
+
+bool ListView::SetItemText(int row, int column, const std::string& text) {
+  if (!ValidRow(row) || column < 0 || (column >= column_count() && column > 0)) return false;
+  auto& texts = rows_[static_cast<std::size_t>(row)]->texts;
+  if (static_cast<int>(texts.size()) <= column) texts.resize(static_cast<std::size_t>(column) + 1);
+  if (texts[static_cast<std::size_t>(column)] == text) return true;
+  texts[static_cast<std::size_t>(column)] = text;
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->RowChanged(row);
+  }
+  return true;
+}
+
+std::string ListView::GetItemText(int row, int column) const {
+  if (!ValidRow(row) || column < 0) return {};
+  const auto& texts = rows_[static_cast<std::size_t>(row)]->texts;
+  return column < static_cast<int>(texts.size()) ? texts[static_cast<std::size_t>(column)] : std::string();
+}
+
+bool ListView::SetItemData(int row, std::uintptr_t data) {
+  if (!ValidRow(row)) return false;
+  rows_[static_cast<std::size_t>(row)]->data = data;
+  return true;
+}
+
+std::uintptr_t ListView::GetItemData(int row) const {
+  return ValidRow(row) ? rows_[static_cast<std::size_t>(row)]->data : 0;
+}
+
+bool ListView::SetItemImage(int row, int image) {
+  if (!ValidRow(row)) return false;
+  rows_[static_cast<std::size_t>(row)]->image = image;
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->RowChanged(row);
+  }
+  return true;
+}
+
+int ListView::GetItemImage(int row) const { return ValidRow(row) ? rows_[static_cast<std::size_t>(row)]->image : -1; }
+
+bool ListView::DeleteItem(int row) {
+  if (!ValidRow(row)) return false;
+  rows_.erase(rows_.begin() + row);
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->RowDeleted(row);
+  }
+  top_ = std::clamp(top_, 0, std::max(item_count() - 1, 0));
+  return true;
+}
+
+void ListView::DeleteAllItems() {
+  rows_.clear();
+  top_ = 0;
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->Reset();
+  }
+}
+
+int ListView::FindItemByData(std::uintptr_t data, int start) const {
+  for (int row = std::max(start + 1, 0); row < item_count(); ++row) {
+    if (rows_[static_cast<std::size_t>(row)]->data == data) return row;
+  }
+  return -1;
+}
+
+void ListView::ReplaceAllRows(std::vector<ListRow> rows) {
+  std::set<std::uintptr_t> selected;
+  bool has_focus = false;
+  std::uintptr_t focused = 0;
+  for (const auto& row : rows_) {
+    if ((row->state & kStateSelected) != 0) selected.insert(row->data);
+    if ((row->state & kStateFocused) != 0) {
+      has_focus = true;
+      focused = row->data;
+    }
+  }
+  std::vector<std::unique_ptr<Row>> fresh;
+  fresh.reserve(rows.size());
+  for (ListRow& source : rows) {
+    auto row = std::make_unique<Row>();
+    row->texts = std::move(source.texts);
+    row->data = source.data;
+    row->image = source.image;
+    if (selected.count(row->data) != 0) row->state |= kStateSelected;
+    if (has_focus && row->data == focused) {
+      row->state |= kStateFocused;
+      has_focus = false;  // one focus row
+    }
+    fresh.push_back(std::move(row));
+  }
+  rows_ = std::move(fresh);
+  top_ = std::clamp(top_, 0, std::max(item_count() - 1, 0));
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->Reset();
+  }
+}
+
+void ListView::SetImageList(ImageList* images) {
+  images_ = images;
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->Reset();
+  }
+}
+
+// ---- selection and focus
+
+void ListView::ChangeStates(int row, unsigned state, unsigned mask) {
+  if (single_selection() && (mask & kStateSelected) != 0 && (state & kStateSelected) != 0 && row < 0) {
+    // "Select every row" in a single-selection list selects the first.
+    row = item_count() > 0 ? 0 : -1;
+    if (row < 0) return;
+  }
+  std::vector<ListViewNotify> changes;
+  auto set = [&](int index, unsigned new_state) {
+    Row& r = *rows_[static_cast<std::size_t>(index)];
+    if (r.state == new_state) return;
+    ListViewNotify change;
+    change.item = index;
+    change.old_state = r.state;
+    change.new_state = new_state;
+    change.data = r.data;
+    r.state = new_state;
+    changes.push_back(change);
+  };
+  for (int index = 0; index < item_count(); ++index) {
+    Row& r = *rows_[static_cast<std::size_t>(index)];
+    unsigned next = r.state;
+    if (row < 0 || index == row) {
+      next = (r.state & ~mask) | (state & mask);
+    } else {
+      // One focus row; one selected row in a single-selection list.
+      if ((mask & state & kStateFocused) != 0) next &= ~kStateFocused;
+      if ((mask & state & kStateSelected) != 0 && single_selection()) next &= ~kStateSelected;
+    }
+    set(index, next);
+  }
+  if (changes.empty()) return;
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->SelectionChanged();
+  }
+  const Hwnd self = hwnd();
+  for (ListViewNotify& change : changes) {
+    if (!IsWindow(self)) return;
+    SendNotify(&change.header, kLvnItemChanged);
+  }
+}
+
+bool ListView::SetItemState(int row, unsigned state, unsigned mask) {
+  if (row != -1 && !ValidRow(row)) return false;
+  ChangeStates(row, state, mask);
+  return true;
+}
+
+unsigned ListView::GetItemState(int row, unsigned mask) const {
+  return ValidRow(row) ? rows_[static_cast<std::size_t>(row)]->state & mask : 0;
+}
+
+int ListView::selected_count() const {
+  return static_cast<int>(std::count_if(rows_.begin(), rows_.end(),
+                                        [](const auto& r) { return (r->state & kStateSelected) != 0; }));
+}
+
+int ListView::GetNextSelected(int start) const {
+  for (int row = std::max(start + 1, 0); row < item_count(); ++row) {
+    if ((rows_[static_cast<std::size_t>(row)]->state & kStateSelected) != 0) return row;
+  }
+  return -1;
+}
+
+int ListView::focus_row() const {
+  for (int row = 0; row < item_count(); ++row) {
+    if ((rows_[static_cast<std::size_t>(row)]->state & kStateFocused) != 0) return row;
+  }
+  return -1;
+}
+
+void ListView::SelectOnly(int row) {
+  // Clearing first reports the rows that lose the selection before the
+  // one that gains it, as the host's list does.
+  const Hwnd self = hwnd();
+  ChangeStates(-1, 0, kStateSelected);
+  if (row >= 0 && IsWindow(self)) ChangeStates(row, kStateSelected | kStateFocused, kStateSelected | kStateFocused);
+}
+
+// ---- scrolling
+
+int ListView::count_per_page() const {
+  return std::max(1, (rect().height() - kModelHeaderHeight) / kModelRowHeight);
+}
+
+bool ListView::EnsureVisible(int row) {
+  if (!ValidRow(row)) return false;
+  const int page = count_per_page();
+  if (row < top_) top_ = row;
+  if (row >= top_ + page) top_ = row - page + 1;
+  if (ListViewPeer* p = list_peer()) p->ScrollTo(row);
+  return true;
+}
+
+// ---- drawing
+
+void ListView::SetRedraw(bool redraw) {
+  if (redraw == redraw_) return;
+  redraw_ = redraw;
+  ListViewPeer* p = list_peer();
+  if (p == nullptr) return;
+  if (redraw) {
+    p->Reset();
+  } else {
+    p->Freeze();
+  }
+}
+
+void ListView::SetLook(const ListLook& look) {
+  look_ = look;
+  Window::Notify(Change::kValue);
+}
+
+RowColours ListView::CustomDraw(int row) {
+  if (!ValidRow(row)) return {};
+  CustomDrawNotify record;
+  record.item = row;
+  record.data = rows_[static_cast<std::size_t>(row)]->data;
+  record.state = rows_[static_cast<std::size_t>(row)]->state;
+  SendNotify(&record.header, kNmCustomDraw);
+  return RowColours{record.text, record.background, record.highlight};
+}
+
+// ---- sorting
+
+bool ListView::SortItems(CompareFunc compare, std::uintptr_t key) {
+  if (compare == nullptr) return false;
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [&](const auto& a, const auto& b) { return compare(a->data, b->data, key) < 0; });
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->Reset();
+  }
+  return true;
+}
+
+// ---- the user
+
+void ListView::UserClick(int row, int column, Point point, Click click, bool ctrl) {
+  if (!enabled() || !exists()) return;
+  if (!ValidRow(row)) row = -1;
+  const Hwnd self = hwnd();
+  ItemActivateNotify record;
+  record.item = row;
+  record.subitem = row >= 0 ? column : 0;
+  record.point = point;
+  switch (click) {
+    case Click::kLeft:
+      if (row >= 0 && ctrl && !single_selection()) {
+        const unsigned selected = GetItemState(row, kStateSelected) ^ kStateSelected;
+        ChangeStates(row, selected | kStateFocused, kStateSelected | kStateFocused);
+      } else {
+        SelectOnly(row);
+      }
+      if (IsWindow(self)) SendNotify(&record.header, kNmClick);
+      break;
+    case Click::kRight:
+      if (row >= 0 && GetItemState(row, kStateSelected) == 0) SelectOnly(row);
+      if (IsWindow(self)) SendNotify(&record.header, kNmRClick);
+      break;
+    case Click::kDouble:
+      SendNotify(&record.header, kNmDblClk);
+      break;
+  }
+}
+
+void ListView::UserKeyDown(int vk) {
+  if (!enabled() || !exists()) return;
+  const Hwnd self = hwnd();
+  KeyDownNotify record;
+  record.vk = vk;
+  SendNotify(&record.header, kLvnKeyDown);
+  if (!IsWindow(self) || !IsNavigationKey(vk) || item_count() == 0) return;
+  const int focus = focus_row();
+  const int last = item_count() - 1;
+  int target = focus;
+  switch (vk) {
+    case kVkUp:
+      target = focus < 0 ? 0 : focus - 1;
+      break;
+    case kVkDown:
+      target = focus + 1;
+      break;
+    case kVkHome:
+      target = 0;
+      break;
+    case kVkEnd:
+      target = last;
+      break;
+    case kVkPrior:
+      target = focus - count_per_page();
+      break;
+    case kVkNext:
+      target = focus < 0 ? count_per_page() - 1 : focus + count_per_page();
+      break;
+    default:
+      break;
+  }
+  target = std::clamp(target, 0, last);
+  SelectOnly(target);
+  if (IsWindow(self)) EnsureVisible(target);
+}
+
+void ListView::UserHeaderClick(int column) {
+  if (column < 0 || column >= column_count()) return;
+  ColumnNotify record;
+  record.column = column;
+  SendNotify(&record.header, kLvnColumnClick);
+}
+
+void ListView::UserHeaderDoubleClick(int column) {
+  if (column < 0 || column >= column_count()) return;
+  ColumnNotify record;
+  record.column = column;
+  SendNotify(&record.header, kHdnItemDblClick);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,83 @@
+#include "platform/ui/program_icon.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "platform/fs/path_map.h"
+
+namespace platform::ui {
+namespace {
+
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string Canonical(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return error ? path.string() : resolved.string();
+}
+
+// Host program -> icon source, from every desktop entry with an icon.
+const std::map<std::string, std::string>& DesktopIcons() {
+  static const std::map<std::string, std::string> icons = [] {
+    std::map<std::string, std::string> found;
+    GList* apps = g_app_info_get_all();
+    for (GList* it = apps; it != nullptr; it = it->next) {
+      auto* app = G_APP_INFO(it->data);
+      const char* executable = g_app_info_get_executable(app);
+      GIcon* icon = g_app_info_get_icon(app);
+      if (executable == nullptr || icon == nullptr) continue;
+      gchar* program = g_path_is_absolute(executable) ? g_strdup(executable) : g_find_program_in_path(executable);
+      if (program == nullptr) continue;
+      std::string source;
+      if (G_IS_THEMED_ICON(icon)) {
+        const gchar* const* names = g_themed_icon_get_names(G_THEMED_ICON(icon));
+        if (names != nullptr && names[0] != nullptr) source = names[0];
+      } else if (G_IS_FILE_ICON(icon)) {
+        if (gchar* file = g_file_get_path(g_file_icon_get_file(G_FILE_ICON(icon)))) {
+          source = file;
+          g_free(file);
+        }
+      }
+      if (!source.empty()) found.emplace(Canonical(program), source);
+      g_free(program);
+    }
+    g_list_free_full(apps, g_object_unref);
+    return found;
+  }();
+  return icons;
+}
+
+bool OnHostDrive(std::string_view path) {
+  return !path.empty() && (path[0] == '/' || (path.size() >= 2 && path[1] == ':' && (path[0] == 'Z' || path[0] == 'z')));
+}
+
+}  // namespace
+
+std::string ProgramIconSource(std::string_view path) {
+  if (!OnHostDrive(path)) return kGenericProgramIcon;
+  const std::filesystem::path host = HostPathOf(path);
+  if (host.empty()) return kGenericExecutableIcon;
+  auto it = DesktopIcons().find(Canonical(host));
+  return it != DesktopIcons().end() ? it->second : kGenericExecutableIcon;
+}
+
+int ProgramIcons::IconIndex(std::string_view path) {
+  const std::string key = Folded(path);
+  auto known = by_path_.find(key);
+  if (known != by_path_.end()) return known->second;
+  const std::string source = ProgramIconSource(path);
+  auto shared = by_source_.find(source);
+  const int index = shared != by_source_.end() ? shared->second : images_.Add(source);
+  by_source_.emplace(source, index);
+  by_path_.emplace(key, index);
+  return index;
+}
+
+}  // namespace platform::ui

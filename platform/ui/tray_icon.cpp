@@ -1,0 +1,44 @@
+#include "platform/ui/tray_icon.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
+
+namespace platform::ui {
+
+TrayIcon::~TrayIcon() { Remove(); }
+
+bool TrayIcon::Add(Hwnd owner, int id, MessageId callback, const std::string& icon, const std::string& tip) {
+  if (shown() || !IsWindow(owner)) return false;
+  owner_ = owner;
+  id_ = id;
+  callback_ = callback;
+  icon_ = icon;
+  tip_ = tip;
+  peer_ = CurrentBackend().CreateTrayIcon(*this);
+  return shown();
+}
+
+bool TrayIcon::Modify(const std::string& icon, const std::string& tip) {
+  if (!shown()) return false;
+  icon_ = icon;
+  tip_ = tip;
+  peer_->Update();
+  return true;
+}
+
+bool TrayIcon::Remove() {
+  if (!shown()) return false;
+  peer_.reset();
+  return true;
+}
+
+void TrayIcon::UserDoubleClick() { Report(kWmLButtonDblClk); }
+
+void TrayIcon::UserRightButtonUp() { Report(kWmRButtonUp); }
+
+void TrayIcon::Report(LParam mouse_message) {
+  if (shown() && callback_ != 0) PostMessage(owner_, callback_, static_cast<WParam>(id_), mouse_message);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,239 @@
+#include "platform/ui/list_view.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "tests/support/ui_fixture.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr int kList = 1001;
+constexpr int kSingle = 1002;
+
+DialogTemplate ListTemplate() {
+  DialogTemplate t;
+  t.cx = 200;
+  t.cy = 150;
+  // 200 x 140 units are 300 x 228 pixels: 12 rows of the model's metrics.
+  t.controls = {{ControlKind::kListView, kList, "", 0, 0, 200, 140, 0},
+                {ControlKind::kListView, kSingle, "", 0, 0, 100, 40, kStyleSingleSel}};
+  return t;
+}
+
+// One notification as the parent saw it, with what the list showed then.
+struct Seen {
+  int code = 0;
+  int item = -1;
+  int vk = 0;
+  int focus_then = -1;
+  Point point;
+  bool operator==(const Seen&) const = default;
+};
+
+class ListDialog : public Dialog {
+ public:
+  ListDialog() : Dialog(ListTemplate()) {}
+  ListView* list() { return Item<ListView>(kList); }
+  std::vector<Seen> seen;
+
+ protected:
+  LResult OnNotify(const NotifyHeader& header) override {
+    if (header.id != kList || header.code == kNmCustomDraw) return 0;
+    Seen s{header.code, -1, 0, list()->focus_row(), {}};
+    if (header.code == kLvnKeyDown) s.vk = reinterpret_cast<const KeyDownNotify&>(header).vk;
+    if (header.code == kLvnItemChanged) s.item = reinterpret_cast<const ListViewNotify&>(header).item;
+    if (header.code == kNmClick || header.code == kNmRClick || header.code == kNmDblClk) {
+      const auto& click = reinterpret_cast<const ItemActivateNotify&>(header);
+      s.item = click.item;
+      s.point = click.point;
+    }
+    if (header.code == kLvnColumnClick) s.item = reinterpret_cast<const ColumnNotify&>(header).column;
+    seen.push_back(s);
+    return 0;
+  }
+};
+
+// Rows of a process list; the item data is the index into this table.
+struct Proc {
+  const char* name;
+  int pid;
+};
+constexpr Proc kProcs[] = {{"svchost.exe", 880}, {"explorer.exe", 1504}, {"Agent.exe", 12},
+                           {"svchost.exe", 412}, {"browser.exe", 2210}};
+
+// Key: the column (0 name, 1 pid), plus 0x100 for descending order.
+int CompareProcs(std::uintptr_t a, std::uintptr_t b, std::uintptr_t key) {
+  const Proc& pa = kProcs[a];
+  const Proc& pb = kProcs[b];
+  int order = (key & 0xFF) == 0 ? std::string(pa.name).compare(pb.name) : pa.pid - pb.pid;
+  return (key & 0x100) != 0 ? -order : order;
+}
+
+class ListViewTest : public rlx_test::UiTest {
+ protected:
+  void SetUp() override {
+    rlx_test::UiTest::SetUp();
+    ASSERT_TRUE(dialog_.Create());
+    list_ = dialog_.list();
+    list_->InsertColumn(0, "Name", 100);
+    list_->InsertColumn(1, "PID", 50, ColumnAlign::kRight);
+  }
+  void TearDown() override {
+    dialog_.DestroyWindow();
+    rlx_test::UiTest::TearDown();
+  }
+  void FillProcs() {
+    for (std::size_t i = 0; i < std::size(kProcs); ++i) {
+      const int row = list_->InsertItem(static_cast<int>(i), kProcs[i].name);
+      list_->SetItemText(row, 1, std::to_string(kProcs[i].pid));
+      list_->SetItemData(row, i);
+    }
+  }
+  std::vector<std::string> Column(int column) {
+    std::vector<std::string> out;
+    for (int row = 0; row < list_->item_count(); ++row) out.push_back(list_->GetItemText(row, column));
+    return out;
+  }
+  void Fill(int count) {
+    list_->SetRedraw(false);
+    for (int i = 0; i < count; ++i) {
+      list_->InsertItem(i, "row " + std::to_string(i));
+      list_->SetItemData(i, static_cast<std::uintptr_t>(i));
+    }
+    list_->SetRedraw(true);
+  }
+
+  ListDialog dialog_;
+  ListView* list_ = nullptr;
+};
+
+TEST_F(ListViewTest, SortsByTheCallersKeyStablyAndSelectionFollowsTheRows) {
+  FillProcs();
+  list_->SetItemState(1, kStateSelected | kStateFocused, kStateSelected | kStateFocused);  // explorer.exe
+  ASSERT_TRUE(list_->SortItems(CompareProcs, 0));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"Agent.exe", "browser.exe", "explorer.exe", "svchost.exe",
+                                                 "svchost.exe"}));
+  // Equal names keep their order: 880 was inserted before 412.
+  EXPECT_EQ(list_->GetItemText(3, 1), "880");
+  EXPECT_EQ(list_->GetNextSelected(), 2);
+  EXPECT_EQ(list_->focus_row(), 2);
+  EXPECT_EQ(list_->GetItemData(2), 1u);
+
+  ASSERT_TRUE(list_->SortItems(CompareProcs, 1 | 0x100));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"2210", "1504", "880", "412", "12"}));
+  EXPECT_EQ(list_->GetItemText(list_->GetNextSelected(), 0), "explorer.exe");
+  EXPECT_FALSE(list_->SortItems(nullptr, 0));
+}
+
+TEST_F(ListViewTest, KeyDownReachesTheParentBeforeTheSelectionMoves) {
+  Fill(30);
+  list_->UserClick(3, 0, Point{5, 60}, ListView::Click::kLeft);
+  dialog_.seen.clear();
+  list_->UserKeyDown(kVkDown);
+  // The key first, while row 3 still has the focus; then row 3 loses the
+  // selection and row 4 gains it.
+  ASSERT_GE(dialog_.seen.size(), 3u);
+  EXPECT_EQ(dialog_.seen[0], (Seen{kLvnKeyDown, -1, kVkDown, 3, {}}));
+  EXPECT_EQ(dialog_.seen[1].code, kLvnItemChanged);
+  EXPECT_EQ(dialog_.seen[1].item, 3);
+  EXPECT_EQ(dialog_.seen.back().item, 4);
+  EXPECT_EQ(list_->focus_row(), 4);
+  EXPECT_EQ(list_->selected_count(), 1);
+
+  // Paging and the ends keep the focus row in view.
+  struct Case {
+    int vk;
+    int focus;
+    int top;
+  };
+  const int page = list_->count_per_page();
+  for (const Case& c : {Case{kVkEnd, 29, 30 - page}, Case{kVkPrior, 29 - page, 29 - page},
+                        Case{kVkHome, 0, 0}, Case{kVkUp, 0, 0}, Case{kVkNext, page, 1}}) {
+    list_->UserKeyDown(c.vk);
+    EXPECT_EQ(list_->focus_row(), c.focus) << c.vk;
+    EXPECT_EQ(list_->GetNextSelected(), c.focus) << c.vk;
+    EXPECT_EQ(list_->top_index(), c.top) << c.vk;
+  }
+  // Any other key is only reported.
+  dialog_.seen.clear();
+  list_->UserKeyDown(kVkDelete);
+  EXPECT_EQ(dialog_.seen, (std::vector<Seen>{{kLvnKeyDown, -1, kVkDelete, page, {}}}));
+}
+
+TEST_F(ListViewTest, ClicksSelectAndReportRowAndPosition) {
+  FillProcs();
+  list_->UserClick(1, 0, Point{10, 40}, ListView::Click::kLeft);
+  list_->UserClick(3, 1, Point{80, 75}, ListView::Click::kLeft, /*ctrl=*/true);
+  EXPECT_EQ(list_->selected_count(), 2);
+  // A right click on a selected row keeps the selection; on another row it
+  // selects that row alone, before the parent hears of it.
+  dialog_.seen.clear();
+  list_->UserClick(3, 1, Point{80, 75}, ListView::Click::kRight);
+  EXPECT_EQ(list_->selected_count(), 2);
+  EXPECT_EQ(dialog_.seen, (std::vector<Seen>{{kNmRClick, 3, 0, 3, Point{80, 75}}}));
+  list_->UserClick(0, 0, Point{4, 20}, ListView::Click::kRight);
+  EXPECT_EQ(list_->selected_count(), 1);
+  EXPECT_EQ(dialog_.seen.back(), (Seen{kNmRClick, 0, 0, 0, Point{4, 20}}));
+  list_->UserClick(0, 0, Point{4, 20}, ListView::Click::kDouble);
+  EXPECT_EQ(dialog_.seen.back().code, kNmDblClk);
+  // A click in the empty space below the rows clears the selection.
+  list_->UserClick(-1, 0, Point{4, 200}, ListView::Click::kLeft);
+  EXPECT_EQ(list_->selected_count(), 0);
+  EXPECT_EQ(dialog_.seen.back(), (Seen{kNmClick, -1, 0, 0, Point{4, 200}}));
+  list_->UserHeaderClick(1);
+  EXPECT_EQ(dialog_.seen.back(), (Seen{kLvnColumnClick, 1, 0, 0, {}}));
+}
+
+TEST_F(ListViewTest, SingleSelectionListKeepsOneRow) {
+  ListView* single = dialog_.Item<ListView>(kSingle);
+  single->InsertColumn(0, "Zone", 60);
+  for (int i = 0; i < 3; ++i) single->InsertItem(i, "zone");
+  single->UserClick(0, 0, {}, ListView::Click::kLeft);
+  single->UserClick(2, 0, {}, ListView::Click::kLeft, /*ctrl=*/true);
+  EXPECT_EQ(single->selected_count(), 1);
+  EXPECT_EQ(single->GetNextSelected(), 2);
+  single->SetItemState(-1, kStateSelected, kStateSelected);
+  EXPECT_EQ(single->selected_count(), 1);
+}
+
+TEST_F(ListViewTest, ReplacingAllRowsKeepsSelectionByItemDataAndTheTopRow) {
+  Fill(100);
+  list_->SetItemState(40, kStateSelected | kStateFocused, kStateSelected | kStateFocused);
+  list_->SetItemState(42, kStateSelected, kStateSelected);
+  list_->EnsureVisible(60);
+  const int top = list_->top_index();
+  ASSERT_GT(top, 0);
+  // The refresh lost row 42 and put a new row first.
+  std::vector<ListRow> rows;
+  rows.push_back({{"new"}, 1000, -1});
+  for (int i = 0; i < 100; ++i) {
+    if (i != 42) rows.push_back({{"row " + std::to_string(i), "x"}, static_cast<std::uintptr_t>(i), -1});
+  }
+  list_->ReplaceAllRows(std::move(rows));
+  EXPECT_EQ(list_->item_count(), 100);
+  EXPECT_EQ(list_->selected_count(), 1);
+  EXPECT_EQ(list_->GetItemData(list_->GetNextSelected()), 40u);
+  EXPECT_EQ(list_->focus_row(), 41);
+  EXPECT_EQ(list_->top_index(), top);
+  EXPECT_EQ(list_->GetItemText(1, 1), "x");
+}
+
+TEST_F(ListViewTest, ColumnsAndRowsKeepTheirTexts) {
+  FillProcs();
+  list_->InsertColumn(1, "User", 40);
+  EXPECT_EQ(list_->GetItemText(0, 2), "880");
+  EXPECT_EQ(list_->GetItemText(0, 1), "");
+  EXPECT_TRUE(list_->DeleteItem(0));
+  EXPECT_EQ(list_->GetItemText(0, 0), "explorer.exe");
+  EXPECT_EQ(list_->FindItemByData(3), 2);
+  EXPECT_EQ(list_->FindItemByData(3, 2), -1);
+  EXPECT_FALSE(list_->SetItemText(0, 7, "beyond the columns"));
+  list_->DeleteAllItems();
+  EXPECT_EQ(list_->item_count(), 0);
+  EXPECT_EQ(list_->focus_row(), -1);
+}
+
+}  // namespace
+}  // namespace platform::ui

@@ -1,0 +1,73 @@
+#include "platform/ui/tray_icon.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/ui/dialog.h"
+#include "tests/support/ui_fixture.h"
+
+namespace platform::ui {
+namespace {
+
+constexpr MessageId kTrayNotify = kWmUser + 5;
+constexpr int kIconId = 100;
+
+// The owner: records the callbacks it receives.
+class Owner : public Dialog {
+ public:
+  Owner() : Dialog(DialogTemplate{}) {}
+  std::vector<std::pair<WParam, LParam>> callbacks;
+  LResult WindowProc(Message& message) override {
+    if (message.id == kTrayNotify) callbacks.emplace_back(message.wparam, message.lparam);
+    return Dialog::WindowProc(message);
+  }
+};
+
+class TrayIconTest : public rlx_test::UiTest {
+ protected:
+  void SetUp() override {
+    rlx_test::UiTest::SetUp();
+    ASSERT_TRUE(owner_.Create());
+  }
+  void TearDown() override {
+    icon_.Remove();
+    owner_.DestroyWindow();
+    rlx_test::UiTest::TearDown();
+  }
+  Owner owner_;
+  TrayIcon icon_;
+};
+
+TEST_F(TrayIconTest, AddingFailsWithoutANotificationAreaAndSucceedsOnceThereIsOne) {
+  headless::SetNotificationArea(false);
+  EXPECT_FALSE(icon_.Add(owner_.hwnd(), kIconId, kTrayNotify, "shield", "running..."));
+  EXPECT_FALSE(icon_.shown());
+  EXPECT_FALSE(icon_.Modify("shield", "tip"));
+  EXPECT_FALSE(icon_.Remove());
+
+  headless::SetNotificationArea(true);  // the panel has started
+  ASSERT_TRUE(icon_.Add(owner_.hwnd(), kIconId, kTrayNotify, "shield", "running..."));
+  EXPECT_FALSE(icon_.Add(owner_.hwnd(), kIconId, kTrayNotify, "shield", "again"));  // shown already
+  EXPECT_TRUE(icon_.Modify("shield-alert", "blocked"));
+  EXPECT_EQ(icon_.icon(), "shield-alert");
+  EXPECT_EQ(icon_.tip(), "blocked");
+  EXPECT_TRUE(icon_.Remove());
+  EXPECT_FALSE(icon_.shown());
+}
+
+TEST_F(TrayIconTest, DoubleClickAndRightButtonReachTheOwnerAsItsCallback) {
+  ASSERT_TRUE(icon_.Add(owner_.hwnd(), kIconId, kTrayNotify, "shield", "tip"));
+  icon_.UserDoubleClick();
+  icon_.UserRightButtonUp();
+  PumpPendingMessages();
+  const std::vector<std::pair<WParam, LParam>> expected = {{kIconId, kWmLButtonDblClk}, {kIconId, kWmRButtonUp}};
+  EXPECT_EQ(owner_.callbacks, expected);
+  // A removed icon reports nothing.
+  icon_.Remove();
+  icon_.UserDoubleClick();
+  PumpPendingMessages();
+  EXPECT_EQ(owner_.callbacks.size(), 2u);
+}
+
+}  // namespace
+}  // namespace platform::ui
