@@ -104,9 +104,15 @@ TEST_F(StatsScenarioTest, OpensTrafficClosesAndRefusalsEndInTheStoresAndTheLog) 
       EngineEvent::Refused(kProtoUdpOut, 53, 701, 1, 0x0A000003, 0),
       EngineEvent::Totals({100, 200, 3, 4, 5, 6}),
   });
+  // The totals are the last event: the history takes them first, the
+  // daily log's line follows.
   ASSERT_TRUE(Eventually([&] {
     std::lock_guard guard(BandwidthLock);
     return History5Min.samples(1)[0] == 200;
+  }));
+  ASSERT_TRUE(Eventually([&] {
+    const std::vector<std::string> lines = LogLines();
+    return !lines.empty() && lines.back() == "100 200";
   }));
 
   {
