@@ -57,23 +57,40 @@ std::uint32_t ReadEntryCount(const RegKey& list) {
 
 bool FindEntry(const RegKey& list, platform::RegAccess access,
                const std::function<bool(const RegKey&)>& matches, RegKey* entry) {
-  const std::uint32_t count = ReadEntryCount(list);
-  platform::RegKeyInfo info;
-  const bool dense = list.QueryInfo(&info) == platform::kSuccess && count <= info.sub_keys;
-  // A list with no more indices than keys is walked by index; a sparse one
-  // by the keys it has, so a lone high key costs one step, not billions.
-  std::vector<std::uint32_t> indices;
-  if (!dense) indices = ExistingEntries(list, count);
-  const std::uint32_t steps = dense ? count : static_cast<std::uint32_t>(indices.size());
-  for (std::uint32_t step = 0; step < steps; ++step) {
-    RegKey candidate;
-    if (list.OpenSubKey(EntryKeyName(dense ? step : indices[step]), access, &candidate) != platform::kSuccess)
-      continue;
-    if (!matches(candidate)) continue;
+  bool found = false;
+  VisitEntries(list, 0, access, [&](std::uint32_t, RegKey& candidate) {
+    if (!matches(candidate)) return true;
     *entry = std::move(candidate);
-    return true;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::uint32_t VisitEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access,
+                           const std::function<bool(std::uint32_t, RegKey&)>& visit) {
+  const std::uint32_t count = ReadEntryCount(list);
+  if (from >= count) return count;
+  // A range with no more indices than keys is walked by index; a sparse one
+  // by the keys it has, so a lone high key costs one step, not billions. A
+  // short range needs no count of the keys (which costs one step per key).
+  constexpr std::uint32_t kShortRange = 64;
+  platform::RegKeyInfo info;
+  const bool dense = count - from <= kShortRange ||
+                     (list.QueryInfo(&info) == platform::kSuccess && count - from <= info.sub_keys);
+  std::vector<std::uint32_t> indices;
+  if (!dense) {
+    indices = ExistingEntries(list, count);
+    indices.erase(indices.begin(), std::lower_bound(indices.begin(), indices.end(), from));
   }
-  return false;
+  const std::uint32_t steps = dense ? count - from : static_cast<std::uint32_t>(indices.size());
+  for (std::uint32_t step = 0; step < steps; ++step) {
+    const std::uint32_t index = dense ? from + step : indices[step];
+    RegKey candidate;
+    if (list.OpenSubKey(EntryKeyName(index), access, &candidate) != platform::kSuccess) continue;
+    if (!visit(index, candidate)) break;
+  }
+  return count;
 }
 
 bool ListRewrite::AddEntry(RegKey* entry) {

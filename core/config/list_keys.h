@@ -33,6 +33,14 @@ std::uint32_t ReadEntryCount(const platform::RegKey& list);
 bool FindEntry(const platform::RegKey& list, platform::RegAccess access,
                const std::function<bool(const platform::RegKey&)>& matches, platform::RegKey* entry);
 
+// Calls `visit` with the index and key of each entry key of `list` from
+// index `from` on, in index order below ReadEntryCount, that opens with
+// `access`, until it returns false; missing keys are skipped. The work is
+// bounded by the entry keys that exist. Returns the ReadEntryCount it
+// walked to.
+std::uint32_t VisitEntries(const platform::RegKey& list, std::uint32_t from, platform::RegAccess access,
+                           const std::function<bool(std::uint32_t, platform::RegKey&)>& visit);
+
 // One list rewrite in progress, handed to the store's entry writer.
 class ListRewrite {
  public:
