@@ -10,9 +10,9 @@
 #include <string>
 
 #include "bench/support/bench_prefix.h"
-#include "core/util/registry_values.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/request_matching.h"
+#include "core/util/registry_values.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/transaction.h"
 
@@ -37,7 +37,8 @@ CAppRequest RequestOf(std::uint32_t index) {
 Sha1Digest DigestOf(std::uint32_t index) {
   Sha1Digest digest{};
   digest[0] = 0xAB;
-  for (int b = 0; b < 4; ++b) digest[static_cast<std::size_t>(16 + b)] = static_cast<std::uint8_t>(index >> (8 * b));
+  for (int b = 0; b < 4; ++b)
+    digest[static_cast<std::size_t>(16 + b)] = static_cast<std::uint8_t>(index >> (8 * b));
   return digest;
 }
 
@@ -57,7 +58,8 @@ bool FillCache(std::uint32_t entries) {
   for (std::uint32_t i = have; i < entries; ++i) {
     RegKey entry;
     const Sha1Digest digest = DigestOf(i);
-    if (cache.CreateSubKey(std::to_string(i), platform::kKeyAllAccess, nullptr, &entry, nullptr) != kSuccess ||
+    if (cache.CreateSubKey(std::to_string(i), platform::kKeyAllAccess, nullptr, &entry, nullptr) !=
+            kSuccess ||
         entry.SetValue("SHA1", platform::kRegBinary, digest.data(), 20) != kSuccess ||
         entry.SetValue("NumAllowed", platform::kRegDword, &allowed, 4) != kSuccess)
       return false;

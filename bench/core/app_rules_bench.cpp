@@ -95,8 +95,8 @@ void BM_ReadAppRulesAfterForeignCommit(benchmark::State& state) {
     while (read(request[0], &c, 1) == 1) {
       platform::RegKey key;
       ++port;
-      const bool ok = platform::RegKey::Open(platform::RegRoot::kLocalMachine, rule_key, platform::kKeySetValue,
-                                             &key) == platform::kSuccess &&
+      const bool ok = platform::RegKey::Open(platform::RegRoot::kLocalMachine, rule_key,
+                                             platform::kKeySetValue, &key) == platform::kSuccess &&
                       key.SetValue("PortEnd", platform::kRegDword, &port, 4) == platform::kSuccess;
       if (write(done[1], ok ? "y" : "n", 1) != 1) break;
     }

@@ -140,6 +140,11 @@ bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
   const CAppRule* entry_head = nullptr;  // first record of the current entry
   RegKey entry;
   std::uint32_t rule_index = 0;
+  // An entry's Num, once all its records are written.
+  auto finish_entry = [&] {
+    return entry_head == nullptr ||
+           WriteRegDword(entry, "Num", entry_head->type == kRuleList ? rule_index : 0) == platform::kSuccess;
+  };
   for (const CAppRule& rule : rules) {
     if (rule.type == kRuleDropped) continue;
     // Consecutive rule-list records of one program and parent (compared
@@ -149,6 +154,7 @@ bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
                            !platform::EqualsNoCase(rule.filename, entry_head->filename) ||
                            !platform::EqualsNoCase(rule.parent_filename, entry_head->parent_filename);
     if (new_entry) {
+      if (!finish_entry()) return false;
       entry_head = &rule;
       if (!rewrite.AddEntry(&entry) || !WriteEntryHead(entry, rule)) return false;
       rule_index = 0;
@@ -161,9 +167,8 @@ bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
         return false;
       ++rule_index;
     }
-    if (WriteRegDword(entry, "Num", rule.type == kRuleList ? rule_index : 0) != platform::kSuccess) return false;
   }
-  return true;
+  return finish_entry();
 }
 
 }  // namespace

@@ -113,8 +113,8 @@ bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_pat
   if (transaction.status() != platform::kSuccess) return false;
   RegKey list;
   if (RegKey::Create(platform::RegRoot::kLocalMachine, list_path,
-                     platform::kKeyRead | platform::kKeyWrite | platform::kDelete, security.attributes(), &list,
-                     nullptr) != platform::kSuccess)
+                     platform::kKeyRead | platform::kKeyWrite | platform::kDelete, security.attributes(),
+                     &list, nullptr) != platform::kSuccess)
     return false;
 
   // Walk the keys that exist rather than every index below the count: a

@@ -87,10 +87,11 @@ class CacheIndex {
       first_.clear();
       scanned_ = 0;
     }
-    scanned_ = VisitEntries(cache, scanned_, platform::kKeyRead, [&](std::uint32_t index, platform::RegKey& entry) {
-      first_.emplace(ReadDigest(entry, "SHA1"), index);
-      return true;
-    });
+    scanned_ =
+        VisitEntries(cache, scanned_, platform::kKeyRead, [&](std::uint32_t index, platform::RegKey& entry) {
+          first_.emplace(ReadDigest(entry, "SHA1"), index);
+          return true;
+        });
     prefix_ = std::move(prefix);
     change_count_ = count;
     valid_ = counted;
@@ -100,7 +101,7 @@ class CacheIndex {
   bool valid_ = false;
   std::filesystem::path prefix_;  // whose hive the index describes
   std::uint64_t change_count_ = 0;
-  std::uint32_t scanned_ = 0;  // the entry count read at the last look
+  std::uint32_t scanned_ = 0;                                        // the entry count read at the last look
   std::unordered_map<Sha1Digest, std::uint32_t, DigestHash> first_;  // digest -> first entry holding it
 };
 

@@ -554,13 +554,16 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
-    if (const StoredValue* existing = node->FindValue(name)) {
+    // The mirror equals the database here (the writer caught up under the
+    // write lock), so it tells whether the row exists.
+    const StoredValue* existing = node->FindValue(name);
+    if (existing != nullptr) {
       value.name = existing->name;  // the name keeps the case it was created with
       value.order = existing->order;
     } else {
       value.order = node->values.empty() ? 0 : node->values.back().order + 1;
     }
-    if (Status s = store_.PutValue(key, value); s != kSuccess) return s;
+    if (Status s = store_.PutValue(key, value, existing == nullptr); s != kSuccess) return s;
     changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
