@@ -3,7 +3,8 @@
 //    (target for 10,000: under 5 ms), and 1,000 rules right after another
 //    process committed a change of one rule (target: under 1 ms);
 //  - WriteAppRules of 100, 1,000 and 10,000 rules, committed durably
-//    (targets: 1,000 under 50 ms, 10,000 under 500 ms).
+//    (targets: 1,000 under 50 ms, 10,000 under 500 ms): the same rules
+//    again, and rules whose ports all changed since the last write.
 // The rules belong to programs of four rules each, with distinct ports so
 // that none is dropped. The prefix is a fresh folder under $TMPDIR (or
 // /tmp), so the durable commits measure that file system's fsync.
@@ -71,6 +72,36 @@ void BM_WriteAppRules(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WriteAppRules)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with every rule's ports changed from one write to the next, so
+// every write commits a change to every rule key.
+void BM_WriteAppRulesAllChanged(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  int keys = StoreRules(static_cast<int>(state.range(0)));
+  const std::vector<CAppRule> source = MakeRules(static_cast<int>(state.range(0)));
+  std::uint16_t shift = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    shift = shift == 0 ? 20000 : 0;
+    std::vector<CAppRule> rules = source;
+    for (CAppRule& rule : rules) {
+      rule.ports.first = static_cast<std::uint16_t>(rule.ports.first + shift);
+      rule.ports.last = rule.ports.first;
+    }
+    state.ResumeTiming();
+    if (!WriteAppRules(rules, keys)) {
+      state.SkipWithError("the write failed");
+      break;
+    }
+    keys = static_cast<int>(source.size() / 4);
+  }
+}
+BENCHMARK(BM_WriteAppRulesAllChanged)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A child process changes the port of one rule (one value of one rule
 // key, one commit) on request; the timed part is this process's next

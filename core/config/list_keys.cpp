@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/registry_values.h"
+#include "platform/base/crt.h"
 #include "platform/registry/transaction.h"
 
 using platform::RegKey;
@@ -95,13 +96,52 @@ std::uint32_t VisitEntries(const RegKey& list, std::uint32_t from, platform::Reg
 
 bool ListRewrite::AddEntry(RegKey* entry) {
   const std::string name = EntryKeyName(count_);
-  if (count_ >= fresh_from_) {
-    const platform::Status removed = list_.DeleteTree(name);
-    if (removed != platform::kSuccess && removed != platform::kErrorFileNotFound) return false;
-  }
+  const platform::Status removed = list_.DeleteTree(name);
+  if (removed != platform::kSuccess && removed != platform::kErrorFileNotFound) return false;
   if (list_.CreateSubKey(name, platform::kKeyWrite, security_, entry, nullptr) != platform::kSuccess)
     return false;
   ++count_;
+  return true;
+}
+
+bool ListRewrite::KeepEntry(RegKey* entry) {
+  if (list_.CreateSubKey(EntryKeyName(count_), platform::kKeyRead | platform::kKeyWrite | platform::kDelete,
+                         security_, entry, nullptr) != platform::kSuccess)
+    return false;
+  ++count_;
+  return true;
+}
+
+bool RemoveOtherValues(const RegKey& key, std::span<const std::string_view> keep) {
+  platform::RegKeyInfo info;
+  if (key.QueryInfo(&info) != platform::kSuccess) return false;
+  // The usual case: the key holds exactly the values just written.
+  if (info.values == keep.size()) return true;
+  auto kept = [&](std::string_view name) {
+    return std::any_of(keep.begin(), keep.end(),
+                       [&](std::string_view kept_name) { return platform::EqualsNoCase(kept_name, name); });
+  };
+  std::vector<std::string> doomed;
+  std::string name;
+  for (std::uint32_t i = 0; key.EnumValue(i, &name, nullptr, nullptr) == platform::kSuccess; ++i)
+    if (!kept(name)) doomed.push_back(name);
+  for (const std::string& value : doomed)
+    if (key.DeleteValue(value) != platform::kSuccess) return false;
+  return true;
+}
+
+bool RemoveOtherSubKeys(const RegKey& key, std::uint32_t keep) {
+  platform::RegKeyInfo info;
+  if (key.QueryInfo(&info) != platform::kSuccess) return false;
+  if (info.sub_keys == 0) return true;
+  std::vector<std::string> doomed;
+  std::string name;
+  for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == platform::kSuccess; ++i) {
+    std::uint32_t index = 0;
+    if (!EntryIndexOf(name, &index) || index >= keep) doomed.push_back(name);
+  }
+  for (const std::string& sub_key : doomed)
+    if (key.DeleteTree(sub_key) != platform::kSuccess) return false;
   return true;
 }
 
@@ -117,15 +157,16 @@ bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_pat
                      &list, nullptr) != platform::kSuccess)
     return false;
 
-  // Walk the keys that exist rather than every index below the count: a
-  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
   const std::uint32_t doomed_below =
       std::max(static_cast<std::uint32_t>(std::max(old_key_count, 0)), ReadRegDword(list, "Num", 0));
-  for (std::uint32_t index : ExistingEntries(list, doomed_below))
-    if (list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
-
-  ListRewrite rewrite(list, doomed_below, security.attributes());
+  // The old entries stay until the new ones are written, so that a writer
+  // may keep them in place (KeepEntry); AddEntry clears each it takes.
+  ListRewrite rewrite(list, security.attributes());
   if (!write_entries(rewrite)) return false;
+  // Walk the keys that exist rather than every index below the count: a
+  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
+  for (std::uint32_t index : ExistingEntries(list, doomed_below))
+    if (index >= rewrite.count() && list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
   if (WriteRegDword(list, "Num", rewrite.count()) != platform::kSuccess) return false;
   return transaction.Commit() == platform::kSuccess;
 }

@@ -608,6 +608,10 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     // The mirror equals the database here (the writer caught up under the
     // write lock), so it tells whether the row exists.
     const StoredValue* existing = node->FindValue(name);
+    // Writing what the value holds changes nothing: no statement, no
+    // commit, no log row (a list rewrite that keeps its entries in place
+    // pays only for what differs).
+    if (existing != nullptr && existing->type == type && existing->data == value.data) return kSuccess;
     if (existing != nullptr) {
       value.name = existing->name;  // the name keeps the case it was created with
       value.order = existing->order;
