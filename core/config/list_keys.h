@@ -2,8 +2,9 @@
 // network rules, and the answer counters' Cache): each keeps `Num` in its
 // list key and one entry key per entry, named by the decimal index "0",
 // "1", ... A reader reads the entries below ReadEntryCount; a rewrite is
-// RewriteList: the store's lock, one registry Transaction, the old entry
-// keys deleted, the entries written, Num, the commit.
+// RewriteList: the store's lock, one registry Transaction, the entries
+// written over the old ones, the old entry keys left over deleted, Num,
+// the commit.
 #pragma once
 
 #include <cstdint>
