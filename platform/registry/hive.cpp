@@ -66,11 +66,15 @@ const StoredValue* FindValueHinted(const KeyNode* node, std::string_view name) {
   thread_local const KeyNode* hint_node = nullptr;
   thread_local std::size_t hint_next = 0;
   const std::vector<StoredValue>& values = node->values;
-  if (hint_node == node && hint_next < values.size()) {
-    const StoredValue& guess = values[hint_next];
-    if (guess.name.size() == name.size() && RegNameEqual(guess.name, name)) {
-      ++hint_next;
-      return &guess;
+  if (hint_node == node) {
+    // The next value, then the same one again (a size query and a read).
+    for (std::size_t guess : {hint_next, hint_next - 1}) {
+      if (guess >= values.size()) continue;
+      const StoredValue& value = values[guess];
+      if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
+        hint_next = guess + 1;
+        return &value;
+      }
     }
   }
   for (std::size_t i = 0; i < values.size(); ++i) {
