@@ -1,6 +1,11 @@
 #include "core/config/app_rules_normalize.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/base/crt.h"
 
@@ -11,10 +16,6 @@ bool IsDrivePath(const std::string& path) { return path.size() > 2 && path[1] ==
 bool IsWholeEntry(std::uint8_t type) { return type >= kRuleTrusted && type <= kRuleTimes; }
 
 bool AnyParent(const std::string& parent) { return !parent.empty() && parent[0] == '-'; }
-
-bool SameProgramAndParent(const CAppRule& a, const CAppRule& b) {
-  return a.filename == b.filename && a.parent_filename == b.parent_filename;
-}
 
 bool SameAnswer(const CAppRule& a, const CAppRule& b) {
   return a.response == b.response && a.limited == b.limited && a.num_conn == b.num_conn;
@@ -39,66 +40,111 @@ bool Covers(const CAppRule& outer, const CAppRule& inner) {
          inner.protocol.IsSubsetOf(outer.protocol);
 }
 
+// The indices of the records in groups of equal `key_of(record)`, each
+// group in increasing index order. The passes below only ever compare
+// records of one group, and records of different groups never affect each
+// other, so a pass run group by group, in the same order within each
+// group, marks exactly what it would over all pairs.
+using Groups = std::vector<std::vector<std::size_t>>;
+
+struct ViewPairHash {
+  std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
+    const std::hash<std::string_view> hash;
+    return hash(key.first) * 31 + hash(key.second);
+  }
+};
+
+// By program path without case (ASCII, as EqualsNoCase compares).
+Groups GroupByProgram(std::span<const CAppRule> rules) {
+  std::unordered_map<std::string, std::size_t> group_of;
+  Groups groups;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto [at, added] = group_of.emplace(platform::ToLowerAscii(rules[i].filename), groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(i);
+  }
+  return groups;
+}
+
+// By program and parent path with case. The views point into `rules`,
+// whose names must not change while the groups are built.
+Groups GroupByProgramAndParent(std::span<const CAppRule> rules) {
+  std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, ViewPairHash> group_of;
+  Groups groups;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto [at, added] = group_of.emplace(
+        std::pair<std::string_view, std::string_view>(rules[i].filename, rules[i].parent_filename),
+        groups.size());
+    if (added) groups.emplace_back();
+    groups[at->second].push_back(i);
+  }
+  return groups;
+}
+
 void MarkEmptyNames(std::span<CAppRule> rules) {
   for (CAppRule& rule : rules)
     if (rule.filename.empty() || rule.parent_filename.empty()) rule.type = kRuleDropped;
 }
 
 void ShareParents(std::span<CAppRule> rules) {
-  for (std::size_t s = rules.size(); s-- > 1;) {
-    if (rules[s].type == kRuleDropped) continue;
-    for (std::size_t k = 0; k < s; ++k) {
-      CAppRule& earlier = rules[k];
-      CAppRule& later = rules[s];
-      if (earlier.type == kRuleDropped || !platform::EqualsNoCase(earlier.filename, later.filename)) continue;
-      if (!AnyParent(earlier.parent_filename) && AnyParent(later.parent_filename)) {
-        later.parent_filename = earlier.parent_filename;
-        later.sha1_parent = earlier.sha1_parent;
-      } else if (!AnyParent(later.parent_filename) && AnyParent(earlier.parent_filename)) {
-        earlier.parent_filename = later.parent_filename;
-        earlier.sha1_parent = later.sha1_parent;
+  for (const std::vector<std::size_t>& group : GroupByProgram(rules)) {
+    for (std::size_t s = group.size(); s-- > 1;) {
+      CAppRule& later = rules[group[s]];
+      if (later.type == kRuleDropped) continue;
+      for (std::size_t k = 0; k < s; ++k) {
+        CAppRule& earlier = rules[group[k]];
+        if (earlier.type == kRuleDropped) continue;
+        if (!AnyParent(earlier.parent_filename) && AnyParent(later.parent_filename)) {
+          later.parent_filename = earlier.parent_filename;
+          later.sha1_parent = earlier.sha1_parent;
+        } else if (!AnyParent(later.parent_filename) && AnyParent(earlier.parent_filename)) {
+          earlier.parent_filename = later.parent_filename;
+          earlier.sha1_parent = later.sha1_parent;
+        }
       }
     }
   }
 }
 
-void MarkReplacedByEntries(std::span<CAppRule> rules) {
-  for (std::size_t s = rules.size(); s-- > 1;) {
-    if (!IsWholeEntry(rules[s].type)) continue;
-    for (std::size_t k = 0; k < s; ++k)
-      if (SameProgramAndParent(rules[k], rules[s])) rules[k].type = kRuleDropped;
+void MarkReplacedByEntries(std::span<CAppRule> rules, const Groups& groups) {
+  for (const std::vector<std::size_t>& group : groups) {
+    for (std::size_t s = group.size(); s-- > 1;) {
+      if (!IsWholeEntry(rules[group[s]].type)) continue;
+      for (std::size_t k = 0; k < s; ++k) rules[group[k]].type = kRuleDropped;
+    }
   }
 }
 
-void MarkDuplicates(std::span<CAppRule> rules) {
-  for (std::size_t s = rules.size(); s-- > 1;) {
-    CAppRule& later = rules[s];
-    if (later.type != kRuleList) continue;
-    for (std::size_t k = 0; k < s; ++k) {
-      CAppRule& earlier = rules[k];
-      if (!SameProgramAndParent(earlier, later)) continue;
-      if (IsWholeEntry(earlier.type)) {
-        later.type = kRuleDropped;
-        break;
-      }
-      if (!earlier.protocol.Intersects(later.protocol)) continue;
-      const bool same_place = earlier.ports.IsEqual(later.ports) &&
-                              SameAddressName(earlier.address, later.address) &&
-                              earlier.address.IsSameRange(later.address);
-      if (same_place) {
-        // Of two rules for the same place, the one with fewer protocol bits
-        // goes, the earlier one when the masks are equal; a rule that
-        // answers differently is never dropped for another.
-        if (!SameAnswer(earlier, later)) continue;
-        if (earlier.protocol.IsSubsetOf(later.protocol))
-          earlier.type = kRuleDropped;
-        else if (later.protocol.IsSubsetOf(earlier.protocol))
+void MarkDuplicates(std::span<CAppRule> rules, const Groups& groups) {
+  for (const std::vector<std::size_t>& group : groups) {
+    for (std::size_t s = group.size(); s-- > 1;) {
+      CAppRule& later = rules[group[s]];
+      if (later.type != kRuleList) continue;
+      for (std::size_t k = 0; k < s; ++k) {
+        CAppRule& earlier = rules[group[k]];
+        if (IsWholeEntry(earlier.type)) {
           later.type = kRuleDropped;
-      } else if (earlier.type == kRuleList && later.type == kRuleList) {
-        if (Covers(later, earlier))
-          earlier.type = kRuleDropped;
-        else if (Covers(earlier, later))
-          later.type = kRuleDropped;
+          break;
+        }
+        if (!earlier.protocol.Intersects(later.protocol)) continue;
+        const bool same_place = earlier.ports.IsEqual(later.ports) &&
+                                SameAddressName(earlier.address, later.address) &&
+                                earlier.address.IsSameRange(later.address);
+        if (same_place) {
+          // Of two rules for the same place, the one with fewer protocol
+          // bits goes, the earlier one when the masks are equal; a rule that
+          // answers differently is never dropped for another.
+          if (!SameAnswer(earlier, later)) continue;
+          if (earlier.protocol.IsSubsetOf(later.protocol))
+            earlier.type = kRuleDropped;
+          else if (later.protocol.IsSubsetOf(earlier.protocol))
+            later.type = kRuleDropped;
+        } else if (earlier.type == kRuleList && later.type == kRuleList) {
+          if (Covers(later, earlier))
+            earlier.type = kRuleDropped;
+          else if (Covers(earlier, later))
+            later.type = kRuleDropped;
+        }
       }
     }
   }
@@ -107,16 +153,27 @@ void MarkDuplicates(std::span<CAppRule> rules) {
 }  // namespace
 
 void RefreshAppRulePaths(std::span<CAppRule> rules, std::span<const CZone> zones) {
+  // Programs have many rules and share parents: each distinct path is
+  // looked up on disk once.
+  std::unordered_map<std::string, std::string> long_paths;
+  auto long_path = [&](std::string* path) {
+    if (!IsDrivePath(*path)) return;
+    auto found = long_paths.find(*path);
+    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path)).first;
+    *path = found->second;
+  };
   for (CAppRule& rule : rules) {
     if (rule.address.kind == kAddrZone) rule.address.SetZone(std::string(rule.address.zone_name), zones);
-    if (IsDrivePath(rule.filename)) rule.filename = GetLongPath(rule.filename);
-    if (IsDrivePath(rule.parent_filename)) rule.parent_filename = GetLongPath(rule.parent_filename);
+    long_path(&rule.filename);
+    long_path(&rule.parent_filename);
   }
 }
 
 void MarkDroppedAppRules(std::span<CAppRule> rules) {
   MarkEmptyNames(rules);
   ShareParents(rules);
-  MarkReplacedByEntries(rules);
-  MarkDuplicates(rules);
+  // Parents are settled now; the groups hold for both passes.
+  const Groups groups = GroupByProgramAndParent(rules);
+  MarkReplacedByEntries(rules, groups);
+  MarkDuplicates(rules, groups);
 }

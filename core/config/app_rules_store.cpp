@@ -1,7 +1,9 @@
 #include "core/config/app_rules_store.h"
 
 #include <algorithm>
+#include <array>
 #include <mutex>
+#include <string_view>
 
 #include "core/config/app_rules_normalize.h"
 #include "core/config/config_keys.h"
@@ -136,10 +138,40 @@ bool WriteEntryHead(const RegKey& entry, const CAppRule& rule) {
 
 // Writes the records not dropped as the entries of the rewrite; false when
 // a key or value could not be written.
+// What an entry key and a rule key hold besides what the writers above
+// write goes, so a key kept from the old list ends up as a fresh one would.
+bool RemoveOtherEntryValues(const RegKey& entry, const CAppRule& head) {
+  std::vector<std::string_view> names = {"Type", "Filename", "SHA1", "ParentFilename", "SHA1Parent", "Num"};
+  if (head.type == kRuleUntil) names.push_back("TillTime");
+  if (head.type == kRuleTimes) names.push_back("NumTimes");
+  return RemoveOtherValues(entry, names);
+}
+
+bool RemoveOtherRuleValues(const RegKey& key, const CAppRule& rule) {
+  std::size_t count = 0;
+  const auto address = AddrSideValueNames(rule.address, kRuleAddrValueNames, &count);
+  std::array<std::string_view, 10> names{};
+  std::copy_n(address.begin(), count, names.begin());
+  for (std::string_view name : {"PortStart", "PortEnd", "Flags", "Protocol", "Response", "NumConn"})
+    names[count++] = name;
+  return RemoveOtherValues(key, std::span(names.data(), count)) && RemoveOtherSubKeys(key, 0);
+}
+
+// Writes the records not dropped as the entries of the rewrite, in place
+// of the old entries with the same index; false when a key or value could
+// not be written.
 bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
+  constexpr platform::RegAccess kKeyAccess = platform::kKeyRead | platform::kKeyWrite | platform::kDelete;
   const CAppRule* entry_head = nullptr;  // first record of the current entry
   RegKey entry;
   std::uint32_t rule_index = 0;
+  // An entry's Num, once all its records are written, and nothing else.
+  auto finish_entry = [&] {
+    if (entry_head == nullptr) return true;
+    const bool list = entry_head->type == kRuleList;
+    return WriteRegDword(entry, "Num", list ? rule_index : 0) == platform::kSuccess &&
+           RemoveOtherEntryValues(entry, *entry_head) && RemoveOtherSubKeys(entry, list ? rule_index : 0);
+  };
   for (const CAppRule& rule : rules) {
     if (rule.type == kRuleDropped) continue;
     // Consecutive rule-list records of one program and parent (compared
@@ -149,21 +181,21 @@ bool WriteStoredRules(std::span<const CAppRule> rules, ListRewrite& rewrite) {
                            !platform::EqualsNoCase(rule.filename, entry_head->filename) ||
                            !platform::EqualsNoCase(rule.parent_filename, entry_head->parent_filename);
     if (new_entry) {
+      if (!finish_entry()) return false;
       entry_head = &rule;
-      if (!rewrite.AddEntry(&entry) || !WriteEntryHead(entry, rule)) return false;
+      if (!rewrite.KeepEntry(&entry) || !WriteEntryHead(entry, rule)) return false;
       rule_index = 0;
     }
     if (rule.type == kRuleList) {
       RegKey key;
-      if (entry.CreateSubKey(EntryKeyName(rule_index), platform::kKeyWrite, rewrite.security(), &key,
-                             nullptr) != platform::kSuccess ||
-          !WriteRuleKey(key, rule))
+      if (entry.CreateSubKey(EntryKeyName(rule_index), kKeyAccess, rewrite.security(), &key, nullptr) !=
+              platform::kSuccess ||
+          !WriteRuleKey(key, rule) || !RemoveOtherRuleValues(key, rule))
         return false;
       ++rule_index;
     }
-    if (WriteRegDword(entry, "Num", rule.type == kRuleList ? rule_index : 0) != platform::kSuccess) return false;
   }
-  return true;
+  return finish_entry();
 }
 
 }  // namespace

@@ -42,10 +42,13 @@ bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
 // Normalises `rules` in place (zone ranges, long paths, shared parents,
 // superseded and contained rules marked kRuleDropped; see
 // app_rules_normalize.h) and rewrites the whole tree from the records not
-// dropped, in array order. The old entry keys (0 .. old_key_count - 1, and
-// any further ones the stored Num counts) are removed and the new ones
-// written in one registry transaction (RewriteList): readers see the old
-// list or the new one, and a crash leaves one of them whole. False when
+// dropped, in array order. The new entries are written over the old entry
+// keys of the same index (what they held beyond the new entry removed, so
+// the tree is as a fresh write leaves it, and values that stay the same
+// cost no write), and the old entry keys left over (below old_key_count or
+// the stored Num) are removed, in one registry transaction (RewriteList):
+// readers see the old list or the new one, and a crash leaves one of them
+// whole. False when
 // nothing was written (a key or value could not be written, or the commit
 // failed): the old list stays whole.
 // Callers announce the change themselves. Any thread; takes AppRulesLock.

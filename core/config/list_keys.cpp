@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/util/registry_values.h"
+#include "platform/base/crt.h"
 #include "platform/registry/transaction.h"
 
 using platform::RegKey;
@@ -57,34 +58,90 @@ std::uint32_t ReadEntryCount(const RegKey& list) {
 
 bool FindEntry(const RegKey& list, platform::RegAccess access,
                const std::function<bool(const RegKey&)>& matches, RegKey* entry) {
-  const std::uint32_t count = ReadEntryCount(list);
-  platform::RegKeyInfo info;
-  const bool dense = list.QueryInfo(&info) == platform::kSuccess && count <= info.sub_keys;
-  // A list with no more indices than keys is walked by index; a sparse one
-  // by the keys it has, so a lone high key costs one step, not billions.
-  std::vector<std::uint32_t> indices;
-  if (!dense) indices = ExistingEntries(list, count);
-  const std::uint32_t steps = dense ? count : static_cast<std::uint32_t>(indices.size());
-  for (std::uint32_t step = 0; step < steps; ++step) {
-    RegKey candidate;
-    if (list.OpenSubKey(EntryKeyName(dense ? step : indices[step]), access, &candidate) != platform::kSuccess)
-      continue;
-    if (!matches(candidate)) continue;
+  bool found = false;
+  VisitEntries(list, 0, access, [&](std::uint32_t, RegKey& candidate) {
+    if (!matches(candidate)) return true;
     *entry = std::move(candidate);
-    return true;
+    found = true;
+    return false;
+  });
+  return found;
+}
+
+std::uint32_t VisitEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access,
+                           const std::function<bool(std::uint32_t, RegKey&)>& visit) {
+  const std::uint32_t count = ReadEntryCount(list);
+  if (from >= count) return count;
+  // A range with no more indices than keys is walked by index; a sparse one
+  // by the keys it has, so a lone high key costs one step, not billions. A
+  // short range needs no count of the keys (which costs one step per key).
+  constexpr std::uint32_t kShortRange = 64;
+  platform::RegKeyInfo info;
+  const bool dense = count - from <= kShortRange ||
+                     (list.QueryInfo(&info) == platform::kSuccess && count - from <= info.sub_keys);
+  std::vector<std::uint32_t> indices;
+  if (!dense) {
+    indices = ExistingEntries(list, count);
+    indices.erase(indices.begin(), std::lower_bound(indices.begin(), indices.end(), from));
   }
-  return false;
+  const std::uint32_t steps = dense ? count - from : static_cast<std::uint32_t>(indices.size());
+  for (std::uint32_t step = 0; step < steps; ++step) {
+    const std::uint32_t index = dense ? from + step : indices[step];
+    RegKey candidate;
+    if (list.OpenSubKey(EntryKeyName(index), access, &candidate) != platform::kSuccess) continue;
+    if (!visit(index, candidate)) break;
+  }
+  return count;
 }
 
 bool ListRewrite::AddEntry(RegKey* entry) {
   const std::string name = EntryKeyName(count_);
-  if (count_ >= fresh_from_) {
-    const platform::Status removed = list_.DeleteTree(name);
-    if (removed != platform::kSuccess && removed != platform::kErrorFileNotFound) return false;
-  }
+  const platform::Status removed = list_.DeleteTree(name);
+  if (removed != platform::kSuccess && removed != platform::kErrorFileNotFound) return false;
   if (list_.CreateSubKey(name, platform::kKeyWrite, security_, entry, nullptr) != platform::kSuccess)
     return false;
   ++count_;
+  return true;
+}
+
+bool ListRewrite::KeepEntry(RegKey* entry) {
+  if (list_.CreateSubKey(EntryKeyName(count_), platform::kKeyRead | platform::kKeyWrite | platform::kDelete,
+                         security_, entry, nullptr) != platform::kSuccess)
+    return false;
+  ++count_;
+  return true;
+}
+
+bool RemoveOtherValues(const RegKey& key, std::span<const std::string_view> keep) {
+  platform::RegKeyInfo info;
+  if (key.QueryInfo(&info) != platform::kSuccess) return false;
+  // The usual case: the key holds exactly the values just written.
+  if (info.values == keep.size()) return true;
+  auto kept = [&](std::string_view name) {
+    return std::any_of(keep.begin(), keep.end(),
+                       [&](std::string_view kept_name) { return platform::EqualsNoCase(kept_name, name); });
+  };
+  std::vector<std::string> doomed;
+  std::string name;
+  for (std::uint32_t i = 0; key.EnumValue(i, &name, nullptr, nullptr) == platform::kSuccess; ++i)
+    if (!kept(name)) doomed.push_back(name);
+  for (const std::string& value : doomed)
+    if (key.DeleteValue(value) != platform::kSuccess) return false;
+  return true;
+}
+
+bool RemoveOtherSubKeys(const RegKey& key, std::uint32_t keep) {
+  platform::RegKeyInfo info;
+  if (key.QueryInfo(&info) != platform::kSuccess) return false;
+  if (info.sub_keys == 0) return true;
+  std::vector<std::string> doomed;
+  std::string name;
+  for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == platform::kSuccess; ++i) {
+    std::uint32_t index = 0;
+    if (!EntryIndexOf(name, &index) || index >= keep) doomed.push_back(name);
+  }
+  for (const std::string& sub_key : doomed)
+    if (key.DeleteTree(sub_key) != platform::kSuccess) return false;
   return true;
 }
 
@@ -96,19 +153,20 @@ bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_pat
   if (transaction.status() != platform::kSuccess) return false;
   RegKey list;
   if (RegKey::Create(platform::RegRoot::kLocalMachine, list_path,
-                     platform::kKeyRead | platform::kKeyWrite | platform::kDelete, security.attributes(), &list,
-                     nullptr) != platform::kSuccess)
+                     platform::kKeyRead | platform::kKeyWrite | platform::kDelete, security.attributes(),
+                     &list, nullptr) != platform::kSuccess)
     return false;
 
-  // Walk the keys that exist rather than every index below the count: a
-  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
   const std::uint32_t doomed_below =
       std::max(static_cast<std::uint32_t>(std::max(old_key_count, 0)), ReadRegDword(list, "Num", 0));
-  for (std::uint32_t index : ExistingEntries(list, doomed_below))
-    if (list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
-
-  ListRewrite rewrite(list, doomed_below, security.attributes());
+  // The old entries stay until the new ones are written, so that a writer
+  // may keep them in place (KeepEntry); AddEntry clears each it takes.
+  ListRewrite rewrite(list, security.attributes());
   if (!write_entries(rewrite)) return false;
+  // Walk the keys that exist rather than every index below the count: a
+  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
+  for (std::uint32_t index : ExistingEntries(list, doomed_below))
+    if (index >= rewrite.count() && list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
   if (WriteRegDword(list, "Num", rewrite.count()) != platform::kSuccess) return false;
   return transaction.Commit() == platform::kSuccess;
 }

@@ -29,3 +29,22 @@ bool WriteAddrSide(const platform::RegKey& key, const CAddrSpec& address, const 
   }
   return ok;
 }
+
+std::array<std::string_view, 4> AddrSideValueNames(const CAddrSpec& address, const AddrValueNames& names,
+                                                   std::size_t* count) {
+  switch (address.kind) {
+    case kAddrSingle:
+    case kAddrRange:
+      *count = 3;
+      return {names.type, names.start, names.end, {}};
+    case kAddrZone:
+      *count = 4;
+      return {names.type, "Zone", names.start, names.end};
+    case kAddrHostName:
+      *count = 4;
+      return {names.type, "Name", names.start, names.end};
+    default:
+      *count = 1;
+      return {names.type, {}, {}, {}};
+  }
+}

@@ -3,6 +3,8 @@
 // AddrEnd); both add Zone for kind 2 and Name for kind 3.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "core/config/rule_address.h"
@@ -21,3 +23,8 @@ inline constexpr AddrValueNames kRuleAddrValueNames{"AddrType", "AddrStart", "Ad
 // 1 start, end; 2 Zone, start, end; 3 Name, start, end; any other kind
 // nothing more. Addresses dotted. True when every write succeeded.
 bool WriteAddrSide(const platform::RegKey& key, const CAddrSpec& address, const AddrValueNames& names);
+
+// The names of the values WriteAddrSide writes for `address`: the first
+// *count of the array.
+std::array<std::string_view, 4> AddrSideValueNames(const CAddrSpec& address, const AddrValueNames& names,
+                                                   std::size_t* count);

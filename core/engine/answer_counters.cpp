@@ -1,12 +1,15 @@
 #include "core/engine/answer_counters.h"
 
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "core/config/app_rules_store.h"
 #include "core/config/list_keys.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
+#include "platform/fs/prefix.h"
 
 namespace {
 
@@ -34,6 +37,77 @@ bool FindCounterEntry(const platform::RegKey& list, const Sha1Digest& program, c
                (parent == nullptr || ReadDigest(candidate, "SHA1Parent") == *parent);
       },
       entry);
+}
+
+// Which Cache entry holds which program digest, so that finding a
+// program's entry costs the same at any number of programs. Kept in step
+// with the hive's change count: when it moved, the entries added since the
+// last look are read (the Cache's entries are only ever added, each with
+// its digest, before Num counts it), and a Num that went down starts the
+// index afresh. A hit is checked against the entry's own digest; a failed
+// check (an entry removed or rewritten by hand) answers by the walk of
+// every entry and starts the index afresh next time.
+class CacheIndex {
+ public:
+  // As FindCounterEntry(cache, digest, nullptr, access, entry).
+  bool Find(const platform::RegKey& cache, const Sha1Digest& digest, platform::RegAccess access,
+            platform::RegKey* entry) {
+    std::lock_guard guard(lock_);
+    CatchUp(cache);
+    const auto found = first_.find(digest);
+    if (found == first_.end()) return false;
+    platform::RegKey candidate;
+    if (cache.OpenSubKey(EntryKeyName(found->second), access, &candidate) == platform::kSuccess &&
+        ReadDigest(candidate, "SHA1") == digest) {
+      *entry = std::move(candidate);
+      return true;
+    }
+    valid_ = false;
+    return FindCounterEntry(cache, digest, nullptr, access, entry);
+  }
+
+ private:
+  struct DigestHash {
+    std::size_t operator()(const Sha1Digest& digest) const {
+      std::size_t hash = 0;
+      std::memcpy(&hash, digest.data(), sizeof hash);
+      return hash;
+    }
+  };
+
+  void CatchUp(const platform::RegKey& cache) {
+    // The count is taken before the entries are read: a commit during the
+    // read moves it again, and the next look reads once more.
+    std::uint64_t count = 0;
+    const bool counted =
+        platform::RegistryChangeCount(platform::RegRoot::kLocalMachine, &count) == platform::kSuccess;
+    std::filesystem::path prefix = platform::PrefixRoot();
+    if (valid_ && counted && count == change_count_ && prefix == prefix_) return;
+    if (!valid_ || prefix != prefix_ || ReadEntryCount(cache) < scanned_) {
+      first_.clear();
+      scanned_ = 0;
+    }
+    scanned_ =
+        VisitEntries(cache, scanned_, platform::kKeyRead, [&](std::uint32_t index, platform::RegKey& entry) {
+          first_.emplace(ReadDigest(entry, "SHA1"), index);
+          return true;
+        });
+    prefix_ = std::move(prefix);
+    change_count_ = count;
+    valid_ = counted;
+  }
+
+  std::mutex lock_;
+  bool valid_ = false;
+  std::filesystem::path prefix_;  // whose hive the index describes
+  std::uint64_t change_count_ = 0;
+  std::uint32_t scanned_ = 0;                                        // the entry count read at the last look
+  std::unordered_map<Sha1Digest, std::uint32_t, DigestHash> first_;  // digest -> first entry holding it
+};
+
+CacheIndex& Index() {
+  static CacheIndex* index = new CacheIndex;  // never destroyed: counters may be read during exit
+  return *index;
 }
 
 bool OpenApps(platform::RegAccess access, platform::RegKey* apps) {
@@ -117,7 +191,7 @@ void ReadCacheCounters(const CAppRequest& request, int* allowed, int* blocked) {
   if (IsZeroDigest(request.program_digest)) return;
   platform::RegKey cache;
   platform::RegKey entry;
-  if (!OpenCache(&cache) || !FindCounterEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
+  if (!OpenCache(&cache) || !Index().Find(cache, request.program_digest, platform::kKeyRead, &entry)) {
     return;
   }
   *allowed = static_cast<int>(ReadRegDword(entry, kNumAllowed, 0));
@@ -128,7 +202,7 @@ int ReadCacheCounter(const CAppRequest& request, std::string_view value_name) {
   if (IsZeroDigest(request.program_digest)) return 0;
   platform::RegKey cache;
   platform::RegKey entry;
-  if (!OpenCache(&cache) || !FindCounterEntry(cache, request.program_digest, nullptr, platform::kKeyRead, &entry)) {
+  if (!OpenCache(&cache) || !Index().Find(cache, request.program_digest, platform::kKeyRead, &entry)) {
     return 0;
   }
   return static_cast<int>(ReadRegDword(entry, value_name, 0));
@@ -141,7 +215,7 @@ void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, 
   platform::RegKey cache;
   if (!OpenCache(&cache)) return;
   platform::RegKey entry;
-  if (FindCounterEntry(cache, request.program_digest, nullptr, kReadWrite, &entry)) {
+  if (Index().Find(cache, request.program_digest, kReadWrite, &entry)) {
     WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
     return;
   }

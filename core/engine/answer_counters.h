@@ -8,8 +8,11 @@
 //       and SHA1Parent equal the request's digests; written only into
 //       existing entries (every rewrite of the rule list drops them).
 //
-// A missing counter value reads as 0. A search walks the entries that exist
-// below Num (FindEntry of the list frame), so a damaged Num costs nothing. A program whose digest is all zero
+// A missing counter value reads as 0. A search of Apps walks the entries
+// that exist below Num (FindEntry of the list frame), so a damaged Num
+// costs nothing; a search of Cache asks an index by digest, kept in step
+// with the hive's change count, so it costs the same at any number of
+// programs and answers as the walk would. A program whose digest is all zero
 // (the agent could not read it) has no counters: reads find nothing and
 // writes do nothing, so unhashable programs never share one entry.
 // Any thread; writes take AnswerCountersLock (Cache) or AppRulesLock (Apps).

@@ -47,8 +47,13 @@ Status WriteRegBinary(const RegKey& key, std::string_view name, const void* data
 }
 
 std::string ReadRegString(const RegKey& key, std::string_view name, std::string_view default_text) {
-  std::uint32_t size = 0;
-  if (key.QueryValue(name, nullptr, nullptr, &size) != platform::kSuccess) return std::string(default_text);
+  // Most texts fit a small buffer: one query instead of a size query and a
+  // read.
+  std::array<char, 256> small;
+  std::uint32_t size = static_cast<std::uint32_t>(small.size());
+  const platform::Status status = key.QueryValue(name, nullptr, small.data(), &size);
+  if (status == platform::kSuccess) return TextUpToNul(small.data(), size);
+  if (status != platform::kErrorMoreData) return std::string(default_text);
   std::vector<char> buffer(size + 2, '\0');
   std::uint32_t read_size = size + 2;
   if (key.QueryValue(name, nullptr, buffer.data(), &read_size) != platform::kSuccess)

@@ -54,9 +54,40 @@ struct PinnedView {
   std::uint64_t serial;
   std::shared_ptr<const KeyTree> tree;
   int depth;
+  std::uint64_t pin;  // tells this thread's pins apart (see FindPinned)
 };
 thread_local std::vector<PinnedView> pinned_views;
 thread_local std::size_t pinned_count = 0;
+thread_local std::uint64_t last_pin = 0;
+
+// The value of `node` named `name`. Readers read a key's values in runs,
+// mostly in the order they were written: the value after the one this
+// thread found last in the same node is tried first.
+const StoredValue* FindValueHinted(const KeyNode* node, std::string_view name) {
+  thread_local const KeyNode* hint_node = nullptr;
+  thread_local std::size_t hint_next = 0;
+  const std::vector<StoredValue>& values = node->values;
+  if (hint_node == node) {
+    // The next value, then the same one again (a size query and a read).
+    for (std::size_t guess : {hint_next, hint_next - 1}) {
+      if (guess >= values.size()) continue;
+      const StoredValue& value = values[guess];
+      if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
+        hint_next = guess + 1;
+        return &value;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const StoredValue& value = values[i];
+    if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
+      hint_node = node;
+      hint_next = i + 1;
+      return &value;
+    }
+  }
+  return nullptr;
+}
 
 std::string HiveStem(RegRoot root) {
   switch (root) {
@@ -240,6 +271,29 @@ void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTre
   NoteOwnCommitLocked();
 }
 
+bool Hive::FindPinned(std::int64_t key, const KeyNode** node) const {
+  if (pinned_count == 0) return false;
+  if (txn_open_.load(std::memory_order_relaxed) &&
+      txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
+    return false;
+  // The node of the key this thread looked up last in the same pin: a
+  // pinned tree never changes, and a pin's number is never used again.
+  thread_local std::uint64_t cached_pin = 0;
+  thread_local std::int64_t cached_key = 0;
+  thread_local const KeyNode* cached_node = nullptr;
+  for (const PinnedView& view : pinned_views) {
+    if (view.serial != serial_) continue;
+    if (cached_pin != view.pin || cached_key != key) {
+      cached_pin = view.pin;
+      cached_key = key;
+      cached_node = view.tree->Find(key);
+    }
+    *node = cached_node;
+    return true;
+  }
+  return false;
+}
+
 const KeyTree* Hive::PinnedTree() const {
   for (const PinnedView& view : pinned_views)
     if (view.serial == serial_) return view.tree.get();
@@ -396,7 +450,8 @@ Status Hive::Write(bool single_statement, Plan plan) {
 }
 
 Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
-  std::vector<std::string_view> parts;
+  // Kept per thread: a key open then allocates nothing.
+  thread_local std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
   return ReadTree([&](const KeyTree& tree) {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
@@ -413,14 +468,14 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // The hot read of the system: served without the hive's lock from the
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
-  if (CachedFind(key, &node)) return QueryValueIn(node, name, type, data, size);
+  if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValueIn(node, name, type, data, size);
   return ReadTree([&](const KeyTree& tree) { return QueryValueIn(tree.Find(key), name, type, data, size); });
 }
 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
                                  std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
-  const StoredValue* value = node->FindValue(name);
+  const StoredValue* value = FindValueHinted(node, name);
   if (value == nullptr) return kErrorFileNotFound;
   std::uint32_t needed = static_cast<std::uint32_t>(value->data.size());
   if (type != nullptr) *type = value->type;
@@ -562,13 +617,20 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
-    if (const StoredValue* existing = node->FindValue(name)) {
+    // The mirror equals the database here (the writer caught up under the
+    // write lock), so it tells whether the row exists.
+    const StoredValue* existing = node->FindValue(name);
+    // Writing what the value holds changes nothing: no statement, no
+    // commit, no log row (a list rewrite that keeps its entries in place
+    // pays only for what differs).
+    if (existing != nullptr && existing->type == type && existing->data == value.data) return kSuccess;
+    if (existing != nullptr) {
       value.name = existing->name;  // the name keeps the case it was created with
       value.order = existing->order;
     } else {
       value.order = node->values.empty() ? 0 : node->values.back().order + 1;
     }
-    if (Status s = store_.PutValue(key, value); s != kSuccess) return s;
+    if (Status s = store_.PutValue(key, value, existing == nullptr); s != kSuccess) return s;
     changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
@@ -706,7 +768,7 @@ Status Hive::BeginSnapshot() {
   }
   std::lock_guard guard(lock_);
   if (Status s = RefreshLocked(); s != kSuccess) return s;
-  pinned_views.push_back(PinnedView{serial_, committed_, 1});
+  pinned_views.push_back(PinnedView{serial_, committed_, 1, ++last_pin});
   ++pinned_count;
   return kSuccess;
 }

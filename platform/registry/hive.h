@@ -94,6 +94,10 @@ class Hive {
   Status ReadTree(Read read);
   // The tree this thread pinned with BeginSnapshot, or null.
   const KeyTree* PinnedTree() const;
+  // Finds `key` in the tree this thread pinned, without the hive's lock
+  // (*node null: no such key). False when the thread has no pin on the
+  // hive or reads its own transaction.
+  bool FindPinned(std::int64_t key, const KeyNode** node) const;
   // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
   // Catches the mirror up with the database's last commit, whatever the
@@ -155,9 +159,9 @@ class Hive {
   // Set by the owning thread only, so that thread can tell it is the owner
   // without the lock.
   std::atomic<std::thread::id> txn_owner_{};
-  int txn_depth_ = 0;                  // lock_
-  bool txn_doomed_ = false;            // lock_
-  std::optional<KeyTree> working_;     // the owner's uncommitted tree; lock_
+  int txn_depth_ = 0;                      // lock_
+  bool txn_doomed_ = false;                // lock_
+  std::optional<KeyTree> working_;         // the owner's uncommitted tree; lock_
   std::vector<std::int64_t> txn_touched_;  // keys the transaction changed; lock_
 };
 

@@ -104,22 +104,25 @@ std::string_view Blob(sqlite3_stmt* statement, int column) {
               : std::string_view();
 }
 
+// Bound without a copy: the bytes must live until the statement has run
+// (Step resets it right after). Every statement's parameters are all bound
+// again before each run, so what stays bound after a reset is never read.
 void BindText(sqlite3_stmt* statement, int index, std::string_view text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 void BindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
   // A zero-length blob, not NULL, so an empty value stays an empty value.
   sqlite3_bind_blob(statement, index, bytes.data() ? bytes.data() : "", static_cast<int>(bytes.size()),
-                    SQLITE_TRANSIENT);
+                    SQLITE_STATIC);
 }
 
 }  // namespace
 
 HiveStore::~HiveStore() {
-  for (sqlite3_stmt* statement :
-       {insert_key_, put_value_, delete_value_, delete_values_, delete_key_, log_change_, prune_log_, log_range_,
-        changed_keys_, key_row_, key_values_, key_children_}) {
+  for (sqlite3_stmt* statement : {insert_key_, put_value_, add_value_, savepoint_, release_savepoint_,
+                                  delete_value_, delete_values_, delete_key_, log_change_, prune_log_,
+                                  log_range_, changed_keys_, key_row_, key_values_, key_children_}) {
     sqlite3_finalize(statement);
   }
   sqlite3_close(reader_);
@@ -128,7 +131,8 @@ HiveStore::~HiveStore() {
 
 Status HiveStore::Damaged(const char* why) {
   std::fprintf(stderr, "registry: %s %s\n", file_.c_str(), why);
-  std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n", file_.c_str());
+  std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n",
+               file_.c_str());
   return kErrorBadFormat;
 }
 
@@ -157,7 +161,6 @@ Status HiveStore::Prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement
 Status HiveStore::Step(sqlite3_stmt* statement) {
   int code = sqlite3_step(statement);
   sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
   return code == SQLITE_DONE ? kSuccess : Fail(writer_, code, "write");
 }
 
@@ -182,7 +185,8 @@ Status HiveStore::Create() {
   int code = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (code == SQLITE_OK) code = sqlite3_exec(db, "PRAGMA synchronous=FULL; BEGIN", nullptr, nullptr, nullptr);
   if (code == SQLITE_OK) code = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_exec(db, "COMMIT; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK)
+    code = sqlite3_exec(db, "COMMIT; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
   Status status = code == SQLITE_OK ? kSuccess : Fail(db, code, "cannot create");
   sqlite3_close(db);
   if (status == kSuccess && link(temp.c_str(), file_.c_str()) != 0 && errno != EEXIST) {
@@ -222,7 +226,9 @@ Status HiveStore::CheckOwnHive() {
   sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) return Fail(writer_, code, "cannot read");
 
-  auto has = [&](const char* table) { return std::find(tables.begin(), tables.end(), table) != tables.end(); };
+  auto has = [&](const char* table) {
+    return std::find(tables.begin(), tables.end(), table) != tables.end();
+  };
   if (application_id == kHiveApplicationId) {
     if (has("keys") && has("vals") && has("changes")) return kSuccess;
     return Damaged("lacks the registry's tables");
@@ -278,6 +284,10 @@ Status HiveStore::Open(const std::filesystem::path& file) {
        "INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
        " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
        &put_value_},
+      {writer_, "INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+       &add_value_},
+      {writer_, "SAVEPOINT step", &savepoint_},
+      {writer_, "RELEASE step", &release_savepoint_},
       {writer_, "DELETE FROM vals WHERE key = ?1 AND name_fold = ?2", &delete_value_},
       {writer_, "DELETE FROM vals WHERE key = ?1", &delete_values_},
       {writer_, "DELETE FROM keys WHERE id = ?1", &delete_key_},
@@ -393,9 +403,9 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
   if (!*found) return kSuccess;
   sqlite3_bind_int64(key_values_, 1, id);
   while ((code = sqlite3_step(key_values_)) == SQLITE_ROW) {
-    node->values.push_back(StoredValue{std::string(Text(key_values_, 0)),
-                                       static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
-                                       std::string(Blob(key_values_, 2)), sqlite3_column_int64(key_values_, 3)});
+    node->values.push_back(StoredValue{
+        std::string(Text(key_values_, 0)), static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
+        std::string(Blob(key_values_, 2)), sqlite3_column_int64(key_values_, 3)});
   }
   sqlite3_reset(key_values_);
   if (code != SQLITE_DONE) return Fail(reader_, code, "read");
@@ -479,9 +489,10 @@ void HiveStore::Rollback() {
   if (!sqlite3_get_autocommit(writer_)) sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
-Status HiveStore::Savepoint() { return Exec(writer_, "SAVEPOINT step"); }
+// Prepared once: a list rewrite takes one savepoint per entry it removes.
+Status HiveStore::Savepoint() { return Step(savepoint_); }
 
-Status HiveStore::ReleaseSavepoint() { return Exec(writer_, "RELEASE step"); }
+Status HiveStore::ReleaseSavepoint() { return Step(release_savepoint_); }
 
 void HiveStore::RollbackToSavepoint() {
   sqlite3_exec(writer_, "ROLLBACK TO step; RELEASE step;", nullptr, nullptr, nullptr);
@@ -490,8 +501,9 @@ void HiveStore::RollbackToSavepoint() {
 Status HiveStore::InsertKey(std::int64_t parent, std::string_view name, std::string_view security,
                             std::int64_t* id) {
   sqlite3_bind_int64(insert_key_, 1, parent);
+  const std::string fold = RegNameFold(name);
   BindText(insert_key_, 2, name);
-  BindText(insert_key_, 3, RegNameFold(name));
+  BindText(insert_key_, 3, fold);
   if (security.empty()) {
     sqlite3_bind_null(insert_key_, 4);
   } else {
@@ -502,19 +514,23 @@ Status HiveStore::InsertKey(std::int64_t parent, std::string_view name, std::str
   return status;
 }
 
-Status HiveStore::PutValue(std::int64_t key, const StoredValue& value) {
-  sqlite3_bind_int64(put_value_, 1, key);
-  BindText(put_value_, 2, RegNameFold(value.name));
-  BindText(put_value_, 3, value.name);
-  sqlite3_bind_int64(put_value_, 4, value.type);
-  BindBlob(put_value_, 5, value.data);
-  sqlite3_bind_int64(put_value_, 6, value.order);
-  return Step(put_value_);
+Status HiveStore::PutValue(std::int64_t key, const StoredValue& value, bool is_new) {
+  // A value the key does not have yet needs no look for one to replace.
+  sqlite3_stmt* statement = is_new ? add_value_ : put_value_;
+  const std::string fold = RegNameFold(value.name);
+  sqlite3_bind_int64(statement, 1, key);
+  BindText(statement, 2, fold);
+  BindText(statement, 3, value.name);
+  sqlite3_bind_int64(statement, 4, value.type);
+  BindBlob(statement, 5, value.data);
+  sqlite3_bind_int64(statement, 6, value.order);
+  return Step(statement);
 }
 
 Status HiveStore::DeleteValue(std::int64_t key, std::string_view name) {
+  const std::string fold = RegNameFold(name);
   sqlite3_bind_int64(delete_value_, 1, key);
-  BindText(delete_value_, 2, RegNameFold(name));
+  BindText(delete_value_, 2, fold);
   return Step(delete_value_);
 }
 

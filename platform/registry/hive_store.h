@@ -59,7 +59,8 @@ class HiveStore {
   void RollbackToSavepoint();
 
   Status InsertKey(std::int64_t parent, std::string_view name, std::string_view security, std::int64_t* id);
-  Status PutValue(std::int64_t key, const StoredValue& value);
+  // Writes the value; `is_new` when the key is known not to have it.
+  Status PutValue(std::int64_t key, const StoredValue& value, bool is_new);
   Status DeleteValue(std::int64_t key, std::string_view name);
   // The key's row and all its values.
   Status DeleteKey(std::int64_t key);
@@ -88,6 +89,9 @@ class HiveStore {
   // Writer statements.
   sqlite3_stmt* insert_key_ = nullptr;
   sqlite3_stmt* put_value_ = nullptr;
+  sqlite3_stmt* add_value_ = nullptr;
+  sqlite3_stmt* savepoint_ = nullptr;
+  sqlite3_stmt* release_savepoint_ = nullptr;
   sqlite3_stmt* delete_value_ = nullptr;
   sqlite3_stmt* delete_values_ = nullptr;
   sqlite3_stmt* delete_key_ = nullptr;

@@ -68,7 +68,9 @@ class RegKey {
   Status QueryValue(std::string_view name, RegType* type, void* data, std::uint32_t* size) const;
   // Writes a value byte for byte (kKeySetValue). A kRegDword of any size
   // but 4 is refused with kErrorInvalidParameter; texts are stored as
-  // given, so a kRegSz should carry its terminating NUL.
+  // given, so a kRegSz should carry its terminating NUL. Writing the type
+  // and bytes the value already holds changes nothing (outside a
+  // transaction: no commit, the change count stays).
   Status SetValue(std::string_view name, RegType type, const void* data, std::uint32_t size) const;
   // Deletes a value (kKeySetValue); kErrorFileNotFound when absent.
   Status DeleteValue(std::string_view name) const;

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config/config_keys.h"
@@ -93,7 +96,7 @@ TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   WriteRegString(trusted, "Filename", "C:\\a.exe");
   WriteRegString(trusted, "ParentFilename", "-");
   WriteRegDword(trusted, "Num", 3);
-  CreateKey("0\\2");  // a stray rule key: an entry's Num counts up to its highest rule key
+  CreateKey("0\\2");             // a stray rule key: an entry's Num counts up to its highest rule key
   RegKey list = CreateKey("1");  // Type 0, rule key 0 missing, rule key 1 with defaults
   WriteRegString(list, "Filename", "C:\\b.exe");
   WriteRegString(list, "ParentFilename", "C:\\p.exe");
@@ -281,6 +284,70 @@ TEST_F(AppRulesStoreTest, RewriteRemovesOldEntriesRuleKeysAndCounters) {
   const std::vector<CAppRule> back = Read();
   ASSERT_EQ(back.size(), 1u);
   EXPECT_EQ(back[0].ports.first, 9);
+}
+
+// Every key and value below `key` by path, values by name without their
+// order: what a list holds, whatever order the writes came in.
+using Tree =
+    std::map<std::string, std::map<std::string, std::pair<platform::RegType, std::vector<std::uint8_t>>>>;
+void DumpTree(const RegKey& key, const std::string& path, Tree* tree) {
+  auto& values = (*tree)[path];
+  std::string name;
+  platform::RegType type = platform::kRegNone;
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t i = 0; key.EnumValue(i, &name, &type, &data) == platform::kSuccess; ++i)
+    values[name] = {type, data};
+  for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == platform::kSuccess; ++i) {
+    RegKey sub_key;
+    ASSERT_EQ(key.OpenSubKey(name, platform::kKeyRead, &sub_key), platform::kSuccess);
+    DumpTree(sub_key, path + "\\" + name, tree);
+  }
+}
+
+// A rewrite keeps the old entry keys in place and overwrites them: whatever
+// the old entries held (other types, other address kinds, more rules,
+// counters, foreign values and keys), the list ends up as a fresh write
+// of the same rules would leave it.
+TEST_F(AppRulesStoreTest, RewriteInPlaceLeavesWhatAFreshWriteLeaves) {
+  auto rule = [](const char* program, std::uint16_t port, std::uint8_t type, int address_kind) {
+    CAppRule made = Rule(program, port);
+    made.type = type;
+    made.till_time = 77;
+    made.num_times = 5;
+    if (address_kind == kAddrZone) made.address.SetZone("Office", {});
+    if (address_kind == kAddrHostName) {
+      made.address.kind = kAddrHostName;
+      made.address.host_name = "host.example";
+    }
+    if (address_kind == kAddrRange) made.address.SetRange(Ip("10.0.0.1"), Ip("10.0.0.9"));
+    return made;
+  };
+  std::vector<CAppRule> old_rules = {
+      rule("C:\\a.exe", 1, kRuleList, kAddrZone),     rule("C:\\a.exe", 2, kRuleList, kAddrHostName),
+      rule("C:\\a.exe", 3, kRuleList, kAddrRange),    rule("C:\\b.exe", 0, kRuleUntil, kAddrSingle),
+      rule("C:\\c.exe", 1, kRuleList, kAddrHostName), rule("C:\\d.exe", 0, kRuleTrusted, kAddrSingle)};
+  const std::vector<CAppRule> new_rules = {
+      rule("C:\\a.exe", 0, kRuleTimes, kAddrSingle), rule("C:\\b.exe", 4, kRuleList, kAddrSingle),
+      rule("C:\\b.exe", 5, kRuleList, kAddrZone), rule("C:\\c.exe", 6, kRuleList, kAddrRange)};
+  ASSERT_TRUE(WriteAppRules(old_rules, 0));
+  WriteRegDword(CreateKey("0"), "NumAllowed", 4);
+  WriteRegDword(CreateKey("2\\0"), "Extra", 1);
+  CreateKey("2\\0\\Below");
+  CreateKey("1\\Foreign");
+  int keys = 0;
+  Read(&keys);
+  std::vector<CAppRule> rewrite = new_rules;
+  ASSERT_TRUE(WriteAppRules(rewrite, keys));
+  Tree in_place;
+  DumpTree(Key(""), "", &in_place);
+
+  ASSERT_EQ(CreateKey("").DeleteTree(""), platform::kSuccess);
+  std::vector<CAppRule> fresh = new_rules;
+  ASSERT_TRUE(WriteAppRules(fresh, 0));
+  Tree fresh_tree;
+  DumpTree(Key(""), "", &fresh_tree);
+  EXPECT_EQ(in_place, fresh_tree);
+  EXPECT_EQ(in_place.size(), 7u);  // Apps, three entries, two rule keys under entry 1, one under 2
 }
 
 // A record of type 1..4 never joins a rule list of the same program: its Num

@@ -160,4 +160,34 @@ TEST_F(AnswerCountersTest, SearchesAreBoundedByTheEntriesThatExist) {
   EXPECT_EQ(6, ReadCacheCounter(first, kNumAllowed));
 }
 
+// The Cache's index by digest follows writes that did not go through the
+// counters of this process (another process, a hand edit): entries added
+// behind it, and a Cache emptied and filled anew.
+TEST_F(AnswerCountersTest, CacheLookupsFollowForeignWrites) {
+  CAppRequest first = Request(1, 0, "", 0);
+  CAppRequest second = Request(2, 0, "", 0);
+  WriteCacheCounter(first, kNumAllowed, 4);
+  EXPECT_EQ(0, ReadCacheCounter(second, kNumAllowed));
+
+  platform::RegKey cache = CreateKey(kCache);
+  platform::RegKey added = CreateKey(kCache + "\\1");
+  WriteRegBinary(added, "SHA1", second.program_digest.data(), 20);
+  WriteRegDword(added, kNumAllowed, 7);
+  WriteRegDword(cache, "Num", 2);
+  EXPECT_EQ(7, ReadCacheCounter(second, kNumAllowed));
+  EXPECT_EQ(4, ReadCacheCounter(first, kNumAllowed));
+
+  ASSERT_EQ(platform::kSuccess, cache.DeleteTree(""));
+  platform::RegKey anew = CreateKey(kCache + "\\0");
+  WriteRegBinary(anew, "SHA1", second.program_digest.data(), 20);
+  WriteRegDword(anew, kNumBlocked, 9);
+  WriteRegDword(cache, "Num", 1);
+  EXPECT_EQ(0, ReadCacheCounter(first, kNumAllowed));
+  EXPECT_EQ(9, ReadCacheCounter(second, kNumBlocked));
+  EXPECT_EQ(kDecideBlockByCache, DecideFromCounters(&second));
+  WriteCacheCounter(first, kNumAllowed, 3);
+  EXPECT_EQ(2u, ReadRegDword(cache, "Num", 0));
+  EXPECT_EQ(3, ReadCacheCounter(first, kNumAllowed));
+}
+
 }  // namespace

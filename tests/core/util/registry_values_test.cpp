@@ -80,6 +80,15 @@ TEST_F(RegistryValuesTest, StringsKeepTheirNul) {
   EXPECT_EQ(ReadRegString(key_, "Raw", "x"), "abc");
   SetRaw("Inner", platform::kRegBinary, "ab\0cd", 5);
   EXPECT_EQ(ReadRegString(key_, "Inner", "x"), "ab");
+
+  // Texts of any length, around the reader's first buffer, come back whole.
+  for (std::size_t length : {255u, 256u, 257u, 3000u}) {
+    const std::string text(length, 'p');
+    ASSERT_EQ(WriteRegString(key_, "Long", text), platform::kSuccess);
+    EXPECT_EQ(ReadRegString(key_, "Long", "x"), text) << length;
+    SetRaw("Long", platform::kRegSz, text.data(), static_cast<std::uint32_t>(length));  // no NUL
+    EXPECT_EQ(ReadRegString(key_, "Long", "x"), text) << length;
+  }
 }
 
 TEST_F(RegistryValuesTest, HklmStringReadsTextsBoundedByTheirSize) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/fs/prefix.h"
+#include "platform/registry/transaction.h"
 #include "platform/security/account.h"
 #include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/temp_prefix.h"
@@ -101,6 +102,34 @@ TEST_F(RegKeyTest, ValueWritesAreCheckedAndExact) {
   EXPECT_EQ(key_.DeleteValue("num"), kSuccess);
   EXPECT_EQ(key_.DeleteValue("Num"), kErrorFileNotFound);
   EXPECT_EQ(key_.QueryValue("Num", nullptr, nullptr, &size), kErrorFileNotFound);
+}
+
+// A write of what the value holds is no change: no commit, so the change
+// count stays, in a transaction or not; the same bytes under another type
+// are a change.
+TEST_F(RegKeyTest, WritingTheValueItHoldsCommitsNothing) {
+  ASSERT_EQ(SetDword(key_, "Num", 10), kSuccess);
+  auto count = [] {
+    std::uint64_t value = 0;
+    EXPECT_EQ(RegistryChangeCount(RegRoot::kLocalMachine, &value), kSuccess);
+    return value;
+  };
+  const std::uint64_t before = count();
+  ASSERT_EQ(SetDword(key_, "num", 10), kSuccess);
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    ASSERT_EQ(SetDword(key_, "Num", 10), kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  EXPECT_EQ(count(), before);
+
+  const std::uint32_t ten = 10;
+  ASSERT_EQ(key_.SetValue("Num", kRegBinary, &ten, sizeof ten), kSuccess);
+  EXPECT_NE(count(), before);
+  RegType type = kRegNone;
+  std::uint32_t size = 0;
+  ASSERT_EQ(key_.QueryValue("Num", &type, nullptr, &size), kSuccess);
+  EXPECT_EQ(type, kRegBinary);
 }
 
 TEST_F(RegKeyTest, NamesCompareWithoutCaseAndKeepTheirCase) {

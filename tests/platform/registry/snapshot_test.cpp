@@ -71,6 +71,30 @@ TEST_F(ReadSnapshotTest, ReaderKeepsOneCommittedStateUntilTheScopeEnds) {
   EXPECT_EQ(SubKeys(), 2u);
 }
 
+// Snapshot reads remember the key and the value position a thread read
+// last; a later snapshot must still read its own committed state, also
+// after the key's values were reordered.
+TEST_F(ReadSnapshotTest, LaterSnapshotsSeeLaterCommitsOfTheKeyReadLast) {
+  ASSERT_EQ(SetDword(key_, "A", 1), kSuccess);
+  ASSERT_EQ(SetDword(key_, "B", 1), kSuccess);
+  for (std::uint32_t round = 1; round <= 3; ++round) {
+    {
+      ReadSnapshot snapshot(RegRoot::kLocalMachine);
+      EXPECT_EQ(GetDword(key_, "A", 0), round);
+      EXPECT_EQ(GetDword(key_, "B", 0), round);
+      EXPECT_EQ(GetDword(key_, "a", 0), round);
+      EXPECT_EQ(GetDword(key_, "C", 7), 7u);
+    }
+    std::thread writer([&] {
+      // A goes behind B.
+      ASSERT_EQ(key_.DeleteValue("A"), kSuccess);
+      ASSERT_EQ(SetDword(key_, "B", round + 1), kSuccess);
+      ASSERT_EQ(SetDword(key_, "A", round + 1), kSuccess);
+    });
+    writer.join();
+  }
+}
+
 TEST_F(ReadSnapshotTest, OwnTransactionStillSeesItsWrites) {
   ReadSnapshot snapshot(RegRoot::kLocalMachine);
   Transaction txn(RegRoot::kLocalMachine);
