@@ -143,8 +143,9 @@ void CAlertLogs::CheckAlertDayRollover() {
   File day;
   const Status opened = day.Open(TodayLogPath(), OpenMode::kRead);
   if (opened == platform::kErrorFileNotFound || opened == platform::kErrorPathNotFound) {
-    StartDayFile();
-    list_->ClearAlerts();
+    // Without a day file (the folder missing or not writable) the list keeps
+    // its alerts; it is emptied only when a new day really begins.
+    if (StartDayFile()) list_->ClearAlerts();
     return;
   }
   std::int64_t modified = 0;
@@ -165,8 +166,7 @@ void CAlertLogs::MoveDayFileToMaster(bool clear_list_without_day_file) {
   File day;
   const Status opened = day.Open(TodayLogPath(), OpenMode::kRead);
   if (opened == platform::kErrorFileNotFound || opened == platform::kErrorPathNotFound) {
-    StartDayFile();
-    if (clear_list_without_day_file) list_->ClearAlerts();
+    if (StartDayFile() && clear_list_without_day_file) list_->ClearAlerts();
     return;
   }
   std::uint64_t day_size = 0;
@@ -198,10 +198,11 @@ Status CAlertLogs::OpenMaster(File* master) {
   return platform::kSuccess;
 }
 
-void CAlertLogs::StartDayFile() {
+bool CAlertLogs::StartDayFile() {
   File day;
-  if (day.Open(TodayLogPath(), OpenMode::kCreateAlways, File::kText) != platform::kSuccess) return;
+  if (day.Open(TodayLogPath(), OpenMode::kCreateAlways, File::kText) != platform::kSuccess) return false;
   if (day.Write(DayAlertsLogHeader(platform::LocalNow())) == platform::kSuccess) StampNow(day);
+  return true;
 }
 
 bool CAlertLogs::OpenDayFileForAppend(File* day) {

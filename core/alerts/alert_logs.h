@@ -76,7 +76,8 @@ class CAlertLogs {
   void AddAppAlert(const EngineEvent& event, std::string_view application_path, std::string_view parent_path);
 
   // Archives the day file when its date is not today; creates it (and
-  // empties the list) when it is missing.
+  // empties the list) when it is missing. When it cannot be created the
+  // list keeps its alerts: they are listed but not logged.
   void CheckAlertDayRollover();
   // Appends the day file to the master log (created with its header when
   // missing), records the bytes appended in the tracker, empties the list
@@ -111,7 +112,9 @@ class CAlertLogs {
  private:
   void MoveDayFileToMaster(bool clear_list_without_day_file);
   platform::Status OpenMaster(platform::File* master);
-  void StartDayFile();
+  // Creates the day file anew with its header; false when it cannot be
+  // created.
+  bool StartDayFile();
   bool OpenDayFileForAppend(platform::File* day);
   void AppendTrackerRecord(std::uint64_t size);
   bool WriteTrimmedMaster(platform::File& master, std::uint64_t header_size, std::uint64_t from,

@@ -134,6 +134,14 @@ TEST_F(AlertLogsTest, PollListsAndLogsTheShownAlerts) {
   EXPECT_FALSE(std::filesystem::exists(Host(kMasterAlertsLogName)));
 }
 
+TEST_F(AlertLogsTest, WithoutALogsFolderAlertsAreListedButNotLogged) {
+  std::filesystem::remove(prefix_.drive_c() / "Logs");
+  Poll({ScanFrom(1)});
+  Poll({ScanFrom(2)});
+  EXPECT_EQ(list_.rows.size(), 2u);
+  EXPECT_EQ(list_.clears, 0);
+}
+
 TEST_F(AlertLogsTest, AFloodIsTakenAFewHundredAlertsPerPoll) {
   std::deque<InspectAlertRecord> flood(1200, ScanFrom(9));
   waiting_ = flood;
