@@ -28,7 +28,7 @@ void CheckOnlyOwnTags(std::string_view html) {
 void CheckOneLine(const CAlertRecord& alert) {
   const std::string line = alert.ToLogLine();
   Check(line.find('\n') == line.size() - 1);
-  Check(alert.details().find('\r') == std::string::npos);
+  Check(line.find('\r') == std::string::npos);
 }
 
 }  // namespace

@@ -43,6 +43,18 @@ bool IsNoRemoteHost(std::uint32_t address) {
   return (first >= 224 && first <= 239) || address == 0 || Octet(address, 3) == 255;
 }
 
+// An outside text in a plain one-line text (the description, which the
+// list shows and the log writes as part of one line): control characters,
+// line breaks included, become "?".
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return out;
+}
+
 std::string TcpFlagsText(std::uint8_t flags) {
   static constexpr std::pair<std::uint8_t, const char*> kFlags[] = {
       {0x02, "SYN "}, {0x10, "ACK "}, {0x01, "FIN "}, {0x04, "RST "},
@@ -298,7 +310,8 @@ void CAlertRecord::FromAppEvent() {
     direction = "Outgoing UDP";
   }
   const std::string address = Dotted(remote) + ":" + service;
-  description_ = Format("%s to %s for %s has been denied", direction, address.c_str(), application_path_.c_str());
+  description_ =
+      Format("%s to %s for %s has been denied", direction, address.c_str(), OneLine(application_path_).c_str());
   details_ = Format("<b>Application:</b> %s(pid = %d) <br><b>Parent:</b> %s(pid = %d) <br><b>Address:</b>%s "
                     "<b>Protocol:</b> %s ",
                     HtmlEscape(application_path_).c_str(), static_cast<std::int32_t>(e.ProcessId()),

@@ -6,7 +6,9 @@
 //
 // The details text is HTML that the main page inserts as markup: every text
 // in it that comes from outside (program paths) is escaped. The other texts
-// are plain. An object is used by one thread at a time.
+// are plain and one line (an outside text's control characters show as
+// "?"); whoever puts the description into a page escapes it there. An
+// object is used by one thread at a time.
 #pragma once
 
 #include <cstdint>

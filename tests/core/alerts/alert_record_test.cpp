@@ -227,9 +227,12 @@ TEST_F(AlertRecordTest, OutsideTextsAreEscapedInTheDetails) {
             "<b>Application:</b> /tmp/&lt;script&gt;alert(1)&lt;/script&gt;.exe(pid = 7) <br><b>Parent:</b> "
             "C:\\a&amp;b\\&quot;x&quot;&#13;&#10;.exe(pid = 8) <br><b>Address:</b>10.0.0.1:http(80) "
             "<b>Protocol:</b> Outgoing TCP ");
-  // The log line stays one line whatever the path holds.
+  // The log line stays one line whatever the paths hold.
+  alert.SetFromAppEvent(event, "/tmp/two\nlines\r.exe", "/tmp/x\n");
+  EXPECT_EQ(alert.description(), "Outgoing TCP to 10.0.0.1:http(80) for /tmp/two?lines?.exe has been denied");
   const std::string line = alert.ToLogLine();
   EXPECT_EQ(line.find('\n'), line.size() - 1);
+  EXPECT_EQ(line.find('\r'), std::string::npos);
 }
 
 TEST_F(AlertRecordTest, LogLineSeverityAndCopies) {
