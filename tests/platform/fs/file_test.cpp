@@ -211,7 +211,7 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
   };
   {
     AtomicFileWriter abandoned;
-    ASSERT_EQ(abandoned.Open("C:\Data\log.txt"), kSuccess);
+    ASSERT_EQ(abandoned.Open("C:\\Data\\log.txt"), kSuccess);
     ASSERT_EQ(abandoned.Write("half of the new"), kSuccess);
     EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "old");
   }
@@ -219,7 +219,7 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
   EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
 
   AtomicFileWriter writer;
-  ASSERT_EQ(writer.Open("C:\Data\log.txt"), kSuccess);
+  ASSERT_EQ(writer.Open("C:\\Data\\log.txt"), kSuccess);
   ASSERT_EQ(writer.Write("new "), kSuccess);
   ASSERT_EQ(writer.Write("contents"), kSuccess);
   ASSERT_EQ(writer.Commit(), kSuccess);
@@ -231,7 +231,7 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
 
 TEST_F(FileTest, ModificationTimeCanBeSet) {
   File file;
-  ASSERT_EQ(file.Open("C:\dated.txt", OpenMode::kWrite), kSuccess);
+  ASSERT_EQ(file.Open("C:\\dated.txt", OpenMode::kWrite), kSuccess);
   for (std::int64_t when : {std::int64_t{1'700'000'000'123}, std::int64_t{86'400'000}}) {
     ASSERT_EQ(file.SetModificationTime(when), kSuccess);
     std::int64_t read_back = 0;
