@@ -46,6 +46,9 @@ class CAppRule {
   // the store locks.
   void QueryHashes();
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CAppRule&) const = default;
+
   std::uint8_t type = kRuleList;
   std::string filename;               // full path of the program
   Sha1Digest sha1{};                  // zeros when not available

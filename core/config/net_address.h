@@ -44,6 +44,9 @@ class CNetAddrSpec {
   // store for a zone side.
   std::string GetText() const;
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CNetAddrSpec&) const = default;
+
   std::int32_t type = kNetAddrSingle;
   std::int32_t negation = 0;  // 1: the rule applies to addresses outside the side
   std::uint32_t start = 0;    // host order, first octet most significant
@@ -76,6 +79,9 @@ class CNetAddrPair {
   // writes the sub-key "Addr", created with the all-users security. False
   // when "Addr" could not be created or a value not written.
   bool Write(const platform::RegKey& rule_key, std::span<const CZone> zones);
+
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CNetAddrPair&) const = default;
 
   CNetAddrSpec source;
   CNetAddrSpec destination;

@@ -41,6 +41,9 @@ class CNetPortSpec {
   // "0-65535", any other type "error".
   std::string GetText() const;
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CNetPortSpec&) const = default;
+
   std::vector<std::uint32_t> port_set;  // at most 16 ports, ascending, kept by the port builder
   std::int32_t negation = 0;            // 1: the rule applies to ports outside the side
   std::int32_t start = 0;
@@ -71,6 +74,9 @@ class CNetPortPair {
   // Writes the sub-key "Port", created with the all-users security. False
   // when "Port" could not be created or a value not written.
   bool Write(const platform::RegKey& rule_key) const;
+
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CNetPortPair&) const = default;
 
   CNetPortSpec source;
   CNetPortSpec destination;

@@ -44,6 +44,9 @@ class CRuleTime {
   // False when a value could not be written.
   bool Write(const platform::RegKey& rule_key) const;
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CRuleTime&) const = default;
+
   std::int32_t days = kEveryDay;  // mask of the seven week days
   std::int32_t start_hour = 0;
   std::int32_t start_minute = 0;
@@ -118,6 +121,9 @@ class CNetRule {
   bool WriteValues(const platform::RegKey& rule_key, std::span<const CZone> zones);
   // True for the five protocols the engine knows.
   bool HasKnownProtocol() const;
+
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CNetRule&) const = default;
 
   std::int32_t protocol = kNetProtoTcpUdp;
   std::int32_t action = kNetActionAllow;

@@ -21,6 +21,9 @@ class CPortRange {
   // number -5 in 16 bits (65531). Never fails.
   void Parse(std::string_view text);
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CPortRange&) const = default;
+
   std::uint16_t first = 0;
   std::uint16_t last = 0;
 };

@@ -24,6 +24,9 @@ class CProtocolMask {
   // The mask's text from the string table (ProtocolMaskText).
   std::string GetText() const;
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CProtocolMask&) const = default;
+
   std::uint8_t mask = kTcpOutgoing | kUdpOutgoing;
 };
 

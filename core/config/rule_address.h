@@ -42,6 +42,9 @@ class CAddrSpec {
   // "{name} - start - end"; kind 3 "[name] - start - end"; else "error".
   std::string GetText() const;
 
+  // Every member alike (a reader compares two reads of a store).
+  bool operator==(const CAddrSpec&) const = default;
+
   std::uint8_t kind = kAddrSingle;
   std::uint32_t start = 0;
   std::uint32_t end = 0;

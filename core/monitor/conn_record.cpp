@@ -41,9 +41,7 @@ void CConnRecord::WidenAddresses(std::uint32_t address) { Widen(address, &first_
 
 void CConnRecord::WidenPorts(std::uint16_t value) { Widen(value, &first_port, &last_port); }
 
-bool CConnRecord::Write(platform::File& file) const {
-  std::vector<std::uint8_t> record(kFixedStoredSize + application_path.size());
-  platform::ByteWriter writer(record);
+bool CConnRecord::Write(platform::ByteWriter& writer) const {
   writer.PutLe32(static_cast<std::uint32_t>(application_path.size()));
   writer.PutBytes({reinterpret_cast<const std::uint8_t*>(application_path.data()), application_path.size()});
   writer.PutLe32(process_id);
@@ -56,8 +54,38 @@ bool CConnRecord::Write(platform::File& file) const {
   writer.PutLe16(last_port);
   writer.PutU8(bits);
   writer.PutLe64(bytes);
-  writer.PutLe16(flags);
-  return writer.ok() && file.Write(record.data(), record.size()) == platform::kSuccess;
+  return writer.PutLe16(flags);
+}
+
+bool CConnRecord::Read(platform::ByteReader& reader) {
+  loaded = 1;
+  std::uint32_t length = 0;
+  if (!reader.GetLe32(&length)) return false;
+  // A damaged length must not make us allocate what the bytes cannot hold.
+  if (reader.remaining() < static_cast<std::uint64_t>(length) + (kFixedStoredSize - 4)) {
+    reader.Skip(reader.remaining() + 1);  // fails the reader
+    return false;
+  }
+  application_path.assign(length, '\0');
+  reader.GetBytes({reinterpret_cast<std::uint8_t*>(application_path.data()), length});
+  reader.GetLe32(&process_id);
+  reader.GetLe32(&connection_id);
+  reader.GetLe32(&remote_address);
+  reader.GetLe32(&first_address);
+  reader.GetLe32(&last_address);
+  reader.GetLe16(&port);
+  reader.GetLe16(&first_port);
+  reader.GetLe16(&last_port);
+  reader.GetU8(&bits);
+  reader.GetLe64(&bytes);
+  reader.GetLe16(&flags);
+  return reader.ok();
+}
+
+bool CConnRecord::Write(platform::File& file) const {
+  std::vector<std::uint8_t> record(StoredSize());
+  platform::ByteWriter writer(record);
+  return Write(writer) && file.Write(record.data(), record.size()) == platform::kSuccess;
 }
 
 bool CConnRecord::Read(platform::File& file) {
@@ -72,21 +100,9 @@ bool CConnRecord::Read(platform::File& file) {
   if (position > size || size - position < static_cast<std::uint64_t>(length) + (kFixedStoredSize - 4)) {
     return false;
   }
-  application_path.assign(length, '\0');
-  if (length > 0 && !file.ReadExact(application_path.data(), length)) return false;
-  std::array<std::uint8_t, kFixedStoredSize - 4> fields{};
-  if (!file.ReadExact(fields.data(), fields.size())) return false;
-  platform::ByteReader reader(fields);
-  reader.GetLe32(&process_id);
-  reader.GetLe32(&connection_id);
-  reader.GetLe32(&remote_address);
-  reader.GetLe32(&first_address);
-  reader.GetLe32(&last_address);
-  reader.GetLe16(&port);
-  reader.GetLe16(&first_port);
-  reader.GetLe16(&last_port);
-  reader.GetU8(&bits);
-  reader.GetLe64(&bytes);
-  reader.GetLe16(&flags);
-  return reader.ok();
+  std::vector<std::uint8_t> record(kFixedStoredSize + length);
+  std::copy(length_field.begin(), length_field.end(), record.begin());
+  if (!file.ReadExact(record.data() + 4, record.size() - 4)) return false;
+  platform::ByteReader reader(record);
+  return Read(reader);
 }

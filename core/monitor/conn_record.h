@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/base/bytes.h"
 #include "platform/fs/file.h"
 
 // A plain value; copy by assignment.
@@ -31,6 +32,13 @@ class CConnRecord {
   // path longer than the bytes left in it (nothing is allocated for it);
   // the fields are then unspecified.
   bool Read(platform::File& file);
+
+  // The same stored form in memory: StoredSize() bytes through `writer`,
+  // and one record from `reader`, which fails (allocating nothing for the
+  // path) when the bytes left cannot hold the record its length names.
+  std::size_t StoredSize() const { return kFixedStoredSize + application_path.size(); }
+  bool Write(platform::ByteWriter& writer) const;
+  bool Read(platform::ByteReader& reader);
 
   // Widens the address range by `address` (0 changes nothing).
   void WidenAddresses(std::uint32_t address);

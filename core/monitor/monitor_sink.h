@@ -1,8 +1,8 @@
 // Where the engine read thread hands traffic, refusals and connection
 // changes for the statistics, the bandwidth history and the daily
-// connection log. Until those exist the process-wide sink does nothing; the
-// statistics and logs install their own implementation at start-up, tests
-// a recording one.
+// connection log. The process-wide sink does nothing until one is
+// installed: the console installs the statistics' own (CStatsSink, one
+// floor up in core/stats) at start-up, tests a recording one.
 #pragma once
 
 #include <cstdint>

@@ -22,5 +22,7 @@ bool PostToMainDialog(platform::ui::MessageId id, platform::ui::WParam wparam = 
 
 // Payload of WM_ENGINE_NOTICE: the notice's first 16 bytes.
 using EngineNoticePayload = platform::ui::ValuePayload<std::array<std::uint8_t, 16>>;
+// Payload of WM_ADAPTERS_CHANGED: the adapter text, the handler's own copy.
+using AdapterTextPayload = platform::ui::ValuePayload<std::string>;
 // Payload of WM_SPLASH_STATUS: the status text.
 using SplashStatusPayload = platform::ui::ValuePayload<std::string>;

@@ -1,5 +1,6 @@
 // The private messages that the core's worker threads (the engine link, its
-// event dispatch, the connection events) post to the main dialog, numbered
+// event dispatch, the connection events, the adapter watcher, the host-name
+// refresh) post to the main dialog, numbered
 // from WM_USER; the main dialog's message map uses the same numbers. Parameters are 0 unless a line says otherwise.
 #pragma once
 
@@ -16,8 +17,17 @@ inline constexpr platform::ui::MessageId WM_ENGINE_VERSION = platform::ui::kWmUs
 // wParam 1; the payload holds bytes 0 to 15 of the engine's notice
 // (EngineNoticePayload).
 inline constexpr platform::ui::MessageId WM_ENGINE_NOTICE = platform::ui::kWmUser + 6;
+// The statistics closed a day (wParam 1): the views read the day tables
+// again.
+inline constexpr platform::ui::MessageId WM_STATS_NEWDAY = platform::ui::kWmUser + 8;
+// The host's adapters were read (at the watcher's start and after every
+// address change); the payload holds the adapter text (AdapterTextPayload).
+inline constexpr platform::ui::MessageId WM_ADAPTERS_CHANGED = platform::ui::kWmUser + 9;
 // Application rules or lists changed: the rule list rereads the store.
 inline constexpr platform::ui::MessageId WM_RULES_CHANGED = platform::ui::kWmUser + 17;
+// The host-name refresh stored network rules with new addresses: the
+// network-rule list rereads the store.
+inline constexpr platform::ui::MessageId WM_NETRULES_RESOLVED = platform::ui::kWmUser + 18;
 // To the splash window; the payload holds the status text
 // (SplashStatusPayload).
 inline constexpr platform::ui::MessageId WM_SPLASH_STATUS = platform::ui::kWmUser + 20;

@@ -8,8 +8,8 @@
 #include <netpacket/packet.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -45,24 +45,31 @@ std::uint32_t AddressOf(const sockaddr* address) {
   return ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
 }
 
-// The adapter type from the link layer's hardware type; sysfs tells a
-// wireless adapter from a wired one, which share the Ethernet type.
-std::uint32_t AdapterType(const char* name, unsigned short hardware_type) {
+}  // namespace
+
+std::uint32_t AdapterTypeOfLink(unsigned short hardware_type) {
   switch (hardware_type) {
     case ARPHRD_ETHER:
-      return std::filesystem::exists(std::filesystem::path("/sys/class/net") / name / "wireless")
-                 ? kAdapterTypeWireless
-                 : kAdapterTypeEthernet;
-    case ARPHRD_LOOPBACK:
-      return kAdapterTypeLoopback;
+    case ARPHRD_EETHER:
+      return kAdapterTypeEthernet;
+    case ARPHRD_IEEE802:
+    case ARPHRD_IEEE802_TR:
+      return kAdapterTypeTokenRing;
+    case ARPHRD_FDDI:
+      return kAdapterTypeFddi;
     case ARPHRD_PPP:
       return kAdapterTypePpp;
+    case ARPHRD_LOOPBACK:
+      return kAdapterTypeLoopback;
+    case ARPHRD_SLIP:
+    case ARPHRD_CSLIP:
+    case ARPHRD_SLIP6:
+    case ARPHRD_CSLIP6:
+      return kAdapterTypeSlip;
     default:
       return kAdapterTypeOther;
   }
 }
-
-}  // namespace
 
 std::vector<NetSocket> ParseSocketTable(std::string_view text, std::uint8_t protocol) {
   std::vector<NetSocket> sockets;
@@ -135,7 +142,7 @@ std::vector<NetAdapter> HostNetTables::Adapters() {
       const auto* link = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
       const std::size_t length = std::min<std::size_t>(link->sll_halen, sizeof(link->sll_addr));
       found->hardware_address.assign(link->sll_addr, link->sll_addr + length);
-      found->type = AdapterType(it->ifa_name, link->sll_hatype);
+      found->type = AdapterTypeOfLink(link->sll_hatype);
     } else if (it->ifa_addr->sa_family == AF_INET && found->address == 0) {
       found->address = AddressOf(it->ifa_addr);
       found->mask = AddressOf(it->ifa_netmask);
@@ -167,6 +174,18 @@ void FakeNetTables::AddAdapter(NetAdapter adapter) {
   std::lock_guard guard(lock_);
   const std::uint32_t index = adapter.index;
   adapters_[index] = std::move(adapter);
+}
+
+void FakeNetTables::ClearAdapters() {
+  std::lock_guard guard(lock_);
+  adapters_.clear();
+}
+
+void FakeNetTables::SignalAddressChange() {
+  std::lock_guard guard(lock_);
+  for (const std::weak_ptr<Event>& watch : watches_) {
+    if (const std::shared_ptr<Event> changed = watch.lock()) changed->Set();
+  }
 }
 
 void FakeNetTables::SetCounters(std::uint32_t index, const NetAdapterCounters& counters) {
@@ -202,6 +221,33 @@ std::vector<NetSocket> FakeNetTables::Sockets() {
   for (const NetSocket& socket : sockets_)
     if (socket.protocol != 6) tcp_first.push_back(socket);
   return tcp_first;
+}
+
+namespace {
+
+class FakeAddressChangeWatch : public AddressChangeWatch {
+ public:
+  explicit FakeAddressChangeWatch(std::shared_ptr<Event> changed) : changed_(std::move(changed)) {}
+
+  Status Wait(Event& stop) override {
+    const std::array<Event*, 2> events = {&stop, changed_.get()};
+    const WaitResult result = WaitAny(events, kInfinite);
+    if (result.status != kSuccess) return result.status;
+    return result.index == 0 ? kErrorOperationAborted : kSuccess;
+  }
+
+ private:
+  std::shared_ptr<Event> changed_;
+};
+
+}  // namespace
+
+std::unique_ptr<AddressChangeWatch> FakeNetTables::WatchAddressChanges() {
+  auto changed = std::make_shared<Event>();
+  std::lock_guard guard(lock_);
+  std::erase_if(watches_, [](const std::weak_ptr<Event>& watch) { return watch.expired(); });
+  watches_.push_back(changed);
+  return std::make_unique<FakeAddressChangeWatch>(std::move(changed));
 }
 
 NetTables& HostNet() {

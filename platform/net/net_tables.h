@@ -8,20 +8,30 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/base/status.h"
+#include "platform/sync/event.h"
+
 namespace platform {
 
 // Adapter types, numbered as the adapter information of the original
-// platform numbers them.
+// platform numbers them. Wireless adapters have the Ethernet link type and
+// are reported as Ethernet, as that platform's adapter information does.
 inline constexpr std::uint32_t kAdapterTypeOther = 1;
 inline constexpr std::uint32_t kAdapterTypeEthernet = 6;
+inline constexpr std::uint32_t kAdapterTypeTokenRing = 9;
+inline constexpr std::uint32_t kAdapterTypeFddi = 15;
 inline constexpr std::uint32_t kAdapterTypePpp = 23;
 inline constexpr std::uint32_t kAdapterTypeLoopback = 24;
-inline constexpr std::uint32_t kAdapterTypeWireless = 71;
+inline constexpr std::uint32_t kAdapterTypeSlip = 28;
+
+// The adapter type of a link-layer hardware type (ARPHRD_* numbers).
+std::uint32_t AdapterTypeOfLink(unsigned short hardware_type);
 
 struct NetAdapter {
   std::uint32_t index = 0;    // the interface index, never 0 for a real adapter
@@ -78,6 +88,22 @@ struct NetSocket {
   bool operator==(const NetSocket&) const = default;
 };
 
+// A wait for changes of the host's IPv4 addresses, open from its creation:
+// a change made after the watch was opened is not missed, however late
+// Wait is called.
+class AddressChangeWatch {
+ public:
+  virtual ~AddressChangeWatch() = default;
+
+  // Blocks until an IPv4 address was added to or removed from an adapter
+  // since the watch was opened or the last Wait returned (several changes
+  // end one wait), or until `stop` is set. kSuccess: a change;
+  // kErrorOperationAborted: `stop` was set (a manual-reset `stop` stays
+  // set; an auto-reset one is consumed); any other status: the wait failed
+  // at once and may be tried again later. One thread at a time.
+  virtual Status Wait(Event& stop) = 0;
+};
+
 class NetTables {
  public:
   virtual ~NetTables() = default;
@@ -89,17 +115,22 @@ class NetTables {
   virtual bool Counters(std::uint32_t index, NetAdapterCounters* counters) = 0;
   // The IPv4 TCP sockets, then the IPv4 UDP sockets. Any thread.
   virtual std::vector<NetSocket> Sockets() = 0;
+  // A new watch for address changes; never null (a watch that cannot reach
+  // the host fails its waits). Any thread.
+  virtual std::unique_ptr<AddressChangeWatch> WatchAddressChanges() = 0;
 };
 
 // The host's tables: adapters from getifaddrs (hardware address and type
-// from the packet-socket entries, wireless adapters from sysfs), counters
-// from /proc/net/dev, sockets from /proc/net/tcp and /proc/net/udp. Holds
-// no state.
+// from the packet-socket entries), counters from /proc/net/dev, sockets
+// from /proc/net/tcp and /proc/net/udp, address changes from a route
+// netlink socket (RTM_NEWADDR and RTM_DELADDR of the IPv4 address group).
+// Holds no state.
 class HostNetTables : public NetTables {
  public:
   std::vector<NetAdapter> Adapters() override;
   bool Counters(std::uint32_t index, NetAdapterCounters* counters) override;
   std::vector<NetSocket> Sockets() override;
+  std::unique_ptr<AddressChangeWatch> WatchAddressChanges() override;
 };
 
 // A small working table for tests: holds what it is given. Thread-safe.
@@ -107,15 +138,23 @@ class FakeNetTables : public NetTables {
  public:
   // Adds `adapter`, replacing any adapter with the same index.
   void AddAdapter(NetAdapter adapter);
+  // Removes every adapter.
+  void ClearAdapters();
+  // Ends the current or next wait of every open watch with a change, as an
+  // address change on the host does.
+  void SignalAddressChange();
   void SetCounters(std::uint32_t index, const NetAdapterCounters& counters);
   void AddSocket(const NetSocket& socket);
 
   std::vector<NetAdapter> Adapters() override;
   bool Counters(std::uint32_t index, NetAdapterCounters* counters) override;
   std::vector<NetSocket> Sockets() override;
+  std::unique_ptr<AddressChangeWatch> WatchAddressChanges() override;
 
  private:
   std::mutex lock_;
+  // The change events of the open watches; a closed watch's entry expires.
+  std::vector<std::weak_ptr<Event>> watches_;
   std::map<std::uint32_t, NetAdapter> adapters_;
   std::map<std::uint32_t, NetAdapterCounters> counters_;
   std::vector<NetSocket> sockets_;

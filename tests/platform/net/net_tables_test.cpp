@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/if_arp.h>
+
 #include <algorithm>
+#include <future>
 
 namespace platform {
 namespace {
@@ -85,6 +88,46 @@ TEST(NetTablesTest, FakeTablesServeThroughTheCurrentTablesWhileInstalled) {
     EXPECT_EQ(6, sockets[0].protocol);  // TCP first, as the host's tables
   }
   EXPECT_EQ(&HostNet(), &CurrentNetTables());
+}
+
+TEST(NetTablesTest, LinkTypesMapToTheAdapterTypesOfTheAdapterInformation) {
+  const struct {
+    unsigned short link;
+    std::uint32_t type;
+  } cases[] = {
+      {ARPHRD_ETHER, 6},  {ARPHRD_IEEE802_TR, 9}, {ARPHRD_FDDI, 15}, {ARPHRD_PPP, 23},
+      {ARPHRD_LOOPBACK, 24}, {ARPHRD_SLIP, 28},  {ARPHRD_CSLIP, 28}, {ARPHRD_IEEE80211, 1},
+      {ARPHRD_NONE, 1},   {ARPHRD_TUNNEL, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.type, AdapterTypeOfLink(c.link)) << c.link;
+}
+
+TEST(NetTablesTest, FakeAddressChangeEndsTheWaitOfEveryOpenWatch) {
+  FakeNetTables fake;
+  auto first = fake.WatchAddressChanges();
+  auto second = fake.WatchAddressChanges();
+  Event stop(ResetMode::kManual);
+  // A change before the wait is not missed.
+  fake.SignalAddressChange();
+  EXPECT_EQ(kSuccess, first->Wait(stop));
+  auto waiting = std::async(std::launch::async, [&] { return first->Wait(stop); });
+  EXPECT_EQ(kSuccess, second->Wait(stop));
+  fake.SignalAddressChange();
+  EXPECT_EQ(kSuccess, waiting.get());
+  stop.Set();
+  EXPECT_EQ(kErrorOperationAborted, first->Wait(stop));
+}
+
+// The adapter watcher relies on the stop event ending the host's wait.
+TEST(NetTablesTest, HostAddressChangeWaitEndsOnTheStopEvent) {
+  auto watch = HostNet().WatchAddressChanges();
+  ASSERT_NE(nullptr, watch);
+  Event stop(ResetMode::kManual);
+  auto waiting = std::async(std::launch::async, [&] { return watch->Wait(stop); });
+  stop.Set();
+  const Status status = waiting.get();
+  // A change on the host may end the wait first.
+  EXPECT_TRUE(status == kErrorOperationAborted || status == kSuccess) << status;
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// "reports.log" as LoadReports reads it: the input is the file. Whatever
+// it holds, the load ends in a state that saves and loads back to the very
+// same bytes (a damaged file ends in the empty state, which does too).
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "core/monitor/connection_table.h"
+#include "core/stats/logs_connections.h"
+#include "core/stats/reports_log.h"
+#include "core/stats/stat_stores.h"
+#include "fuzz/support/fuzz_prefix.h"
+#include "platform/base/fake_clock.h"
+#include "platform/fs/path_map.h"
+
+namespace {
+
+// Knows no process: the stored connections are read and dropped, so the
+// state compared is the statistics' (the connection records have their
+// own target).
+class NoAgent : public CProcessInfoSource {
+ public:
+  bool QueryProcess(std::uint32_t, std::uint32_t, std::uint32_t, AgentProcessInfo* info) override {
+    *info = AgentProcessInfo{};
+    return false;
+  }
+};
+
+void WriteReports(const void* data, std::size_t size) {
+  std::ofstream out(platform::HostPathOf(ReportsLogPath()), std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  rlx_fuzz::FuzzPrefix();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static platform::FakeClock clock;
+  static platform::ScopedClock scoped(clock);
+  static CConnectionTable table;
+  static NoAgent agent;
+  SetLogsConnectionTable(&table);
+  table.RemoveAll();
+  ResetStatistics();
+
+  WriteReports(data, size);
+  LoadReports(agent);
+  const std::string first = ReportsFileBytes();
+  WriteReports(first.data(), first.size());
+  table.RemoveAll();
+  ResetStatistics();
+  LoadReports(agent);
+  if (ReportsFileBytes() != first) abort();
+  return 0;
+}
