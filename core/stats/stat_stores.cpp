@@ -100,9 +100,11 @@ void PruneRemoteMap(CStatMap& map) {
 }
 
 void AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                      std::uint16_t port, std::int64_t bytes, std::int32_t count) {
+                      std::uint16_t port, std::uint64_t sample_bytes, std::int32_t count) {
   ReportsRollOver();
-  if (bytes == 0 || name.empty()) return;
+  if (sample_bytes == 0 || name.empty()) return;
+  const std::int64_t bytes = static_cast<std::int64_t>(
+      std::min<std::uint64_t>(sample_bytes, std::numeric_limits<std::int64_t>::max()));
   std::lock_guard guard(StatsLock);
   if (CStatRecord* app = AppTrafficList.Find(name)) {
     app->bits |= bits;

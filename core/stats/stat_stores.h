@@ -70,9 +70,10 @@ void ResetStatistics();
 
 // A connection's traffic (`count` 1 for an opened or changed connection, 0
 // for traffic and close samples). Samples of 0 bytes or without a program
-// are not counted. Engine read thread.
+// are not counted; the records' signed 64-bit sums take a sample of 2^63
+// bytes or more as their largest value. Engine read thread.
 void AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                      std::uint16_t port, std::int64_t bytes, std::int32_t count);
+                      std::uint16_t port, std::uint64_t bytes, std::int32_t count);
 // A refused connection of program `name` (nothing without one).
 void AddRefusalSample(const EngineEvent& event, const std::string& name);
 

@@ -5,7 +5,7 @@
 #include "core/stats/stat_stores.h"
 
 void CStatsSink::AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                                  std::uint16_t port, std::int64_t bytes, std::int32_t count) {
+                                  std::uint16_t port, std::uint64_t bytes, std::int32_t count) {
   ::AddTrafficSample(name, bits, remote_address, port, bytes, count);
 }
 

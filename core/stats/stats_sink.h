@@ -10,7 +10,7 @@
 class CStatsSink : public CMonitorSink {
  public:
   void AddTrafficSample(const std::string& name, std::uint8_t bits, std::uint32_t remote_address,
-                        std::uint16_t port, std::int64_t bytes, std::int32_t count) override;
+                        std::uint16_t port, std::uint64_t bytes, std::int32_t count) override;
   void AddRefusalSample(const EngineEvent& event, const std::string& name) override;
   void AddTrafficTotals(const EngineEvent& event) override;
   void LogConnectionEvent(std::uint32_t connection_id, std::string_view action, const EngineEvent& event) override;

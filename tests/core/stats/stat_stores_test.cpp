@@ -52,6 +52,16 @@ TEST_F(StoresTest, TrafficMergesReplaceZeroFirstValuesAndNewRecordsCountAsThePar
   EXPECT_EQ(1, RemoteTrafficMap.at(0x0A000005).count);
 }
 
+// Byte counts arrive unsigned; one of 2^63 or more is the largest sum a
+// record holds, never a negative one.
+TEST_F(StoresTest, HugeSamplesSaturateInsteadOfTurningNegative) {
+  AddTrafficSample("C:\\App\\a.exe", 2, 0x0A000001, 80, 0x8000000000000005ull, 1);
+  AddTrafficSample("C:\\App\\a.exe", 2, 0x0A000001, 80, 10, 0);
+  ASSERT_EQ(1u, AppTrafficList.size());
+  EXPECT_EQ(std::numeric_limits<std::int64_t>::max(), AppTrafficList.records()[0].bytes);
+  EXPECT_EQ(std::numeric_limits<std::int64_t>::max(), RemoteTrafficMap.at(0x0A000001).bytes);
+}
+
 TEST_F(StoresTest, RefusalMergesTakeThePlainMinimum) {
   AddRefusalSample(Refusal(0, 0x0A000001), "");  // no program: nothing
   EXPECT_EQ(0u, AppRefusalList.size());
