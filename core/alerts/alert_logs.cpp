@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts/alert_tracker.h"
+#include "core/util/logs_folder.h"
 #include "core/util/product.h"
 #include "core/util/run_program.h"
 
@@ -188,6 +189,7 @@ void CAlertLogs::MoveDayFileToMaster(bool clear_list_without_day_file) {
 
 Status CAlertLogs::OpenMaster(File* master) {
   const bool existed = platform::FileExists(MasterLogPath());
+  if (!existed) CreateFileForEveryone(MasterLogPath(), true);
   // Binary: the day files it receives already end their lines with CR LF.
   const Status status = master->Open(MasterLogPath(), OpenMode::kWrite);
   if (status != platform::kSuccess) return status;
@@ -199,6 +201,7 @@ Status CAlertLogs::OpenMaster(File* master) {
 }
 
 bool CAlertLogs::StartDayFile() {
+  CreateFileForEveryone(TodayLogPath(), true);
   File day;
   if (day.Open(TodayLogPath(), OpenMode::kCreateAlways, File::kText) != platform::kSuccess) return false;
   if (day.Write(DayAlertsLogHeader(platform::LocalNow())) == platform::kSuccess) StampNow(day);
@@ -211,6 +214,7 @@ bool CAlertLogs::OpenDayFileForAppend(File* day) {
 }
 
 void CAlertLogs::AppendTrackerRecord(std::uint64_t size) {
+  CreateFileForEveryone(TrackerLogPath(), true);
   File tracker;
   if (tracker.Open(TrackerLogPath(), OpenMode::kWrite) != platform::kSuccess) return;
   std::uint64_t length = 0;
@@ -228,6 +232,7 @@ void CAlertLogs::AppendTrackerRecord(std::uint64_t size) {
 
 void CAlertLogs::ClearTodayAlertsLog() {
   std::lock_guard lock(poll_lock_);
+  CreateFileForEveryone(TodayLogPath(), true);
   File day;
   if (day.Open(TodayLogPath(), OpenMode::kCreateAlways) == platform::kSuccess) StampNow(day);
   day.Close();

@@ -61,8 +61,9 @@ std::string MasterAlertsLogHeader();
 
 class CAlertLogs {
  public:
-  // `folder`: the Logs folder with its trailing separator (Windows or host
-  // form). `list` must outlive this object.
+  // `folder`: the Logs folder with its trailing separator (GetLogsFolder();
+  // Windows or host form). `list` must outlive this object. Missing files
+  // are created with CreateFileForEveryone.
   CAlertLogs(std::string folder, AlertListSink* list);
 
   // One poll: the day-change check, then up to `max_alerts` records from
