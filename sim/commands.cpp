@@ -231,7 +231,9 @@ InspectAlertRecord FloodAlertOf(Command& c) {
   FloodAlert a;
   const std::string type = c.Text("type", "syn");
   a.flood_bits = type == "udp" ? 0x02 : type == "icmp" ? 0x04 : 0x01;
-  if (c.Number("emergency", 0, 1) != 0) a.flood_bits = static_cast<std::uint8_t>(a.flood_bits << 4);
+  // The engine names the flood and, beside it, the emergency mode that the
+  // flood caused (0x10, 0x20, 0x40).
+  if (c.Number("emergency", 0, 1) != 0) a.flood_bits = static_cast<std::uint8_t>(a.flood_bits | a.flood_bits << 4);
   a.attackers = c.NumberList("attackers", true);
   a.packets = static_cast<std::int32_t>(c.Number("packets", 0, 0x7FFFFFFF));
   a.duration_seconds = static_cast<std::int32_t>(c.Number("seconds", 0, 0x7FFFFFFF));

@@ -161,3 +161,39 @@ InspectAlertRecord EncodePortScanAlert(const PortScanAlert& a) {
   for (std::size_t i = 0; i < probes; ++i) PutLe16(r, 19 + 2 * i, a.ports[i]);
   return r;
 }
+
+InspectAlert DecodeInspectAlert(std::span<const std::uint8_t> record) {
+  // A short record reads as if zero-filled to its full size.
+  InspectAlertRecord r{};
+  std::copy_n(record.begin(), std::min(record.size(), r.size()), r.begin());
+  const auto byte = [&](std::size_t at) { return r[at]; };
+  InspectAlert alert;
+  alert.kind = platform::GetLeI32(r, 0);
+  if (alert.kind == kAlertPacket) {
+    PacketAlert& p = alert.packet;
+    p.ip_protocol = byte(12);
+    p.source_address = GetBe32(r, 17);
+    p.destination_address = GetBe32(r, 21);
+    p.rule_index = GetLe16(r, 25);
+    p.direction = byte(27);
+    p.action = byte(28);
+    p.source_port = GetBe16(r, 29);
+    p.destination_port = GetBe16(r, 31);
+    p.tcp_flags = byte(33);
+  } else if (alert.kind == kAlertFlood) {
+    FloodAlert& f = alert.flood;
+    f.flood_bits = byte(12);
+    alert.flood_hosts = GetLe16(r, 13);
+    f.packets = platform::GetLeI32(r, 15);
+    for (std::size_t i = 0; i < 20; ++i) f.attackers.push_back(GetBe32(r, 19 + 4 * i));
+    f.duration_seconds = platform::GetLeI32(r, 99);
+  } else if (alert.kind == kAlertPortScan) {
+    PortScanAlert& s = alert.scan;
+    s.protocol = byte(12);
+    s.attacker = GetBe32(r, 13);
+    alert.scan_probes = GetLe16(r, 17);
+    const std::size_t slots = std::clamp<std::size_t>(alert.scan_probes, 1, (kInspectAlertSize - 19) / 2);
+    for (std::size_t i = 0; i < slots; ++i) s.ports.push_back(GetLe16(r, 19 + 2 * i));
+  }
+  return alert;
+}

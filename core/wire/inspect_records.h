@@ -112,3 +112,24 @@ struct PortScanAlert {
   std::vector<std::uint16_t> ports;  // at most 508 fit the record
 };
 InspectAlertRecord EncodePortScanAlert(const PortScanAlert& alert);
+
+// A decoded alert record: the kind and the fields of that kind, the others
+// left at their defaults. Decoding never fails; bytes past the end of a
+// short buffer read as 0.
+struct InspectAlert {
+  std::int32_t kind = 0;
+  // Kind 3. For ICMP, source_port holds the type in the high byte and the
+  // code in the low byte (record bytes 29 and 30).
+  PacketAlert packet;
+  // Kind 4: flood_bits, packets, duration_seconds, and all 20 attacker
+  // slots of the record; the engine's host count is flood_hosts (it may be
+  // larger than 20).
+  FloodAlert flood;
+  std::uint16_t flood_hosts = 0;
+  // Kind 5: protocol, attacker and the scanned ports, in host order: as many
+  // as the probe count, at least the first slot and at most the 508 that
+  // fit the record; the engine's probe count is scan_probes.
+  PortScanAlert scan;
+  std::uint16_t scan_probes = 0;
+};
+InspectAlert DecodeInspectAlert(std::span<const std::uint8_t> record);

@@ -323,6 +323,19 @@ Status File::ModificationTime(std::int64_t* unix_ms) const {
   return kSuccess;
 }
 
+Status File::SetModificationTime(std::int64_t unix_ms) {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  std::int64_t seconds = unix_ms / 1000;
+  std::int64_t ms = unix_ms % 1000;
+  if (ms < 0) {
+    ms += 1000;
+    --seconds;
+  }
+  const struct timespec times[2] = {{0, UTIME_OMIT},
+                                    {static_cast<time_t>(seconds), static_cast<long>(ms * 1'000'000)}};
+  return futimens(fd_, times) == 0 ? kSuccess : StatusFromErrno(errno);
+}
+
 Status File::Sync() {
   if (fd_ < 0) return kErrorInvalidHandle;
   return fsync(fd_) == 0 ? kSuccess : StatusFromErrno(errno);
@@ -365,33 +378,68 @@ Status CreateFolder(std::string_view path) {
 }
 
 Status AtomicReplaceFile(std::string_view path, std::string_view bytes) {
+  AtomicFileWriter writer;
+  Status status = writer.Open(path);
+  if (status == kSuccess) status = writer.Write(bytes);
+  if (status == kSuccess) status = writer.Commit();
+  return status;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) {
+    close(fd_);
+    fd_ = -1;
+    unlink(temp_.c_str());
+  }
+}
+
+Status AtomicFileWriter::Open(std::string_view path) {
+  Discard();
   std::filesystem::path host = HostPathOf(path);
   if (host.empty()) return kErrorPathNotFound;
   if (!host.has_filename()) return kErrorInvalidParameter;
-  std::filesystem::path folder = host.parent_path();
-
   // A hidden name in the target's own folder, so the rename stays on one
   // file system and a folder listing does not show it as a real file.
-  std::string temp = folder.string();
+  std::string temp = host.parent_path().string();
   temp.append("/.").append(host.filename().string()).append(".tmp-XXXXXX");
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? kErrorPathNotFound : StatusFromErrno(errno);
+  fd_ = fd;
+  temp_ = std::move(temp);
+  target_ = host.string();
+  if (fchmod(fd_, kFileMode) != 0) {
+    const Status status = StatusFromErrno(errno);
+    Discard();
+    return status;
+  }
+  return kSuccess;
+}
 
-  Status status = fchmod(fd, kFileMode) == 0 ? kSuccess : StatusFromErrno(errno);
-  if (status == kSuccess) status = WriteAll(fd, bytes.data(), bytes.size());
-  if (status == kSuccess && fsync(fd) != 0) status = StatusFromErrno(errno);
+Status AtomicFileWriter::Write(const void* data, std::size_t size) {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  return WriteAll(fd_, static_cast<const char*>(data), size);
+}
+
+Status AtomicFileWriter::Commit() {
+  if (fd_ < 0) return kErrorInvalidHandle;
+  Status status = fsync(fd_) == 0 ? kSuccess : StatusFromErrno(errno);
+  const int fd = fd_;
+  fd_ = -1;
   if (close(fd) != 0 && status == kSuccess) status = StatusFromErrno(errno);
-  if (status == kSuccess && rename(temp.c_str(), host.c_str()) != 0) {
+  if (status == kSuccess && rename(temp_.c_str(), target_.c_str()) != 0) {
     status = errno == EISDIR ? kErrorAccessDenied : StatusFromErrno(errno);
   }
   if (status != kSuccess) {
-    unlink(temp.c_str());
+    unlink(temp_.c_str());
     return status;
   }
 
   // The rename is durable only once the folder's entry is on the disk. A
   // failure here is reported although the new contents are already in place.
-  int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder = std::filesystem::path(target_).parent_path().string();
+  const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd < 0) return StatusFromErrno(errno);
   if (fsync(folder_fd) != 0) status = StatusFromErrno(errno);
   close(folder_fd);

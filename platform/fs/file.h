@@ -94,6 +94,9 @@ class File {
   // 1970-01-01 UTC.
   Status Size(std::uint64_t* size) const;
   Status ModificationTime(std::int64_t* unix_ms) const;
+  // Sets the modification time, so that a file's date follows the process
+  // clock (a test's fake clock included) rather than the host's.
+  Status SetModificationTime(std::int64_t unix_ms);
 
   // Flushes the file's data and metadata to the disk.
   Status Sync();
@@ -138,5 +141,32 @@ Status CreateFolder(std::string_view path);
 // mode 0664. Processes that have the old file open keep reading the old
 // contents.
 Status AtomicReplaceFile(std::string_view path, std::string_view bytes);
+
+// The same for contents too large to hold in memory at once: Open starts a
+// hidden temporary file in the target's folder, Write appends to it, and
+// Commit syncs it, renames it over the target and syncs the folder. Until
+// Commit succeeds the target is untouched; an object destroyed without a
+// successful Commit removes its temporary file (a process killed before
+// Commit leaves it behind, hidden, and the target whole). One thread at a
+// time.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter() = default;
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  Status Open(std::string_view path);
+  Status Write(const void* data, std::size_t size);
+  Status Write(std::string_view text) { return Write(text.data(), text.size()); }
+  Status Commit();
+
+ private:
+  void Discard();
+
+  int fd_ = -1;
+  std::string temp_;
+  std::string target_;
+};
 
 }  // namespace platform

@@ -72,4 +72,51 @@ TEST(NetworkRecordTest, AlertRecordsPutFieldsAtTheirOffsets) {
   EXPECT_EQ(0, scan[1035]);
 }
 
+TEST(NetworkRecordTest, AlertRecordsDecodeFieldByField) {
+  const PacketAlert packet{1, 0x0A000001, 0xC0A801FF, 65535, 1, 2, 0x0302, 80, 0x12};
+  const InspectAlert p = DecodeInspectAlert(EncodePacketAlert(packet));
+  EXPECT_EQ(kAlertPacket, p.kind);
+  EXPECT_EQ(packet.ip_protocol, p.packet.ip_protocol);
+  EXPECT_EQ(packet.source_address, p.packet.source_address);
+  EXPECT_EQ(packet.destination_address, p.packet.destination_address);
+  EXPECT_EQ(packet.rule_index, p.packet.rule_index);
+  EXPECT_EQ(packet.direction, p.packet.direction);
+  EXPECT_EQ(packet.action, p.packet.action);
+  EXPECT_EQ(0x0302, p.packet.source_port);  // ICMP type 3 in byte 29, code 2 in byte 30
+  EXPECT_EQ(packet.destination_port, p.packet.destination_port);
+  EXPECT_EQ(packet.tcp_flags, p.packet.tcp_flags);
+
+  InspectAlertRecord flood = EncodeFloodAlert({0x41, {0x01020304, 0x05060708}, -5, 30});
+  flood[13] = 44;  // more hosts than the record has room for
+  const InspectAlert f = DecodeInspectAlert(flood);
+  EXPECT_EQ(kAlertFlood, f.kind);
+  EXPECT_EQ(0x41, f.flood.flood_bits);
+  EXPECT_EQ(44, f.flood_hosts);
+  EXPECT_EQ(-5, f.flood.packets);
+  EXPECT_EQ(30, f.flood.duration_seconds);
+  ASSERT_EQ(20u, f.flood.attackers.size());
+  EXPECT_EQ(0x05060708u, f.flood.attackers[1]);
+  EXPECT_EQ(0u, f.flood.attackers[2]);
+
+  const InspectAlert s = DecodeInspectAlert(EncodePortScanAlert({6, 0x0A000003, {80, 0xFFFE, 21}}));
+  EXPECT_EQ(kAlertPortScan, s.kind);
+  EXPECT_EQ(6, s.scan.protocol);
+  EXPECT_EQ(0x0A000003u, s.scan.attacker);
+  EXPECT_EQ(3, s.scan_probes);
+  EXPECT_EQ((std::vector<std::uint16_t>{80, 0xFFFE, 21}), s.scan.ports);
+  InspectAlertRecord many = EncodePortScanAlert({6, 1, {}});
+  many[17] = many[18] = 0xFF;
+  EXPECT_EQ(508u, DecodeInspectAlert(many).scan.ports.size());
+  EXPECT_EQ(1u, DecodeInspectAlert(EncodePortScanAlert({6, 1, {}})).scan.ports.size());
+
+  // A short buffer reads as zero-filled.
+  const InspectAlertRecord whole = EncodePacketAlert(packet);
+  const Bytes head(whole.begin(), whole.begin() + 22);
+  const InspectAlert cut = DecodeInspectAlert(head);
+  EXPECT_EQ(kAlertPacket, cut.kind);
+  EXPECT_EQ(0xC0000000u, cut.packet.destination_address);
+  EXPECT_EQ(0, cut.packet.destination_port);
+  EXPECT_EQ(0, DecodeInspectAlert(Bytes{}).kind);
+}
+
 }  // namespace

@@ -200,6 +200,46 @@ TEST_F(FileTest, AtomicReplaceSwapsContentsAndLeavesNoTempFile) {
   EXPECT_EQ(names, (std::vector<std::string>{"list.dat", "sub"}));
 }
 
+TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
+  std::filesystem::create_directory(Host("Data"));
+  WriteRaw(Host("Data/log.txt"), "old");
+  const auto folder_names = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Host("Data")))
+      names.push_back(entry.path().filename().string());
+    return names;
+  };
+  {
+    AtomicFileWriter abandoned;
+    ASSERT_EQ(abandoned.Open("C:\\Data\\log.txt"), kSuccess);
+    ASSERT_EQ(abandoned.Write("half of the new"), kSuccess);
+    EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "old");
+  }
+  EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "old");
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
+
+  AtomicFileWriter writer;
+  ASSERT_EQ(writer.Open("C:\\Data\\log.txt"), kSuccess);
+  ASSERT_EQ(writer.Write("new "), kSuccess);
+  ASSERT_EQ(writer.Write("contents"), kSuccess);
+  ASSERT_EQ(writer.Commit(), kSuccess);
+  EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "new contents");
+  EXPECT_EQ(ModeOf(Host("Data/log.txt")), 0664u);
+  EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(writer.Write("more"), kErrorInvalidHandle);
+}
+
+TEST_F(FileTest, ModificationTimeCanBeSet) {
+  File file;
+  ASSERT_EQ(file.Open("C:\\dated.txt", OpenMode::kWrite), kSuccess);
+  for (std::int64_t when : {std::int64_t{1'700'000'000'123}, std::int64_t{86'400'000}}) {
+    ASSERT_EQ(file.SetModificationTime(when), kSuccess);
+    std::int64_t read_back = 0;
+    ASSERT_EQ(file.ModificationTime(&read_back), kSuccess);
+    EXPECT_EQ(read_back, when);
+  }
+}
+
 TEST_F(FileTest, ReadErrorIsReported) {
   // Reading the start of a process's own memory map fails with EIO: a cheap
   // way to see a read error through the normal open path.
