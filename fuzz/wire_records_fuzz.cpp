@@ -13,7 +13,7 @@
 
 #include "core/wire/agent_records.h"
 #include "core/wire/app_engine_records.h"
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 
 namespace {
 

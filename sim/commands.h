@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/wire/app_engine_records.h"
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 
 namespace sim {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 #include "platform/io/device_server.h"
 #include "sim/net_config.h"
 

@@ -2,7 +2,7 @@
 // engine's device: what the stand-in network engine answers.
 #pragma once
 
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 #include "platform/net/net_tables.h"
 
 namespace sim {

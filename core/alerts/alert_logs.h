@@ -27,7 +27,7 @@
 
 #include "core/alerts/alert_record.h"
 #include "core/wire/app_engine_records.h"
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 #include "platform/base/clock.h"
 #include "platform/base/status.h"
 #include "platform/fs/file.h"

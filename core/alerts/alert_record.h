@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "core/wire/app_engine_records.h"
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 
 inline constexpr char kAlertNetworkControl[] = "Network Control";
 inline constexpr char kAlertApplicationControl[] = "Application Control";

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 #include "platform/io/device.h"
 #include "platform/sync/critical_section.h"
 

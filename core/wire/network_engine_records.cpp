@@ -1,4 +1,4 @@
-#include "core/wire/inspect_records.h"
+#include "core/wire/network_engine_records.h"
 
 #include <algorithm>
 
