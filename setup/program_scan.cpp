@@ -1,6 +1,5 @@
 #include "setup/program_scan.h"
 
-#include <mutex>
 #include <optional>
 
 #include "core/config/app_rules_store.h"
@@ -151,13 +150,5 @@ void CreatePresetRules(std::vector<KnownAppEntry>& table) {
     }
   }
   if (added.empty()) return;
-  std::lock_guard lock(AppRulesLock);
-  std::vector<CAppRule> rules;
-  int key_count = 0;
-  if (!ReadAppRules(&rules, &key_count)) {
-    rules.clear();
-    key_count = 0;
-  }
-  rules.insert(rules.end(), added.begin(), added.end());
-  WriteAppRules(rules, key_count);
+  AppendAppRules(added);
 }

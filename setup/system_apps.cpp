@@ -1,6 +1,5 @@
 #include "setup/system_apps.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,13 +78,5 @@ void AddSystemApps() {
     added.push_back(std::move(rule));
   }
 
-  std::lock_guard lock(AppRulesLock);
-  std::vector<CAppRule> rules;
-  int key_count = 0;
-  if (!ReadAppRules(&rules, &key_count)) {
-    rules.clear();
-    key_count = 0;
-  }
-  rules.insert(rules.end(), added.begin(), added.end());
-  WriteAppRules(rules, key_count);
+  AppendAppRules(added);
 }

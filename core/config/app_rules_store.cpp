@@ -216,3 +216,15 @@ bool WriteAppRules(std::span<CAppRule> rules, int old_key_count) {
   return RewriteList(AppRulesLock, kAppsKey, old_key_count,
                      [&](ListRewrite& rewrite) { return WriteStoredRules(rules, rewrite); });
 }
+
+bool AppendAppRules(std::span<const CAppRule> added) {
+  std::lock_guard guard(AppRulesLock);
+  std::vector<CAppRule> rules;
+  int key_count = 0;
+  if (!ReadAppRules(&rules, &key_count)) {
+    rules.clear();
+    key_count = 0;
+  }
+  rules.insert(rules.end(), added.begin(), added.end());
+  return WriteAppRules(rules, key_count);
+}

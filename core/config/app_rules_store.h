@@ -53,3 +53,8 @@ bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
 // failed): the old list stays whole.
 // Callers announce the change themselves. Any thread; takes AppRulesLock.
 bool WriteAppRules(std::span<CAppRule> rules, int old_key_count);
+
+// Reads the stored rules and writes them back with `added` behind them, the
+// whole read-modify-write under AppRulesLock; a list that cannot be read
+// counts as empty. The result of WriteAppRules. Callers announce the change.
+bool AppendAppRules(std::span<const CAppRule> added);

@@ -1,6 +1,5 @@
 #include "core/config/preset_rules.h"
 
-#include <mutex>
 #include <vector>
 
 #include "core/config/app_rules_store.h"
@@ -48,17 +47,7 @@ void CreatePresetRules(std::string_view default_zone, const ConfigNotify& notify
     }
   }
 
-  {
-    std::lock_guard lock(AppRulesLock);
-    std::vector<CAppRule> rules;
-    int key_count = 0;
-    if (!ReadAppRules(&rules, &key_count)) {
-      rules.clear();
-      key_count = 0;
-    }
-    rules.insert(rules.end(), added.begin(), added.end());
-    WriteAppRules(rules, key_count);
-  }
+  AppendAppRules(added);
   if (notify.settings_changed) notify.settings_changed(1);
   if (notify.app_rules_changed) notify.app_rules_changed();
 }
