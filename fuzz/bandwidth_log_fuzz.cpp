@@ -3,24 +3,12 @@
 // to the very same bytes, of the file's one size.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "core/stats/bandwidth_history.h"
 #include "core/stats/bandwidth_log.h"
 #include "fuzz/support/fuzz_prefix.h"
 #include "platform/base/fake_clock.h"
-#include "platform/fs/path_map.h"
-
-namespace {
-
-void WriteHistory(const void* data, std::size_t size) {
-  std::ofstream out(platform::HostPathOf(BandwidthLogPath()), std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) abort();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   rlx_fuzz::FuzzPrefix();
@@ -31,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static platform::FakeClock clock;
   static platform::ScopedClock scoped(clock);
   ResetBandwidthHistory();
-  WriteHistory(data, size);
+  rlx_fuzz::WriteInputFile(BandwidthLogPath(), data, size);
   LoadBandwidthLog();
   const std::string first = BandwidthFileBytes();
   if (first.size() != kBandwidthFileSize) abort();

@@ -26,11 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string input_path = ScratchPath("records.in");
   static const std::string output_path = ScratchPath("records.out");
-  {
-    platform::File file;
-    if (file.Open(input_path, platform::OpenMode::kCreateAlways) != platform::kSuccess) abort();
-    if (file.Write(data, size) != platform::kSuccess) abort();
-  }
+  rlx_fuzz::WriteInputFile(input_path, data, size);
   platform::File in;
   if (in.Open(input_path, platform::OpenMode::kRead) != platform::kSuccess) abort();
   platform::File out;

@@ -3,7 +3,6 @@
 // same bytes (a damaged file ends in the empty state, which does too).
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "core/monitor/connection_table.h"
@@ -12,7 +11,6 @@
 #include "core/stats/stat_stores.h"
 #include "fuzz/support/fuzz_prefix.h"
 #include "platform/base/fake_clock.h"
-#include "platform/fs/path_map.h"
 
 namespace {
 
@@ -26,12 +24,6 @@ class NoAgent : public CProcessInfoSource {
     return false;
   }
 };
-
-void WriteReports(const void* data, std::size_t size) {
-  std::ofstream out(platform::HostPathOf(ReportsLogPath()), std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  if (!out) abort();
-}
 
 }  // namespace
 
@@ -49,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   table.RemoveAll();
   ResetStatistics();
 
-  WriteReports(data, size);
+  rlx_fuzz::WriteInputFile(ReportsLogPath(), data, size);
   LoadReports(agent);
   const std::string first = ReportsFileBytes();
   WriteReports(first.data(), first.size());

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/fs/file.h"
 #include "platform/fs/prefix.h"
 
 namespace rlx_fuzz {
@@ -45,6 +46,13 @@ const std::filesystem::path& FuzzPrefix() {
   platform::SetPrefixRoot(Root());
   atexit(RemoveRoot);
   return Root();
+}
+
+void WriteInputFile(const std::string& path, const void* data, std::size_t size) {
+  platform::File file;
+  if (file.Open(path, platform::OpenMode::kCreateAlways) != platform::kSuccess ||
+      file.Write(data, size) != platform::kSuccess || file.Close() != platform::kSuccess)
+    abort();
 }
 
 }  // namespace rlx_fuzz
