@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   LoadBandwidthLog();
   const std::string first = BandwidthFileBytes();
   if (first.size() != kBandwidthFileSize) abort();
-  WriteHistory(first.data(), first.size());
+  rlx_fuzz::WriteInputFile(BandwidthLogPath(), first.data(), first.size());
   ResetBandwidthHistory();
   LoadBandwidthLog();
   if (BandwidthFileBytes() != first) abort();

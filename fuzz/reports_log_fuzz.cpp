@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   rlx_fuzz::WriteInputFile(ReportsLogPath(), data, size);
   LoadReports(agent);
   const std::string first = ReportsFileBytes();
-  WriteReports(first.data(), first.size());
+  rlx_fuzz::WriteInputFile(ReportsLogPath(), first.data(), first.size());
   table.RemoveAll();
   ResetStatistics();
   LoadReports(agent);
