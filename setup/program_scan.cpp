@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "core/config/app_rules_store.h"
+#include "core/config/preset_rules.h"
 #include "platform/base/crt.h"
 #include "platform/fs/dir_list.h"
 #include "platform/fs/drive_map.h"
 #include "platform/fs/path_map.h"
-#include "platform/fs/win_path.h"
 
 namespace {
 
@@ -53,11 +53,6 @@ std::vector<KnownAppEntry> BuildTable() {
       Entry("ICQ Pro", "",
             {{"ICQLite.exe", {{5, kPresetDefaultZone0, 65535, 65535}, Any(2, 80), Any(2, 5190)}}}),
   };
-}
-
-std::string ProgramPath(const std::string& folder, const std::string& file_name) {
-  if (!folder.empty() && platform::IsWinSeparator(folder.back())) return folder + file_name;
-  return folder + "\\" + file_name;
 }
 
 bool FileExists(const std::string& path) {
@@ -131,22 +126,11 @@ void CreatePresetRules(std::vector<KnownAppEntry>& table) {
       // The digests once per program, before the store's lock is taken.
       CAppRule program;
       program.type = kRuleList;
-      program.filename = ProgramPath(entry.found_folder, exe.file_name);
+      program.filename = PresetProgramPath(entry.found_folder, exe.file_name);
       program.parent_filename = "-";
       program.QueryHashes();
-      for (const PresetPortRule& preset : exe.rules) {
-        CAppRule rule = program;
-        if (preset.kind == kPresetAnyAddress) rule.address.SetRange(0, 0xFFFFFFFF);
-        rule.ports.first = preset.first;
-        rule.ports.last = preset.last;
-        rule.protocol.mask = preset.bits;
-        rule.response = kResponseAllow;
-        rule.limited = 0;
-        rule.num_conn = -1;
-        rule.till_time = 0;
-        rule.num_times = 0;
-        added.push_back(std::move(rule));
-      }
+      // Rows of the learning's default zone keep the record's own address.
+      AddPresetRules(program, exe.rules, nullptr, &added);
     }
   }
   if (added.empty()) return;

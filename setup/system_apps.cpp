@@ -1,9 +1,11 @@
 #include "setup/system_apps.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/config/app_rules_store.h"
+#include "core/config/preset_rules.h"
 #include "platform/fs/path_map.h"
 #include "platform/system/system_facts.h"
 
@@ -61,21 +63,13 @@ void AddSystemApps() {
   // The digests are computed before the store's lock is taken.
   std::vector<CAppRule> added;
   for (const SystemProcessRow& row : rows) {
-    CAppRule rule;
-    rule.filename = ProgramPath(row, windows_folder);
-    rule.parent_filename = rule.filename == "System" ? "System" : "-";
-    rule.QueryHashes();
-    rule.type = kRuleList;
-    rule.address.SetRange(0, 0xFFFFFFFF);
-    rule.ports.first = row.first_port;
-    rule.ports.last = row.last_port;
-    rule.protocol.mask = row.mask;
-    rule.response = kResponseAllow;
-    rule.limited = 0;
-    rule.num_conn = -1;
-    rule.till_time = 0;
-    rule.num_times = 0;
-    added.push_back(std::move(rule));
+    CAppRule program;
+    program.filename = ProgramPath(row, windows_folder);
+    program.parent_filename = program.filename == "System" ? "System" : "-";
+    program.QueryHashes();
+    program.type = kRuleList;
+    const PresetPortRule ports{row.mask, kPresetAnyAddress, row.first_port, row.last_port};
+    AddPresetRules(program, std::span(&ports, 1), nullptr, &added);
   }
 
   AppendAppRules(added);
