@@ -343,10 +343,11 @@ var RlxPage = (function () {
     adapters.forEach(function (record) {
       var f = record.split("|");
       var adapter = element("div", "adapter");
-      adapter.appendChild(element("div", "adapterName", text(f[0])));
-      adapter.appendChild(keyValueTable([
-        ["Address", text(f[1])], ["Mask", text(f[2])], ["Type", text(f[3])], ["MAC", text(f[4])]
-      ]));
+      var name = element("div", "adapterName", text(f[0]));
+      name.title = text(f[0]);
+      adapter.appendChild(name);
+      adapter.appendChild(element("div", "adapterLine", text(f[1]) + " / " + text(f[2])));
+      adapter.appendChild(element("div", "adapterLine muted", text(f[3]) + ", " + text(f[4])));
       box.appendChild(adapter);
     });
   }
@@ -369,12 +370,25 @@ var RlxPage = (function () {
     var f = text(fields).split("|");
     var box = $("hardwareBody");
     clear(box);
-    box.appendChild(keyValueTable([
-      ["System", text(f[0])],
-      ["Processors", text(f[1]) + (f[2] ? " x " + f[2] : "")],
-      ["Physical", memoryCell(f[3], f[4])],
-      ["Virtual", memoryCell(f[5], f[6])]
-    ]));
+    if (text(fields) === "") {
+      box.appendChild(element("div", "muted", "Reading the system information..."));
+      return;
+    }
+    var facts = element("div", "hardwareFacts");
+    [["System", text(f[0])],
+     ["Processors", text(f[1]) + (f[2] ? " x " + f[2] : "")],
+     ["Physical memory", memoryCell(f[3], f[4])],
+     ["Virtual memory", memoryCell(f[5], f[6])]].forEach(function (fact) {
+      var node = element("div", "fact");
+      node.appendChild(element("div", "k", fact[0]));
+      var value = element("div", "v");
+      if (fact[1] instanceof Node) value.appendChild(fact[1]);
+      else value.textContent = fact[1];
+      value.title = value.textContent;
+      node.appendChild(value);
+      facts.appendChild(node);
+    });
+    box.appendChild(facts);
   }
 
   function showNews(markup) {
@@ -388,11 +402,13 @@ var RlxPage = (function () {
   }
 
   // ---- information boxes -----------------------------------------------------
-  var SOURCES = {"1": "From the application database", "2": "From the program's version information"};
+  var SOURCES = {"1": "from the application database", "2": "from the program's version information"};
   function showApplicationInfo(area, status, records) {
     var activity = area === "1";
     var box = activity ? $("activityInfo") : $("statsInfo");
+    var source = activity ? $("activitySource") : $("statsSource");
     clear(box);
+    source.textContent = "";
     var list = text(records).split("^").filter(function (r) { return r !== ""; });
     if (list.length === 0) {
       box.appendChild(element("div", "muted", activity
@@ -401,15 +417,27 @@ var RlxPage = (function () {
       return;
     }
     var known = status === "1" || status === "2";
+    if (known) source.textContent = SOURCES[status];
     list.forEach(function (record) {
       var f = record.split("|");
       var value = function (i) { return known ? text(f[i]) : "Not Available"; };
+      var table = element("table", "kv");
+      var cells = function (tr, key, content, span) {
+        tr.appendChild(element("td", "k", key));
+        var cell = element("td", span ? "wide" : "", content);
+        if (span) cell.colSpan = span;
+        tr.appendChild(cell);
+      };
+      var first = table.insertRow();
+      cells(first, "Program", text(f[0]), 5);
+      var second = table.insertRow();
+      cells(second, "Version", value(1));
+      cells(second, "Company", value(2));
+      cells(second, "Security risk", value(3));
+      var third = table.insertRow();
+      cells(third, "Description", value(4), 5);
       var block = element("div", "infoRecord");
-      block.appendChild(keyValueTable([
-        ["Program", text(f[0])], ["Version", value(1)], ["Company", value(2)],
-        ["Security risk", value(3)], ["Description", value(4)]
-      ]));
-      if (known) block.appendChild(element("div", "infoSource", SOURCES[status]));
+      block.appendChild(table);
       box.appendChild(block);
     });
   }
