@@ -3,11 +3,13 @@
 // the page's list area as the main window lays them. The page's
 // window.external calls are printed; ChangeCtrlType shows the list asked for.
 //
-//   rlx_main_page_demo [--view <name>] [--screenshot <file.png>]
+//   rlx_main_page_demo [--view <name>] [--page <resource>] [--screenshot <file.png>]
 //
 // --view opens a section as a click on the navigation would (summary,
 // activity, sessions, statistics, alerts, configuration, apprules, netrules,
-// advanced, about); --screenshot saves the window once drawn and ends.
+// advanced, about); --page shows another page of the resources instead (a
+// help topic: "help/Firewall Summary.html"); --screenshot saves the window
+// once drawn and ends.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -183,7 +185,7 @@ class MainPageDemo : public CDialog {
   explicit MainPageDemo(CExternalDispatch& external) : CDialog(DemoTemplate()), external_(external) {}
   ~MainPageDemo() override { external_.Unregister(this); }
 
-  bool Start() {
+  bool Start(const std::string& page) {
     if (!Create(nullptr)) return false;
     external_.SetMainDialog(this);
     for (const ExternalMethod& method : ExternalMethodNames()) {
@@ -209,7 +211,7 @@ class MainPageDemo : public CDialog {
     lists_[4].SelectItem(1, TRUE);
     Show(true);
     browser_.Bind(*this, kBrowser);
-    return LoadPage(this, &browser_, "\\NorvanePersonalFirewall.html") != FALSE;
+    return LoadPage(this, &browser_, page) != FALSE;
   }
 
   platform::ui::WebView* view() { return browser_.view(); }
@@ -270,9 +272,11 @@ class MainPageDemo : public CDialog {
 int main(int argc, char** argv) {
   std::string view_name;
   std::string screenshot;
+  std::string page = "\\NorvanePersonalFirewall.html";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--view") == 0) view_name = argv[i + 1];
     if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
+    if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
   }
   if (!platform::ui::InitUi()) {
     std::fprintf(stderr, "rlx_main_page_demo: cannot open a display\n");
@@ -288,7 +292,7 @@ int main(int argc, char** argv) {
   CExternalDispatch external;
   external.Install();
   MainPageDemo demo(external);
-  if (!demo.Start()) return 1;
+  if (!demo.Start(page)) return 1;
   int result = 0;
   platform::ui::PostTask(demo.hwnd(), [&] {
     if (!platform::ui::RunLoopUntil([&] { return demo.loaded || !demo.exists(); }) || !demo.exists()) return;
