@@ -306,6 +306,15 @@ TEST_F(MainPageUiTest, ListAreaIsAnEmptyBoxWhereTheListsLie) {
   EXPECT_EQ(Probe(rect), "true,0,180,140,20,110");
   Run(Click("#activitySessions"));
   EXPECT_EQ(Probe(rect), "true,0,180,140,20,40");
+  // A larger window keeps the same margins, as the lists do.
+  dialog_.Move({40, 40, 1040, 740});
+  dialog_.view()->Move({0, 0, 1000, 700});
+  // The web process learns the new size a few turns later.
+  for (int tries = 0; tries < 200 && Probe("window.innerWidth + 'x' + window.innerHeight") != "1000x700"; ++tries) {
+  }
+  EXPECT_EQ(Probe(rect), "true,0,180,140,20,40");
+  Run(Click("#activityConnections"));
+  EXPECT_EQ(Probe(rect), "true,0,180,140,20,110");
   Run(Nav("advanced"));
   EXPECT_EQ(Probe(rect).substr(0, 5), "false");
   // No control of any section reaches into the area while a list is shown.
