@@ -70,12 +70,17 @@ Table ConnectionsTable() {
            {"application-x-executable", "svchost.exe", "UDP", "0.0.0.0:123", "*:*", "1 KB", "1 KB"},
            {"utilities-terminal", "shell.exe", "TCP", "10.0.0.12:51102", "10.0.0.8:22", "22 KB", "310 KB"},
            {"network-server", "httpd.exe", "TCP", "0.0.0.0:8080", "*:*", "0 KB", "0 KB"},
-           {"application-x-executable", "updater.exe", "TCP", "10.0.0.12:51210", "151.101.1.69:443", "3 KB", "2.4 MB"},
+           {"application-x-executable", "updater.exe", "TCP", "10.0.0.12:51210", "151.101.1.69:443", "3 KB",
+            "2.4 MB"},
            {"folder-remote", "sync.exe", "TCP", "10.0.0.12:51213", "10.0.0.3:445", "640 KB", "88 KB"}}};
 }
 
 Table SessionsTable() {
-  return {{{"Protocol", 70}, {"Local", 130}, {"Remote", 140}, {"State", 100}, {"Packets", 70, ColumnAlign::kRight}},
+  return {{{"Protocol", 70},
+           {"Local", 130},
+           {"Remote", 140},
+           {"State", 100},
+           {"Packets", 70, ColumnAlign::kRight}},
           {{"", "TCP", "10.0.0.12:51034", "93.184.216.34:443", "Established", "1,204"},
            {"", "TCP", "10.0.0.12:51040", "10.0.0.2:993", "Established", "311"},
            {"", "UDP", "10.0.0.12:123", "10.0.0.1:123", "Open", "4"},
@@ -84,7 +89,9 @@ Table SessionsTable() {
 }
 
 Table StatisticsTable() {
-  return {{{"Application", 170}, {"Bytes", 90, ColumnAlign::kRight}, {"Connections", 90, ColumnAlign::kRight},
+  return {{{"Application", 170},
+           {"Bytes", 90, ColumnAlign::kRight},
+           {"Connections", 90, ColumnAlign::kRight},
            {"Last Used", 150}},
           {{"web-browser", "browser.exe", "48.2 MB", "1,318", "2026-12-17 12:58:10"},
            {"application-x-executable", "updater.exe", "22.9 MB", "14", "2026-12-17 12:40:02"},
@@ -96,10 +103,13 @@ Table StatisticsTable() {
 Table AlertsTable() {
   return {{{"Date/Time", 160}, {"Severity", 66}, {"Type", 100}, {"Description", 260}},
           {{"dialog-warning", "2026-12-17 09:14:02", "High", "Port scan", "Port Scan Attacker: 203.0.113.7"},
-           {"dialog-warning", "2026-12-17 10:02:51", "High", "TCP SYN flood", "DOS Attack - TCP flood from 198.51.100.23"},
-           {"dialog-information", "2026-12-17 10:40:19", "Medium", "Packet rule", "Denied by Network Control Rule 4"},
+           {"dialog-warning", "2026-12-17 10:02:51", "High", "TCP SYN flood",
+            "DOS Attack - TCP flood from 198.51.100.23"},
+           {"dialog-information", "2026-12-17 10:40:19", "Medium", "Packet rule",
+            "Denied by Network Control Rule 4"},
            {"dialog-information", "2026-12-17 11:05:33", "Low", "Application", "Refused: C:\\Tools\\p2p.exe"},
-           {"dialog-warning", "2026-12-17 12:31:47", "High", "ICMP flood", "DOS Attack - ICMP flood from 192.0.2.50"}}};
+           {"dialog-warning", "2026-12-17 12:31:47", "High", "ICMP flood",
+            "DOS Attack - ICMP flood from 192.0.2.50"}}};
 }
 
 Table AppRulesTable() {
@@ -111,7 +121,11 @@ Table AppRulesTable() {
 }
 
 Table NetRulesTable() {
-  return {{{"Protocol", 70}, {"Action", 80}, {"Direction", 70}, {"Source", 120}, {"Destination", 120},
+  return {{{"Protocol", 70},
+           {"Action", 80},
+           {"Direction", 70},
+           {"Source", 120},
+           {"Destination", 120},
            {"Ports", 70}},
           {{"", "TCP", "Allow", "Both", "Local Zone", "Any", "Any"},
            {"", "UDP", "Allow", "Out", "Any", "10.0.0.1", "53"},
@@ -150,12 +164,14 @@ void FillPage(platform::ui::WebView& view) {
        {"C:\\Program Files\\Browser\\browser.exe|48.2~C:\\Program Files\\Updater\\updater.exe|22.9~"
         "C:\\Program Files\\Mail\\mailer.exe|14.6~C:\\Tools\\shell.exe|6.3~C:\\Tools\\sync.exe|3.1"});
   call("RLX_fnSummaryContentAlerts", {"5"});
-  call("RLX_fnChangeHighlightAlertCont", {"<b>Port Scan Attacker:</b> 203.0.113.7 <br><b>Scanned Ports:</b> 21, 22, 23"});
+  call("RLX_fnChangeHighlightAlertCont",
+       {"<b>Port Scan Attacker:</b> 203.0.113.7 <br><b>Scanned Ports:</b> 21, 22, 23"});
   call("RLX_fnChangeHighlightAlertCont", {"<b>DOS Attack</b> - TCP flood 912 packets for 20 seconds"});
   call("RLX_fnChangeHighlightAlertCont", {"<b>DOS Attack</b> - ICMP flood 540 packets for 20 seconds"});
-  call("RLX_fnDefAdptrDisp", {"Intel(R) PRO/1000 Network Connection|10.0.0.12|255.255.255.0|Ethernet Adapter|"
-                              "00-0C-29-3A-B1-07~Wireless LAN Adapter|192.168.1.23|255.255.255.0|Ethernet Adapter|"
-                              "00-1B-77-5E-02-9C"});
+  call("RLX_fnDefAdptrDisp",
+       {"Intel(R) PRO/1000 Network Connection|10.0.0.12|255.255.255.0|Ethernet Adapter|"
+        "00-0C-29-3A-B1-07~Wireless LAN Adapter|192.168.1.23|255.255.255.0|Ethernet Adapter|"
+        "00-1B-77-5E-02-9C"});
   call("RLX_fnHWdataDisp", {"Windows XP (5.1.2600)|2|Pentium Pro or Pentium II|612|1024|1710|2462"});
   call("RLX_fnChangeHighlightNewsCont",
        {"<b>Version 1.1 is out.</b> Faster start-up and a clearer alert list. "
@@ -164,7 +180,8 @@ void FillPage(platform::ui::WebView& view) {
   call("RLX_fnCfgMiscSetInitialValues", {"50|20|50|20|50|20|50|5|120|1|1|20|60|0|1|1"});
   call("RLX_fnSetApplicationInfoCnts",
        {"1", "2", "C:\\Program Files\\Browser\\browser.exe|12.0.1.4|Browser Makers Ltd.|Low|Web browser^"});
-  call("RLX_fnSetApplicationInfoCnts", {"0", "1", "C:\\Program Files\\Updater\\updater.exe|3.2|Updater Inc.|Low|"
+  call("RLX_fnSetApplicationInfoCnts", {"0", "1",
+                                        "C:\\Program Files\\Updater\\updater.exe|3.2|Updater Inc.|Low|"
                                         "Keeps programs up to date^"});
   call("RLX_fnSetAlertLargeDescr",
        {"<b>High TCP SYN flood</b><br><b>Source:</b> 198.51.100.23:4410 <br><b>Destination:</b>10.0.0.12:80 "
@@ -233,7 +250,8 @@ class MainPageDemo : public CDialog {
  private:
   static void Print(const ExternalMethod& method, const ExternalArgs& args) {
     std::string text = std::string("window.external.") + method.name + "(";
-    for (std::size_t i = 0; i < args.strings.size(); ++i) text += (i ? ", \"" : "\"") + args.strings[i] + "\"";
+    for (std::size_t i = 0; i < args.strings.size(); ++i)
+      text += (i ? ", \"" : "\"") + args.strings[i] + "\"";
     if (method.id == 2 || method.id == 3) text += std::to_string(args.number);
     std::printf("%s)\n", text.c_str());
     std::fflush(stdout);
@@ -242,7 +260,8 @@ class MainPageDemo : public CDialog {
   void Fill(platform::ui::ListView& list, const Table& table) {
     list.SetImageList(&images_);
     int index = 0;
-    for (const Column& column : table.columns) list.InsertColumn(index++, column.title, column.width, column.align);
+    for (const Column& column : table.columns)
+      list.InsertColumn(index++, column.title, column.width, column.align);
     list.SetRedraw(false);
     int row = 0;
     for (const auto& cells : table.rows) {
@@ -300,7 +319,8 @@ int main(int argc, char** argv) {
     // The page answers once it has drawn two frames after the calls above.
     platform::ui::gtk::RunPageScriptForTest(
         *demo.view(),
-        "requestAnimationFrame(function () { requestAnimationFrame(function () { window.external.fnDoEvents(); }); });");
+        "requestAnimationFrame(function () { requestAnimationFrame(function () { "
+        "window.external.fnDoEvents(); }); });");
     if (screenshot.empty()) return;
     platform::ui::RunLoopUntil([&] { return demo.drawn; });
     // The web process has drawn; give the window a moment to show it (a

@@ -69,9 +69,9 @@ class MainPageUiTest : public ::testing::Test {
     std::vector<std::string> methods;
     for (const ExternalMethod& method : ExternalMethodNames()) methods.push_back(method.name);
     methods.push_back(kProbe);
-    platform::ui::SetPageHostConfig({methods,
-                                     [this](platform::ui::WebView&, const ExternalCall& call) { Record(call); },
-                                     "Norvane Vudizevi Zadozazo"});
+    platform::ui::SetPageHostConfig(
+        {methods, [this](platform::ui::WebView&, const ExternalCall& call) { Record(call); },
+         "Norvane Vudizevi Zadozazo"});
     ASSERT_TRUE(dialog_.Create());
     dialog_.Move({40, 40, 840, 640});
     dialog_.view()->Move({0, 0, 800, 600});
@@ -108,9 +108,11 @@ class MainPageUiTest : public ::testing::Test {
   // everything sent to the page before it has run.
   std::string Probe(const std::string& expression) {
     const std::size_t before = probes_.size();
-    Run("(function () { var v; try { v = String(" + expression + "); } catch (e) { v = 'error: ' + e; }"
+    Run("(function () { var v; try { v = String(" + expression +
+        "); } catch (e) { v = 'error: ' + e; }"
         " window.external.rlxProbe(v); })()");
-    if (!platform::ui::RunLoopForTest([&] { return probes_.size() > before; }, kMaxTurns)) return "<no answer>";
+    if (!platform::ui::RunLoopForTest([&] { return probes_.size() > before; }, kMaxTurns))
+      return "<no answer>";
     return probes_.back();
   }
   std::string Text(const std::string& selector) {
@@ -133,11 +135,18 @@ class MainPageUiTest : public ::testing::Test {
   std::vector<std::string> probes_;
 };
 
-const char* const kPageFunctions[] = {
-    "RLX_fnSetApplicationInfoCnts", "RLX_fnInitializeFirewallStatus", "RLX_fnSetAlertLargeDescr",
-    "RLX_fnCfgMiscSetInitialValues", "RLX_fnDefAdptrDisp", "RLX_fnDrawSummTrafficNWGraph",
-    "RLX_fnSummaryContentAlerts", "RLX_fnDrawSummTrafficAppGraph", "RLX_fnHWdataDisp",
-    "RLX_CallHelpSection", "RLX_fnChangeHighlightNewsCont", "RLX_fnChangeHighlightAlertCont"};
+const char* const kPageFunctions[] = {"RLX_fnSetApplicationInfoCnts",
+                                      "RLX_fnInitializeFirewallStatus",
+                                      "RLX_fnSetAlertLargeDescr",
+                                      "RLX_fnCfgMiscSetInitialValues",
+                                      "RLX_fnDefAdptrDisp",
+                                      "RLX_fnDrawSummTrafficNWGraph",
+                                      "RLX_fnSummaryContentAlerts",
+                                      "RLX_fnDrawSummTrafficAppGraph",
+                                      "RLX_fnHWdataDisp",
+                                      "RLX_CallHelpSection",
+                                      "RLX_fnChangeHighlightNewsCont",
+                                      "RLX_fnChangeHighlightAlertCont"};
 
 TEST_F(MainPageUiTest, EveryPageFunctionIsDefinedAndTakesItsArguments) {
   for (const char* name : kPageFunctions) EXPECT_TRUE(dialog_.view()->HasPageFunction(name)) << name;
@@ -172,8 +181,9 @@ TEST_F(MainPageUiTest, SummaryFillsFromTheProgramsCalls) {
   EXPECT_EQ(Probe("document.querySelectorAll('#protocolDonut .protocolSlice').length"), "3");
   EXPECT_EQ(Text("#protocolLegend"), "TCP60.0 %UDP30.0 %ICMP0.0 %Other10.0 %");
 
-  CallPage("RLX_fnDrawSummTrafficAppGraph",
-           {"C:\\Web\\browser.exe|40.0~C:\\Mail\\mailer.exe|30.0~C:\\b.exe|10.0~C:\\c.exe|9.0~C:\\d.exe|8.0"});
+  CallPage(
+      "RLX_fnDrawSummTrafficAppGraph",
+      {"C:\\Web\\browser.exe|40.0~C:\\Mail\\mailer.exe|30.0~C:\\b.exe|10.0~C:\\c.exe|9.0~C:\\d.exe|8.0"});
   EXPECT_EQ(Probe("document.querySelectorAll('#appGraph .appRow').length"), "4");
   EXPECT_EQ(Text("#appGraph .appName"), "browser.exe");
   EXPECT_EQ(Probe("document.querySelector('#appGraph .appRow').title"), "C:\\Web\\browser.exe");
@@ -184,7 +194,8 @@ TEST_F(MainPageUiTest, SummaryFillsFromTheProgramsCalls) {
   CallPage("RLX_fnSummaryContentAlerts", {"7"});
   EXPECT_EQ(Text("#alertCount"), "7");
   EXPECT_EQ(Text("#navAlertBadge"), "7");
-  for (const char* line : {"first", "second", "third", "fourth"}) CallPage("RLX_fnChangeHighlightAlertCont", {line});
+  for (const char* line : {"first", "second", "third", "fourth"})
+    CallPage("RLX_fnChangeHighlightAlertCont", {line});
   EXPECT_EQ(Probe("Array.from(document.querySelectorAll('#recentAlertLines .alertLine'))"
                   ".map(function (n) { return n.textContent; }).join(',')"),
             "fourth,third,second");
@@ -218,8 +229,10 @@ TEST_F(MainPageUiTest, SummaryFillsFromTheProgramsCalls) {
   EXPECT_NE(Text("#statsInfo").find("Maker"), std::string::npos);
 
   CallPage("RLX_fnCfgMiscSetInitialValues", {"51|21|52|22|53|23|54|6|121|1|0|25|61|0|1|0"});
-  EXPECT_EQ(Probe("['f1','f9','f12','f13'].map(function (i) { return document.getElementById(i).value; }).join(',')"),
-            "51,121,25,61");
+  EXPECT_EQ(
+      Probe(
+          "['f1','f9','f12','f13'].map(function (i) { return document.getElementById(i).value; }).join(',')"),
+      "51,121,25,61");
   EXPECT_EQ(Probe("['f10','f11','f14','f15','f16'].map(function (i) {"
                   " return document.getElementById(i).checked ? 1 : 0; }).join('')"),
             "10010");
@@ -310,7 +323,8 @@ TEST_F(MainPageUiTest, ListAreaIsAnEmptyBoxWhereTheListsLie) {
   dialog_.Move({40, 40, 1040, 740});
   dialog_.view()->Move({0, 0, 1000, 700});
   // The web process learns the new size a few turns later.
-  for (int tries = 0; tries < 200 && Probe("window.innerWidth + 'x' + window.innerHeight") != "1000x700"; ++tries) {
+  for (int tries = 0; tries < 200 && Probe("window.innerWidth + 'x' + window.innerHeight") != "1000x700";
+       ++tries) {
   }
   EXPECT_EQ(Probe(rect), "true,0,180,140,20,40");
   Run(Click("#activityConnections"));
@@ -323,7 +337,8 @@ TEST_F(MainPageUiTest, ListAreaIsAnEmptyBoxWhereTheListsLie) {
     EXPECT_EQ(Probe("(function () { var a = document.getElementById('listArea').getBoundingClientRect();"
                     " var v = document.querySelector('.view.shown'); var hits = [];"
                     " v.querySelectorAll('*').forEach(function (n) { var r = n.getBoundingClientRect();"
-                    "  if (r.width > 0 && r.height > 0 && r.bottom > a.top && r.top < a.bottom) hits.push(n.id || n.className); });"
+                    "  if (r.width > 0 && r.height > 0 && r.bottom > a.top && r.top < a.bottom) "
+                    "hits.push(n.id || n.className); });"
                     " return hits.join(','); })()"),
               "")
         << view;
@@ -347,7 +362,8 @@ TEST_F(MainPageUiTest, NewsSanitiserKeepsOnlyFormatting) {
       {"<a href=\"data:text/html,<script>x()</script>\">x</a>", "<a>x</a>"},
       {"<a href=\"https://www.norvane.example/n\" onclick=\"x()\" target=\"_top\">news</a>",
        "<a href=\"https://www.norvane.example/n\">news</a>"},
-      {"<font color=\"red\" size=\"3\" style=\"background:url(x)\">c</font>", "<font color=\"red\" size=\"3\">c</font>"},
+      {"<font color=\"red\" size=\"3\" style=\"background:url(x)\">c</font>",
+       "<font color=\"red\" size=\"3\">c</font>"},
       {"<font color=\"expression(x)\">c</font>", "<font>c</font>"},
       {"<div onmouseover=\"x()\"><p class=\"k\">para</p></div>", "<div><p>para</p></div>"},
       {"<svg><script>window.external.fnAbout()</script></svg>after", "after"},
@@ -383,7 +399,8 @@ TEST_F(MainPageUiTest, ProgramTextsAreInsertedAsText) {
   CallPage("RLX_fnSetApplicationInfoCnts", {"0", "1", hostile + "|v|c|r|" + hostile + "^"});
   CallPage("RLX_fnSummaryContentAlerts", {hostile});
   for (const char* box : {"#adapterList", "#hardwareBody", "#appGraph", "#activityInfo", "#statsInfo"}) {
-    EXPECT_EQ(Probe("document.querySelectorAll('" + std::string(box) + " b, " + box + " img').length"), "0") << box;
+    EXPECT_EQ(Probe("document.querySelectorAll('" + std::string(box) + " b, " + box + " img').length"), "0")
+        << box;
     EXPECT_NE(Text(box).find(hostile), std::string::npos) << box;
   }
   EXPECT_EQ(Text("#adapterList .adapterName"), hostile);
