@@ -426,10 +426,11 @@ class ListPeer : public ListViewPeer {
     const Point point{x, y};
     const int subitem = std::max(self->ColumnIndexOf(column), 0);
     const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
     if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
       self->list_.UserClick(row, subitem, point, ListView::Click::kDouble);
     } else if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
-      self->list_.UserClick(row, subitem, point, ListView::Click::kLeft, ctrl);
+      self->list_.UserClick(row, subitem, point, ListView::Click::kLeft, ctrl, shift);
     } else if (event->type == GDK_BUTTON_PRESS && event->button == 3) {
       self->list_.UserClick(row, subitem, point, ListView::Click::kRight);
     }
@@ -440,7 +441,7 @@ class ListPeer : public ListViewPeer {
     auto* self = static_cast<ListPeer*>(data);
     const int vk = VirtualKeyOf(event->keyval);
     if (vk == 0 || vk == kVkTab) return FALSE;
-    self->list_.UserKeyDown(vk);
+    self->list_.UserKeyDown(vk, (event->state & GDK_SHIFT_MASK) != 0);
     switch (vk) {
       case kVkUp:
       case kVkDown:
