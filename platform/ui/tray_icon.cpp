@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/reported_pointer.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -35,10 +36,15 @@ bool TrayIcon::Remove() {
 
 void TrayIcon::UserDoubleClick() { Report(kWmLButtonDblClk); }
 
-void TrayIcon::UserRightButtonUp() { Report(kWmRButtonUp); }
+void TrayIcon::UserRightButtonUp(std::optional<Point> at) { Report(kWmRButtonUp, at); }
 
-void TrayIcon::Report(LParam mouse_message) {
-  if (shown() && callback_ != 0) PostMessage(owner_, callback_, static_cast<WParam>(id_), mouse_message);
+void TrayIcon::Report(LParam mouse_message, std::optional<Point> at) {
+  if (!shown() || callback_ == 0) return;
+  // The owner's queue runs in order: the position holds exactly while the
+  // owner handles the message.
+  if (at) PostTask(owner_, [at] { SetReportedPointer(at); });
+  PostMessage(owner_, callback_, static_cast<WParam>(id_), mouse_message);
+  if (at) PostTask(owner_, [] { SetReportedPointer(std::nullopt); });
 }
 
 }  // namespace platform::ui

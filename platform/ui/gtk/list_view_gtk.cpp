@@ -11,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
@@ -379,24 +378,7 @@ class ListPeer : public ListViewPeer {
     if (source.empty()) return nullptr;
     auto it = pixbufs_.find(source);
     if (it != pixbufs_.end()) return it->second;
-    GdkPixbuf* pixbuf = nullptr;
-    if (source.rfind("res:", 0) == 0) {
-      if (auto bytes = res::FindResource(source.substr(4))) {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        gdk_pixbuf_loader_set_size(loader, kSmallIconSize, kSmallIconSize);
-        if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr)) {
-          pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-          if (pixbuf != nullptr) g_object_ref(pixbuf);
-        }
-        g_object_unref(loader);
-      }
-    } else if (source[0] == '/') {
-      pixbuf = gdk_pixbuf_new_from_file_at_size(source.c_str(), kSmallIconSize, kSmallIconSize, nullptr);
-    } else {
-      pixbuf = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), source.c_str(), kSmallIconSize,
-                                        GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
-    }
+    GdkPixbuf* pixbuf = LoadImageSource(source, kSmallIconSize);
     pixbufs_[source] = pixbuf;
     return pixbuf;
   }

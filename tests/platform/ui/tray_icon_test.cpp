@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
@@ -17,8 +18,12 @@ class Owner : public Dialog {
  public:
   Owner() : Dialog(DialogTemplate{}) {}
   std::vector<std::pair<WParam, LParam>> callbacks;
+  std::vector<Point> pointer;  // GetCursorPos while handling each callback
   LResult WindowProc(Message& message) override {
-    if (message.id == kTrayNotify) callbacks.emplace_back(message.wparam, message.lparam);
+    if (message.id == kTrayNotify) {
+      callbacks.emplace_back(message.wparam, message.lparam);
+      pointer.push_back(GetCursorPos());
+    }
     return Dialog::WindowProc(message);
   }
 };
@@ -62,6 +67,15 @@ TEST_F(TrayIconTest, DoubleClickAndRightButtonReachTheOwnerAsItsCallback) {
   PumpPendingMessages();
   const std::vector<std::pair<WParam, LParam>> expected = {{kIconId, kWmLButtonDblClk}, {kIconId, kWmRButtonUp}};
   EXPECT_EQ(owner_.callbacks, expected);
+  // A position reported with the request is the pointer's while the owner
+  // handles it, and only then.
+  headless::SetCursorPos(Point{5, 6});
+  icon_.UserRightButtonUp(Point{640, 1010});
+  icon_.UserRightButtonUp();
+  PumpPendingMessages();
+  EXPECT_EQ(owner_.pointer, (std::vector<Point>{{0, 0}, {0, 0}, {640, 1010}, {5, 6}}));
+  EXPECT_EQ(GetCursorPos(), (Point{5, 6}));
+  owner_.callbacks.resize(2);
   // A removed icon reports nothing.
   icon_.Remove();
   icon_.UserDoubleClick();
