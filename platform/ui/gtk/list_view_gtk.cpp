@@ -493,8 +493,10 @@ namespace {
 
 ListPeer* PeerOf(ListView& list) { return dynamic_cast<ListPeer*>(list.peer()); }
 
-void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint button, double x, double y) {
+void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint button, double x, double y,
+                guint state = 0) {
   GdkEvent* event = gdk_event_new(type);
+  event->button.state = state;
   event->button.window = GDK_WINDOW(g_object_ref(window));
   event->button.button = button;
   event->button.x = x;
@@ -508,7 +510,7 @@ void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint b
 
 }  // namespace
 
-void ClickListRowForTest(ListView& list, int row, bool right) {
+void ClickListRowForTest(ListView& list, int row, bool right, bool shift) {
   ListPeer* peer = PeerOf(list);
   if (peer == nullptr) return;
   GtkTreeView* tree = GTK_TREE_VIEW(peer->tree());
@@ -521,7 +523,8 @@ void ClickListRowForTest(ListView& list, int row, bool right) {
   int bin_x = 0;
   int bin_y = 0;
   gtk_tree_view_convert_tree_to_bin_window_coords(tree, area.x + 4, area.y + area.height / 2, &bin_x, &bin_y);
-  SendButton(peer->tree(), gtk_tree_view_get_bin_window(tree), GDK_BUTTON_PRESS, right ? 3 : 1, bin_x, bin_y);
+  SendButton(peer->tree(), gtk_tree_view_get_bin_window(tree), GDK_BUTTON_PRESS, right ? 3 : 1, bin_x, bin_y,
+             shift ? GDK_SHIFT_MASK : 0);
 }
 
 void ClickListHeaderForTest(ListView& list, int column, bool twice) {
