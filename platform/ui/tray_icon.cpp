@@ -40,11 +40,18 @@ void TrayIcon::UserRightButtonUp(std::optional<Point> at) { Report(kWmRButtonUp,
 
 void TrayIcon::Report(LParam mouse_message, std::optional<Point> at) {
   if (!shown() || callback_ == 0) return;
-  // The owner's queue runs in order: the position holds exactly while the
-  // owner handles the message.
-  if (at) PostTask(owner_, [at] { SetReportedPointer(at); });
-  PostMessage(owner_, callback_, static_cast<WParam>(id_), mouse_message);
-  if (at) PostTask(owner_, [] { SetReportedPointer(std::nullopt); });
+  const auto wparam = static_cast<WParam>(id_);
+  if (!at) {
+    PostMessage(owner_, callback_, wparam, mouse_message);
+    return;
+  }
+  // In the owner's queue like a posted message; the position holds exactly
+  // while the owner handles it, even when the owner goes meanwhile.
+  PostTask(owner_, [owner = owner_, callback = callback_, wparam, mouse_message, at] {
+    SetReportedPointer(at);
+    SendMessage(owner, callback, wparam, mouse_message);
+    SetReportedPointer(std::nullopt);
+  });
 }
 
 }  // namespace platform::ui
