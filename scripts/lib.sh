@@ -7,7 +7,7 @@ RLX_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev
-  xvfb xauth
+  xvfb xauth dbus-daemon
   openssl python3
 )
 

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -28,8 +27,12 @@ std::optional<std::uint32_t> ParsePid(std::string_view text) {
 // command name may itself hold blanks and parentheses, so the fields are
 // counted from the last ')'.
 std::uint32_t ReadParentPid(const std::filesystem::path& folder) {
+  // One line. A process that ends between the open and the read fails the
+  // read (ESRCH): getline leaves the stream failed, where reading through a
+  // stream-buffer iterator would throw out of the snapshot.
   std::ifstream in(folder / "stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string stat;
+  std::getline(in, stat);
   auto close = stat.rfind(')');
   if (close == std::string::npos) return 0;
   std::string_view rest = std::string_view(stat).substr(close + 1);

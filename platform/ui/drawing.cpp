@@ -223,6 +223,19 @@ Size DrawingContext::TextExtent(const std::string& text) {
   return size;
 }
 
+TextMetrics DrawingContext::GetTextMetrics() {
+  PangoLayout* layout = MakeLayout(cr_, font_, "");
+  PangoFontMetrics* metrics = pango_context_get_metrics(pango_layout_get_context(layout),
+                                                        pango_layout_get_font_description(layout), nullptr);
+  TextMetrics result;
+  result.ascent = PANGO_PIXELS(pango_font_metrics_get_ascent(metrics));
+  result.height = result.ascent + PANGO_PIXELS(pango_font_metrics_get_descent(metrics));
+  result.average_char_width = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(metrics));
+  pango_font_metrics_unref(metrics);
+  g_object_unref(layout);
+  return result;
+}
+
 void DrawingContext::BitBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy) {
   if (source.empty() || width <= 0 || height <= 0) return;
   cairo_save(cr_);

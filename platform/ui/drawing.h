@@ -56,6 +56,13 @@ struct Font {
   bool bold = false;
 };
 
+// The host's text metrics of a font (pixels).
+struct TextMetrics {
+  int height = 0;  // ascent + descent
+  int ascent = 0;
+  int average_char_width = 0;
+};
+
 // DrawText formats.
 inline constexpr unsigned kDtLeft = 0x0000;
 inline constexpr unsigned kDtCenter = 0x0001;
@@ -99,6 +106,8 @@ class DrawingContext {
   // Text laid out in `rect` by kDt* `format` (clipped to `rect`).
   void DrawText(const std::string& text, const Rect& rect, unsigned format);
   Size TextExtent(const std::string& text);
+  // The current font's metrics.
+  TextMetrics GetTextMetrics();
 
   // ---- bitmaps
   // Copies `width` x `height` pixels of `source` from (sx, sy) to (x, y).

@@ -171,6 +171,7 @@ int ListView::GetItemImage(int row) const { return ValidRow(row) ? rows_[static_
 
 bool ListView::DeleteItem(int row) {
   if (!ValidRow(row)) return false;
+  if (rows_[static_cast<std::size_t>(row)].get() == anchor_) anchor_ = nullptr;
   rows_.erase(rows_.begin() + row);
   if (redraw_) {
     if (ListViewPeer* p = list_peer()) p->RowDeleted(row);
@@ -180,6 +181,7 @@ bool ListView::DeleteItem(int row) {
 }
 
 void ListView::DeleteAllItems() {
+  anchor_ = nullptr;
   rows_.clear();
   top_ = 0;
   if (redraw_) {
@@ -220,6 +222,7 @@ void ListView::ReplaceAllRows(std::vector<ListRow> rows) {
     fresh.push_back(std::move(row));
   }
   rows_ = std::move(fresh);
+  anchor_ = nullptr;
   top_ = std::clamp(top_, 0, std::max(item_count() - 1, 0));
   if (redraw_) {
     if (ListViewPeer* p = list_peer()) p->Reset();
@@ -241,29 +244,29 @@ void ListView::ChangeStates(int row, unsigned state, unsigned mask) {
     row = item_count() > 0 ? 0 : -1;
     if (row < 0) return;
   }
+  ApplyStates([&](int index, unsigned current) {
+    if (row < 0 || index == row) return (current & ~mask) | (state & mask);
+    // One focus row; one selected row in a single-selection list.
+    unsigned next = current;
+    if ((mask & state & kStateFocused) != 0) next &= ~kStateFocused;
+    if ((mask & state & kStateSelected) != 0 && single_selection()) next &= ~kStateSelected;
+    return next;
+  });
+}
+
+void ListView::ApplyStates(const std::function<unsigned(int index, unsigned state)>& next_state) {
   std::vector<ListViewNotify> changes;
-  auto set = [&](int index, unsigned new_state) {
+  for (int index = 0; index < item_count(); ++index) {
     Row& r = *rows_[static_cast<std::size_t>(index)];
-    if (r.state == new_state) return;
+    const unsigned next = next_state(index, r.state);
+    if (r.state == next) continue;
     ListViewNotify change;
     change.item = index;
     change.old_state = r.state;
-    change.new_state = new_state;
+    change.new_state = next;
     change.data = r.data;
-    r.state = new_state;
+    r.state = next;
     changes.push_back(change);
-  };
-  for (int index = 0; index < item_count(); ++index) {
-    Row& r = *rows_[static_cast<std::size_t>(index)];
-    unsigned next = r.state;
-    if (row < 0 || index == row) {
-      next = (r.state & ~mask) | (state & mask);
-    } else {
-      // One focus row; one selected row in a single-selection list.
-      if ((mask & state & kStateFocused) != 0) next &= ~kStateFocused;
-      if ((mask & state & kStateSelected) != 0 && single_selection()) next &= ~kStateSelected;
-    }
-    set(index, next);
   }
   if (changes.empty()) return;
   if (redraw_) {
@@ -306,11 +309,39 @@ int ListView::focus_row() const {
 }
 
 void ListView::SelectOnly(int row) {
+  anchor_ = ValidRow(row) ? rows_[static_cast<std::size_t>(row)].get() : nullptr;
   // Clearing first reports the rows that lose the selection before the
   // one that gains it, as the host's list does.
   const Hwnd self = hwnd();
   ChangeStates(-1, 0, kStateSelected);
   if (row >= 0 && IsWindow(self)) ChangeStates(row, kStateSelected | kStateFocused, kStateSelected | kStateFocused);
+}
+
+int ListView::anchor_row() const {
+  for (int row = 0; row < item_count(); ++row) {
+    if (rows_[static_cast<std::size_t>(row)].get() == anchor_) return row;
+  }
+  return focus_row();
+}
+
+void ListView::SelectRangeTo(int row) {
+  if (single_selection()) {
+    SelectOnly(row);
+    return;
+  }
+  const Row* anchor = anchor_;
+  int from = anchor_row();
+  if (from < 0) from = row;
+  const int low = std::min(from, row);
+  const int high = std::max(from, row);
+  // Rows that stay selected are not reported; the anchor stays for the
+  // next extension.
+  ApplyStates([&](int index, unsigned) {
+    unsigned next = index >= low && index <= high ? kStateSelected : 0;
+    if (index == row) next |= kStateFocused;
+    return next;
+  });
+  anchor_ = anchor != nullptr ? anchor : rows_[static_cast<std::size_t>(from)].get();
 }
 
 // ---- scrolling
@@ -371,7 +402,7 @@ bool ListView::SortItems(CompareFunc compare, std::uintptr_t key) {
 
 // ---- the user
 
-void ListView::UserClick(int row, int column, Point point, Click click, bool ctrl) {
+void ListView::UserClick(int row, int column, Point point, Click click, bool ctrl, bool shift) {
   if (!enabled() || !exists()) return;
   if (!ValidRow(row)) row = -1;
   const Hwnd self = hwnd();
@@ -381,7 +412,10 @@ void ListView::UserClick(int row, int column, Point point, Click click, bool ctr
   record.point = point;
   switch (click) {
     case Click::kLeft:
-      if (row >= 0 && ctrl && !single_selection()) {
+      if (row >= 0 && shift) {
+        SelectRangeTo(row);
+      } else if (row >= 0 && ctrl && !single_selection()) {
+        anchor_ = rows_[static_cast<std::size_t>(row)].get();
         const unsigned selected = GetItemState(row, kStateSelected) ^ kStateSelected;
         ChangeStates(row, selected | kStateFocused, kStateSelected | kStateFocused);
       } else {
@@ -399,7 +433,7 @@ void ListView::UserClick(int row, int column, Point point, Click click, bool ctr
   }
 }
 
-void ListView::UserKeyDown(int vk) {
+void ListView::UserKeyDown(int vk, bool shift) {
   if (!enabled() || !exists()) return;
   const Hwnd self = hwnd();
   KeyDownNotify record;
@@ -432,7 +466,11 @@ void ListView::UserKeyDown(int vk) {
       break;
   }
   target = std::clamp(target, 0, last);
-  SelectOnly(target);
+  if (shift) {
+    SelectRangeTo(target);
+  } else {
+    SelectOnly(target);
+  }
   if (IsWindow(self)) EnsureVisible(target);
 }
 

@@ -199,13 +199,17 @@ class ListView : public Control {
 
   // ---- what the user does (the GTK peer calls these; tests too)
   // A click on `row` (-1: empty space) at `point`: left selects the row
-  // (ctrl toggles it in a multiple-selection list) then kNmClick; right
+  // alone, then kNmClick. In a multiple-selection list ctrl toggles the row
+  // and shift selects the rows from the anchor (the row last clicked or
+  // moved to without shift; else the focus row) to this one, alone. Right
   // selects an unselected row then kNmRClick; double is kNmDblClk.
   enum class Click { kLeft, kRight, kDouble };
-  void UserClick(int row, int column, Point point, Click click, bool ctrl = false);
+  void UserClick(int row, int column, Point point, Click click, bool ctrl = false, bool shift = false);
   // A key pressed in the list: kLvnKeyDown, then the navigation keys (up,
-  // down, home, end, page up/down) move the focus row and select it alone.
-  void UserKeyDown(int vk);
+  // down, home, end, page up/down) move the focus row and select it alone;
+  // with shift in a multiple-selection list they select the range from
+  // the anchor to the new focus row instead.
+  void UserKeyDown(int vk, bool shift = false);
   void UserHeaderClick(int column);
   // A header double-click: kHdnItemDblClick.
   void UserHeaderDoubleClick(int column);
@@ -235,7 +239,14 @@ class ListView : public Control {
   // keeps one focus row (and one selected row in a single-selection list),
   // then reports each changed row.
   void ChangeStates(int row, unsigned state, unsigned mask);
+  // Gives every row the state `next_state`(index, state) answers, then
+  // reports each changed row.
+  void ApplyStates(const std::function<unsigned(int index, unsigned state)>& next_state);
+  // Selects `row` alone, focused; it becomes the anchor.
   void SelectOnly(int row);
+  // Selects the rows from the anchor to `row` alone and focuses `row`.
+  void SelectRangeTo(int row);
+  int anchor_row() const;
 
   std::vector<ListColumn> columns_;
   std::vector<std::unique_ptr<Row>> rows_;
@@ -244,6 +255,8 @@ class ListView : public Control {
   int top_ = 0;
   bool redraw_ = true;
   Reflector reflector_;
+  // Where a shift-extended selection starts; null: at the focus row.
+  const Row* anchor_ = nullptr;
 };
 
 // What the list tells its peer beyond Window::Update. Rows are given by

@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/reported_pointer.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -91,6 +92,15 @@ int Menu::TrackPopupMenu(Hwnd owner, std::optional<Point> at) {
   return chosen;
 }
 
-Point GetCursorPos() { return CurrentBackend().CursorPosition(); }
+namespace {
+std::optional<Point>& ReportedPointer() {
+  static std::optional<Point> point;
+  return point;
+}
+}  // namespace
+
+void SetReportedPointer(std::optional<Point> point) { ReportedPointer() = point; }
+
+Point GetCursorPos() { return ReportedPointer().value_or(CurrentBackend().CursorPosition()); }
 
 }  // namespace platform::ui

@@ -2,6 +2,7 @@
 
 #include "platform/ui/backend.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/reported_pointer.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -35,10 +36,22 @@ bool TrayIcon::Remove() {
 
 void TrayIcon::UserDoubleClick() { Report(kWmLButtonDblClk); }
 
-void TrayIcon::UserRightButtonUp() { Report(kWmRButtonUp); }
+void TrayIcon::UserRightButtonUp(std::optional<Point> at) { Report(kWmRButtonUp, at); }
 
-void TrayIcon::Report(LParam mouse_message) {
-  if (shown() && callback_ != 0) PostMessage(owner_, callback_, static_cast<WParam>(id_), mouse_message);
+void TrayIcon::Report(LParam mouse_message, std::optional<Point> at) {
+  if (!shown() || callback_ == 0) return;
+  const auto wparam = static_cast<WParam>(id_);
+  if (!at) {
+    PostMessage(owner_, callback_, wparam, mouse_message);
+    return;
+  }
+  // In the owner's queue like a posted message; the position holds exactly
+  // while the owner handles it, even when the owner goes meanwhile.
+  PostTask(owner_, [owner = owner_, callback = callback_, wparam, mouse_message, at] {
+    SetReportedPointer(at);
+    SendMessage(owner, callback, wparam, mouse_message);
+    SetReportedPointer(std::nullopt);
+  });
 }
 
 }  // namespace platform::ui

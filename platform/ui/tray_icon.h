@@ -4,9 +4,16 @@
 // message), with the pointer where GetCursorPos (menu.h) says. Adding fails
 // while the desktop has no notification area, so the owner can retry.
 // UI thread only.
+//
+// A notification area that speaks the StatusNotifierItem protocol has no
+// double click: its activation (a single left click on most desktops)
+// arrives as the left double click, and its context-menu request as the
+// right button release, with GetCursorPos answering the position the
+// host gave while the owner handles that message.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/ui/ui_types.h"
@@ -47,10 +54,12 @@ class TrayIcon {
 
   // What the user does on the icon (the backend calls these; tests too).
   void UserDoubleClick();
-  void UserRightButtonUp();
+  // `at` (screen pixels): where the notification area says the request was
+  // made; without it GetCursorPos answers the pointer's own position.
+  void UserRightButtonUp(std::optional<Point> at = std::nullopt);
 
  private:
-  void Report(LParam mouse_message);
+  void Report(LParam mouse_message, std::optional<Point> at = std::nullopt);
 
   std::unique_ptr<TrayIconPeer> peer_;
   Hwnd owner_ = kNoWindow;

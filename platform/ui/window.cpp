@@ -52,6 +52,8 @@ void Window::Notify(Change change) {
   if (peer_) peer_->Update(change);
 }
 
+void Window::Invalidate() { Notify(Change::kPaint); }
+
 void Window::SetText(const std::string& text) {
   text_ = text;
   Notify(Change::kText);

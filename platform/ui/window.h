@@ -14,6 +14,7 @@
 
 namespace platform::ui {
 
+class DrawingContext;
 class WindowPeer;
 
 // What a peer has to bring in line with the model.
@@ -26,6 +27,7 @@ enum class Change {
   kMinSize,
   kActivate,
   kValue,  // a control's own value: check state, items, selection, number
+  kPaint,  // the client area is to be painted again
 };
 
 class Window {
@@ -72,6 +74,14 @@ class Window {
   // The message handler. The default answers 0 and runs posted tasks.
   virtual LResult WindowProc(Message& message);
 
+  // Asks for the whole client area to be painted again (background first,
+  // then OnPaint), once control returns to the loop; several requests
+  // before then make one paint.
+  void Invalidate();
+  // Backend use: paints the client area (client coordinates, clipped to
+  // what needs painting) through OnPaint.
+  void Paint(DrawingContext& dc) { OnPaint(dc); }
+
   // Backend use: the peer, and model updates caused by the user (they do
   // not echo back to the peer).
   WindowPeer* peer() const { return peer_.get(); }
@@ -91,6 +101,9 @@ class Window {
   virtual void OnSized() {}
   // Called just before the handle is released (WM_DESTROY time).
   virtual void OnDestroy() {}
+  // Draws the window's own content of the client area over its background
+  // (the controls are drawn above it). The default draws nothing.
+  virtual void OnPaint(DrawingContext& /*dc*/) {}
 
  private:
   Hwnd hwnd_ = kNoWindow;

@@ -9,6 +9,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/control.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/drawing.h"
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/key_state.h"
@@ -35,8 +36,12 @@ class TopLevelPeer : public WindowPeer {
     g_object_ref_sink(widget_);
     gtk_style_context_add_class(gtk_widget_get_style_context(widget_), "rlx-dialog");
     overlay_ = gtk_overlay_new();
-    GtkWidget* base = gtk_event_box_new();
-    gtk_container_add(GTK_CONTAINER(overlay_), base);
+    // The base of the client area is the window's own canvas: it paints
+    // through Window::OnPaint over the window's background, below the
+    // pages and the controls.
+    canvas_ = gtk_drawing_area_new();
+    g_signal_connect(canvas_, "draw", G_CALLBACK(OnDraw), this);
+    gtk_container_add(GTK_CONTAINER(overlay_), canvas_);
     // Web views are overlay children of their own; every other control lies
     // on one layer above them, drawn in creation order with no background,
     // so controls over a page are all seen with the page around them. The
@@ -115,6 +120,9 @@ class TopLevelPeer : public WindowPeer {
       case Change::kActivate:
         gtk_window_present(gtk_window);
         break;
+      case Change::kPaint:
+        gtk_widget_queue_draw(canvas_);
+        break;
       case Change::kValue:
         break;
     }
@@ -148,6 +156,13 @@ class TopLevelPeer : public WindowPeer {
     allocation->width = std::max(control->rect().width(), 1);
     allocation->height = std::max(control->rect().height(), 1);
     return TRUE;
+  }
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    DrawingContext dc(cr);
+    self->window_.Paint(dc);
+    return FALSE;
   }
 
   // The close box: the window procedure decides (a dialog cancels).
@@ -197,6 +212,7 @@ class TopLevelPeer : public WindowPeer {
   Window& window_;
   GtkWidget* widget_ = nullptr;
   GtkWidget* overlay_ = nullptr;
+  GtkWidget* canvas_ = nullptr;
   GtkWidget* controls_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/window.h"
 
@@ -35,13 +36,23 @@ std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
-// A GtkStatusIcon for `icon`; null when the desktop has no notification area.
+// The peer of `icon`: a StatusNotifierItem when a notification host is on the
+// session bus, else a GtkStatusIcon when an XEmbed tray is on the screen,
+// else null.
 std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
+// A StatusNotifierItem for `icon`, registered with the session bus's
+// watcher; null when no watcher with a registered host is there.
+std::unique_ptr<TrayIconPeer> MakeStatusNotifierPeer(TrayIcon& icon);
 
 typedef struct _WebKitWebContext WebKitWebContext;
 // The one web context of the program's web views, with the res: scheme;
 // ephemeral (made on first use).
 WebKitWebContext* ProgramWebContext();
+
+// The image of an image source (image_list.h: theme icon name, absolute
+// file path or "res:" PNG) at `size` pixels square; a new reference, or null
+// when it cannot be loaded.
+GdkPixbuf* LoadImageSource(const std::string& source, int size);
 
 // The virtual key of a GDK key value; 0 for keys the system does not name.
 int VirtualKeyOf(guint keyval);

@@ -29,8 +29,9 @@ void FocusForTest(WebView& view);
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
 
 // A press of the left (or right) mouse button on `row` of `list`, as the
-// mouse would deliver it; the list must be shown and the row in view.
-void ClickListRowForTest(ListView& list, int row, bool right);
+// mouse would deliver it, with shift held when `shift`; the list must be
+// shown and the row in view.
+void ClickListRowForTest(ListView& list, int row, bool right, bool shift = false);
 // A click (or a double click) on the header of `column`.
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).

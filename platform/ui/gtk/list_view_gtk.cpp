@@ -11,7 +11,6 @@
 #include <map>
 #include <string>
 
-#include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
@@ -379,24 +378,7 @@ class ListPeer : public ListViewPeer {
     if (source.empty()) return nullptr;
     auto it = pixbufs_.find(source);
     if (it != pixbufs_.end()) return it->second;
-    GdkPixbuf* pixbuf = nullptr;
-    if (source.rfind("res:", 0) == 0) {
-      if (auto bytes = res::FindResource(source.substr(4))) {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        gdk_pixbuf_loader_set_size(loader, kSmallIconSize, kSmallIconSize);
-        if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr)) {
-          pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-          if (pixbuf != nullptr) g_object_ref(pixbuf);
-        }
-        g_object_unref(loader);
-      }
-    } else if (source[0] == '/') {
-      pixbuf = gdk_pixbuf_new_from_file_at_size(source.c_str(), kSmallIconSize, kSmallIconSize, nullptr);
-    } else {
-      pixbuf = gtk_icon_theme_load_icon(gtk_icon_theme_get_default(), source.c_str(), kSmallIconSize,
-                                        GTK_ICON_LOOKUP_FORCE_SIZE, nullptr);
-    }
+    GdkPixbuf* pixbuf = LoadImageSource(source, kSmallIconSize);
     pixbufs_[source] = pixbuf;
     return pixbuf;
   }
@@ -426,10 +408,11 @@ class ListPeer : public ListViewPeer {
     const Point point{x, y};
     const int subitem = std::max(self->ColumnIndexOf(column), 0);
     const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
     if (event->type == GDK_2BUTTON_PRESS && event->button == 1) {
       self->list_.UserClick(row, subitem, point, ListView::Click::kDouble);
     } else if (event->type == GDK_BUTTON_PRESS && event->button == 1) {
-      self->list_.UserClick(row, subitem, point, ListView::Click::kLeft, ctrl);
+      self->list_.UserClick(row, subitem, point, ListView::Click::kLeft, ctrl, shift);
     } else if (event->type == GDK_BUTTON_PRESS && event->button == 3) {
       self->list_.UserClick(row, subitem, point, ListView::Click::kRight);
     }
@@ -440,7 +423,7 @@ class ListPeer : public ListViewPeer {
     auto* self = static_cast<ListPeer*>(data);
     const int vk = VirtualKeyOf(event->keyval);
     if (vk == 0 || vk == kVkTab) return FALSE;
-    self->list_.UserKeyDown(vk);
+    self->list_.UserKeyDown(vk, (event->state & GDK_SHIFT_MASK) != 0);
     switch (vk) {
       case kVkUp:
       case kVkDown:
@@ -510,8 +493,10 @@ namespace {
 
 ListPeer* PeerOf(ListView& list) { return dynamic_cast<ListPeer*>(list.peer()); }
 
-void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint button, double x, double y) {
+void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint button, double x, double y,
+                guint state = 0) {
   GdkEvent* event = gdk_event_new(type);
+  event->button.state = state;
   event->button.window = GDK_WINDOW(g_object_ref(window));
   event->button.button = button;
   event->button.x = x;
@@ -525,7 +510,7 @@ void SendButton(GtkWidget* widget, GdkWindow* window, GdkEventType type, guint b
 
 }  // namespace
 
-void ClickListRowForTest(ListView& list, int row, bool right) {
+void ClickListRowForTest(ListView& list, int row, bool right, bool shift) {
   ListPeer* peer = PeerOf(list);
   if (peer == nullptr) return;
   GtkTreeView* tree = GTK_TREE_VIEW(peer->tree());
@@ -538,7 +523,8 @@ void ClickListRowForTest(ListView& list, int row, bool right) {
   int bin_x = 0;
   int bin_y = 0;
   gtk_tree_view_convert_tree_to_bin_window_coords(tree, area.x + 4, area.y + area.height / 2, &bin_x, &bin_y);
-  SendButton(peer->tree(), gtk_tree_view_get_bin_window(tree), GDK_BUTTON_PRESS, right ? 3 : 1, bin_x, bin_y);
+  SendButton(peer->tree(), gtk_tree_view_get_bin_window(tree), GDK_BUTTON_PRESS, right ? 3 : 1, bin_x, bin_y,
+             shift ? GDK_SHIFT_MASK : 0);
 }
 
 void ClickListHeaderForTest(ListView& list, int column, bool twice) {

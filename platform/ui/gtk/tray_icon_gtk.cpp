@@ -1,5 +1,7 @@
-// The notification-area icon on GTK: GtkStatusIcon, which docks into a
-// notification area over the XEmbed system-tray protocol. Whether there is
+// The notification-area icon on GTK: a StatusNotifierItem on the session
+// bus where a panel hosts those (status_notifier_gtk.cpp), else
+// GtkStatusIcon, which docks into a notification area over the XEmbed
+// system-tray protocol. Whether there is
 // one is asked of the X server (an owner of the _NET_SYSTEM_TRAY_S<n>
 // selection), so adding fails at once without one. GtkStatusIcon is
 // deprecated in GTK 3 but is its only tray facility without further
@@ -71,6 +73,7 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 }  // namespace
 
 std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon) {
+  if (auto peer = MakeStatusNotifierPeer(icon)) return peer;
   if (!NotificationAreaPresent()) return nullptr;
   return std::make_unique<StatusIconPeer>(icon);
 }

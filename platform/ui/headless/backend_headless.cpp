@@ -5,6 +5,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/drawing.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_box.h"
@@ -37,13 +38,16 @@ class NullPeer : public WindowPeer {
   void Update(Change) override {}
 };
 
-// Records each time its top-level window is shown.
+// Records each time its top-level window is shown, and whether its client
+// area waits to be painted.
 class TopLevelRecorder : public WindowPeer {
  public:
   explicit TopLevelRecorder(Window& window) : window_(window) {}
   void Update(Change change) override {
     if (change == Change::kVisible && window_.visible()) Rec().shown_windows.push_back(window_.text());
+    if (change == Change::kPaint) paint_pending_ = true;
   }
+  bool paint_pending_ = false;
 
  private:
   Window& window_;
@@ -192,6 +196,20 @@ PageArg Num(double number) {
   text.erase(text.find_last_not_of('0') + 1);
   if (!text.empty() && text.back() == '.') text.pop_back();
   return PageArg{true, text, number};
+}
+
+bool PaintPending(const Window& window) {
+  auto* recorder = dynamic_cast<TopLevelRecorder*>(window.peer());
+  return recorder != nullptr && recorder->paint_pending_;
+}
+
+Bitmap Paint(Window& window) {
+  if (auto* recorder = dynamic_cast<TopLevelRecorder*>(window.peer())) recorder->paint_pending_ = false;
+  Bitmap image(window.rect().width(), window.rect().height());
+  DrawingContext dc(image);
+  dc.FillRect(Rect{0, 0, image.width(), image.height()}, kPaintBackground);
+  window.Paint(dc);
+  return image;
 }
 
 bool PressKey(Dialog& dialog, int vk, bool focus_in_web_view, int also_held) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/drawing.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/ui_types.h"
@@ -17,6 +18,7 @@
 
 namespace platform::ui {
 class Dialog;
+class Window;
 }
 
 namespace platform::ui::headless {
@@ -83,6 +85,13 @@ void SetCursorPos(Point point);
 // Whether the desktop has a notification area (at first it has): while it
 // has none, TrayIcon::Add fails.
 void SetNotificationArea(bool present);
+
+// Painting a window's client area: PaintPending is true from Invalidate
+// until Paint, which draws the client area (background, then OnPaint) into
+// an image of its size.
+inline constexpr Colour kPaintBackground = Rgb(255, 255, 255);
+bool PaintPending(const Window& window);
+Bitmap Paint(Window& window);
 
 // A key press (and release) in `dialog`: the key table holds `vk` (and
 // `also_held`, e.g. kVkControl) during the press. True when consumed.

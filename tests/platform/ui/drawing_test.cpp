@@ -93,6 +93,19 @@ TEST_F(DrawingTest, TextStaysInsideItsRectangleInItsColour) {
   EXPECT_EQ(Count(bitmap_, Rect{0, 20, 40, 30}, kWhite), 40 * 10);
 }
 
+TEST_F(DrawingTest, TextMetricsAgreeWithTheLaidOutText) {
+  constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz";
+  for (const Font& font : {Font{"Sans", 12, false}, Font{"Sans", 20, true}}) {
+    dc_.SetFont(font);
+    const TextMetrics metrics = dc_.GetTextMetrics();
+    const Size extent = dc_.TextExtent(kAlphabet);
+    EXPECT_GT(metrics.ascent, metrics.height / 2) << font.height;
+    EXPECT_LT(metrics.ascent, metrics.height) << font.height;
+    EXPECT_NEAR(metrics.height, extent.height, 3) << font.height;
+    EXPECT_NEAR(metrics.average_char_width, extent.width / 26.0, 2.0) << font.height;
+  }
+}
+
 TEST_F(DrawingTest, BitmapsFromResourcesCopyTheirPixels) {
   // A 2 x 4 strip: a blue top row, red below.
   Bitmap strip(2, 4);

@@ -186,6 +186,62 @@ TEST_F(ListViewTest, ClicksSelectAndReportRowAndPosition) {
   EXPECT_EQ(dialog_.seen.back(), (Seen{kLvnColumnClick, 1, 0, 0, {}}));
 }
 
+TEST_F(ListViewTest, ShiftExtendsTheSelectionFromTheAnchor) {
+  Fill(10);
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int row = list_->GetNextSelected(); row >= 0; row = list_->GetNextSelected(row)) rows.push_back(row);
+    return rows;
+  };
+  list_->UserClick(3, 0, {}, ListView::Click::kLeft);
+  list_->UserClick(6, 0, {}, ListView::Click::kLeft, false, /*shift=*/true);
+  EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 6}));
+  EXPECT_EQ(list_->focus_row(), 6);
+  // A second shift-click ranges from the same anchor, upwards too; only the
+  // rows whose state changed are reported.
+  dialog_.seen.clear();
+  list_->UserClick(1, 0, {}, ListView::Click::kLeft, false, true);
+  EXPECT_EQ(selected(), (std::vector<int>{1, 2, 3}));
+  std::vector<int> reported;
+  for (const Seen& s : dialog_.seen) {
+    if (s.code == kLvnItemChanged) reported.push_back(s.item);
+  }
+  EXPECT_EQ(reported, (std::vector<int>{1, 2, 4, 5, 6}));
+  // Shift with the arrows extends from the anchor and moves the focus.
+  list_->UserKeyDown(kVkDown, /*shift=*/true);
+  EXPECT_EQ(selected(), (std::vector<int>{2, 3}));
+  EXPECT_EQ(list_->focus_row(), 2);
+  list_->UserKeyDown(kVkEnd, true);
+  EXPECT_EQ(selected(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
+  // A ctrl-click moves the anchor; an arrow without shift selects one row
+  // and moves it again.
+  list_->UserClick(5, 0, {}, ListView::Click::kLeft, /*ctrl=*/true);
+  list_->UserClick(7, 0, {}, ListView::Click::kLeft, false, true);
+  EXPECT_EQ(selected(), (std::vector<int>{5, 6, 7}));
+  list_->UserKeyDown(kVkUp);
+  list_->UserKeyDown(kVkUp, true);
+  EXPECT_EQ(selected(), (std::vector<int>{5, 6}));
+  // The anchor moves with its row through a sort (here a reversal).
+  list_->SortItems([](std::uintptr_t a, std::uintptr_t b, std::uintptr_t) { return static_cast<int>(b) - static_cast<int>(a); }, 0);
+  list_->UserClick(1, 0, {}, ListView::Click::kLeft, false, true);
+  EXPECT_EQ(selected(), (std::vector<int>{1, 2, 3}));  // rows of data 8, 7, 6
+  // Without an anchor (its row was deleted) the range starts at the focus row.
+  list_->UserClick(4, 0, {}, ListView::Click::kLeft);
+  list_->DeleteItem(4);
+  list_->SetItemState(0, kStateFocused, kStateFocused);
+  list_->UserClick(2, 0, {}, ListView::Click::kLeft, false, true);
+  EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+  // A single-selection list selects the clicked row alone.
+  ListView* single = dialog_.Item<ListView>(kSingle);
+  single->InsertColumn(0, "Zone", 60);
+  for (int i = 0; i < 3; ++i) single->InsertItem(i, "zone");
+  single->UserClick(0, 0, {}, ListView::Click::kLeft);
+  single->UserClick(2, 0, {}, ListView::Click::kLeft, false, true);
+  single->UserKeyDown(kVkUp, true);
+  EXPECT_EQ(single->selected_count(), 1);
+  EXPECT_EQ(single->GetNextSelected(), 1);
+}
+
 TEST_F(ListViewTest, SingleSelectionListKeepsOneRow) {
   ListView* single = dialog_.Item<ListView>(kSingle);
   single->InsertColumn(0, "Zone", 60);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/menu.h"
 #include "tests/support/ui_fixture.h"
 
 namespace platform::ui {
@@ -17,8 +18,18 @@ class Owner : public Dialog {
  public:
   Owner() : Dialog(DialogTemplate{}) {}
   std::vector<std::pair<WParam, LParam>> callbacks;
+  std::vector<Point> pointer;  // GetCursorPos while handling each callback
+  bool destroy_on_callback = false;
   LResult WindowProc(Message& message) override {
-    if (message.id == kTrayNotify) callbacks.emplace_back(message.wparam, message.lparam);
+    if (message.id == kTrayNotify) {
+      callbacks.emplace_back(message.wparam, message.lparam);
+      pointer.push_back(GetCursorPos());
+      if (destroy_on_callback) {
+        destroy_on_callback = false;
+        DestroyWindow();
+        return 0;
+      }
+    }
     return Dialog::WindowProc(message);
   }
 };
@@ -62,6 +73,22 @@ TEST_F(TrayIconTest, DoubleClickAndRightButtonReachTheOwnerAsItsCallback) {
   PumpPendingMessages();
   const std::vector<std::pair<WParam, LParam>> expected = {{kIconId, kWmLButtonDblClk}, {kIconId, kWmRButtonUp}};
   EXPECT_EQ(owner_.callbacks, expected);
+  // A position reported with the request is the pointer's while the owner
+  // handles it, and only then.
+  headless::SetCursorPos(Point{5, 6});
+  icon_.UserRightButtonUp(Point{640, 1010});
+  icon_.UserRightButtonUp();
+  PumpPendingMessages();
+  EXPECT_EQ(owner_.pointer, (std::vector<Point>{{0, 0}, {0, 0}, {640, 1010}, {5, 6}}));
+  EXPECT_EQ(GetCursorPos(), (Point{5, 6}));
+  // Nor does it outlast an owner that goes while handling it.
+  owner_.destroy_on_callback = true;
+  icon_.UserRightButtonUp(Point{640, 1010});
+  PumpPendingMessages();
+  EXPECT_FALSE(owner_.exists());
+  EXPECT_EQ(GetCursorPos(), (Point{5, 6}));
+  ASSERT_TRUE(owner_.Create());
+  owner_.callbacks.resize(2);
   // A removed icon reports nothing.
   icon_.Remove();
   icon_.UserDoubleClick();

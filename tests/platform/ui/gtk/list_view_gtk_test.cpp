@@ -143,6 +143,11 @@ TEST_F(ListViewGtkTest, MouseAndKeysGoThroughTheModel) {
   gtk::ClickListRowForTest(*list_, 5, true);
   EXPECT_EQ(dialog_.codes.back(), kNmRClick);
   EXPECT_EQ(list_->GetNextSelected(), 5);
+  // Shift with the click selects the range from the row last clicked.
+  gtk::ClickListRowForTest(*list_, 8, false, /*shift=*/true);
+  EXPECT_EQ(list_->selected_count(), 4);
+  EXPECT_EQ(list_->GetNextSelected(), 5);
+  EXPECT_EQ(list_->focus_row(), 8);
 
   // A double click on a header button is reported after its clicks.
   dialog_.codes.clear();
