@@ -1,12 +1,12 @@
 // A flood of 10,000 alerts queued at the stand-in network engine, polled,
 // shown in the alerts list on GTK and logged, run under a display
-// (xvfb-run). One iteration starts the first poll and runs the UI thread's
-// loop until every alert is listed; the polls that follow are the ones the
-// list posts itself, with the toolkit's own drawing in between.
-// Counters: alerts per second, and the longest UI-thread tick, measured as
-// the longest time between the ends of two consecutive polls (a poll and
-// whatever else the UI thread did before the next one; the first from the
-// start). Target: every tick under 50 ms.
+// (xvfb-run). One iteration runs the UI thread's loop with the main
+// dialog's 2 ms alerts timer (the period while the alerts view is shown)
+// until every alert is listed, the toolkit drawing the list between ticks.
+// Counters: alerts per second; longest_tick_ms, the longest poll (one
+// timer tick); longest_gap_ms, the longest time between the ends of two
+// consecutive polls (a tick, the timer's period and whatever the UI thread
+// drew meanwhile). Target: every tick under 50 ms.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +25,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/timers.h"
 #include "resources/console_resources.h"
 #include "sim/engines.h"
 
@@ -35,25 +36,25 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFlood = 10000;
 constexpr int kAlertList = 1265;
 
-// The main dialog's page functions: the end of each poll is the count.
-class TimingOwner : public CAlertListOwner {
+constexpr std::uintptr_t kAlertsTimer = 100;
+constexpr std::uint32_t kAlertsPeriodMs = 2;
+
+class CountingOwner : public CAlertListOwner {
  public:
   void SetAlertDescription(const std::string&) override {}
-  void SetAlertCount(int count) override {
-    const Clock::time_point now = Clock::now();
-    longest = std::max(longest, now - last);
-    last = now;
-    shown = count;
-  }
+  void SetAlertCount(int count) override { shown = count; }
   void HighlightAlertContent(const std::string&) override {}
-
-  void StartTicks() {
-    last = Clock::now();
-    longest = {};
-  }
-  Clock::time_point last;
-  Clock::duration longest{};
   int shown = 0;
+};
+
+struct TickTimes {
+  void Start() {
+    last_end = Clock::now();
+    longest_tick = longest_gap = {};
+  }
+  Clock::time_point last_end;
+  Clock::duration longest_tick{};
+  Clock::duration longest_gap{};
 };
 
 platform::ui::DialogTemplate FloodTemplate() {
@@ -70,6 +71,7 @@ class FloodDialog : public CDialog {
   FloodDialog(CAlertListOwner* owner, CInspectDevice* device)
       : CDialog(FloodTemplate()), alerts(owner, "C:\\Logs\\", device) {}
   CAlertListCtrl alerts;
+  TickTimes times;
 
  protected:
   bool OnInitDialog() override {
@@ -77,6 +79,16 @@ class FloodDialog : public CDialog {
     alerts.SubclassDlgItem(kAlertList, this);
     alerts.Init();
     return TRUE;
+  }
+  // The main dialog's alerts timer.
+  void OnTimer(std::uintptr_t id) override {
+    if (id != kAlertsTimer) return;
+    const Clock::time_point start = Clock::now();
+    alerts.PollAlerts();
+    const Clock::time_point end = Clock::now();
+    times.longest_tick = std::max(times.longest_tick, end - start);
+    times.longest_gap = std::max(times.longest_gap, end - times.last_end);
+    times.last_end = end;
   }
 };
 
@@ -118,7 +130,7 @@ struct Bench {
   }
   sim::Engines engines;
   std::unique_ptr<CInspectDevice> device;
-  TimingOwner owner;
+  CountingOwner owner;
   std::unique_ptr<FloodDialog> dialog;
   bool ok = false;
 };
@@ -134,30 +146,33 @@ void BM_AlertFlood(benchmark::State& state) {
     state.SkipWithError("no display or stand-in: run under xvfb-run");
     return;
   }
-  Clock::duration longest{};
+  FloodDialog& dialog = *bench.dialog;
+  Clock::duration longest_tick{};
+  Clock::duration longest_gap{};
   for (auto _ : state) {
     state.PauseTiming();
-    bench.dialog->alerts.ClearAlertList();
+    dialog.alerts.ClearAlertList();
     for (int i = 0; i < kFlood; ++i) bench.engines.Execute(AlertLine(i));
-    platform::ui::gtk::PaintForTest(*bench.dialog);
-    bench.owner.StartTicks();
+    platform::ui::gtk::PaintForTest(dialog);
+    dialog.times.Start();
     state.ResumeTiming();
 
-    bench.dialog->alerts.PollAlerts();
-    while (bench.owner.shown < kFlood) {
-      if (!platform::ui::RunLoopForTest([&] { return bench.owner.shown >= kFlood; }, 1000)) break;
-    }
-    platform::ui::gtk::PaintForTest(*bench.dialog);
+    platform::ui::SetTimer(dialog.hwnd(), kAlertsTimer, kAlertsPeriodMs);
+    platform::ui::RunLoopForTest([&] { return bench.owner.shown >= kFlood; }, 1000000);
+    platform::ui::KillTimer(dialog.hwnd(), kAlertsTimer);
+    platform::ui::gtk::PaintForTest(dialog);
 
     state.PauseTiming();
-    longest = std::max(longest, bench.owner.longest);
+    longest_tick = std::max(longest_tick, dialog.times.longest_tick);
+    longest_gap = std::max(longest_gap, dialog.times.longest_gap);
     if (bench.owner.shown != kFlood) state.SkipWithError("not every alert was listed");
     state.ResumeTiming();
   }
   state.counters["alerts_per_s"] =
       benchmark::Counter(static_cast<double>(kFlood) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
-  state.counters["longest_tick_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+  state.counters["longest_tick_ms"] = std::chrono::duration<double, std::milli>(longest_tick).count();
+  state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest_gap).count();
 }
 BENCHMARK(BM_AlertFlood)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -7,7 +7,7 @@
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/network_engine_device.h"
 #include "platform/ui/message_box.h"
-#include "platform/ui/message_queue.h"
+#include "platform/base/clock.h"
 
 using platform::ui::ListView;
 
@@ -48,8 +48,7 @@ std::string FileErrorText(platform::Status status, const std::string& path) {
 CAlertListCtrl::CAlertListCtrl(CAlertListOwner* owner, std::string logs_folder, CInspectDevice* device)
     : owner_(owner),
       device_(device),
-      logs_(std::move(logs_folder), this),
-      self_(std::make_shared<CAlertListCtrl*>(this)) {}
+      logs_(std::move(logs_folder), this) {}
 
 CAlertListCtrl::~CAlertListCtrl() {
   if (ListView* bound = list()) bound->SetImageList(nullptr);
@@ -68,20 +67,18 @@ void CAlertListCtrl::Init() {
   for (const AlertColumn& column : kAlertColumns) bound->InsertColumn(index++, column.title, column.width, column.align);
 }
 
-void CAlertListCtrl::PollAlerts() {
-  if (MainDialogWindow() == platform::ui::kNoWindow || device_ == nullptr || !device_->IsOpen()) return;
+std::size_t CAlertListCtrl::PollAlerts() {
+  if (MainDialogWindow() == platform::ui::kNoWindow || device_ == nullptr || !device_->IsOpen()) return 0;
   ListView* bound = list();
   // The rows of one poll are shown together.
   if (bound != nullptr) bound->SetRedraw(false);
-  const std::size_t taken =
-      logs_.PollAlerts([this](InspectAlertRecord* record) { return device_->GetNextAlert(*record); });
+  const std::uint64_t deadline = platform::TickCount64() + kAlertPollBudgetMs;
+  const std::size_t taken = logs_.PollAlerts([&](InspectAlertRecord* record) {
+    return platform::TickCount64() < deadline && device_->GetNextAlert(*record);
+  });
   if (bound != nullptr) bound->SetRedraw(true);
   owner_->SetAlertCount(static_cast<int>(alerts_.size()));
-  if (taken < kMaxAlertsPerPoll || bound == nullptr) return;
-  // More may wait: the next step runs after what the queue holds now.
-  platform::ui::PostTask(bound->hwnd(), [weak = std::weak_ptr<CAlertListCtrl*>(self_)] {
-    if (auto self = weak.lock()) (*self)->PollAlerts();
-  });
+  return taken;
 }
 
 void CAlertListCtrl::AddAppAlert(const EngineEvent& event, std::string_view application_path,

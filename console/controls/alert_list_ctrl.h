@@ -6,14 +6,15 @@
 // fnAlertSizeSelectionLog).
 //
 // The list tells the main dialog about its alerts through CAlertListOwner
-// (the alert count, the description shown beside the list). A poll takes
-// at most kMaxAlertsPerPoll alerts; when it took that many it posts the
-// next poll to the UI thread's queue at once, so a flood drains in short
-// steps between the other work of the UI thread. UI thread only.
+// (the alert count, the description shown beside the list). The main
+// dialog's timer polls; one poll takes at most kMaxAlertsPerPoll alerts and
+// stops early once it has run kAlertPollBudgetMs on the platform clock, so
+// a flood drains over several ticks and the UI thread draws and answers
+// input between them. UI thread only.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@
 #include "platform/ui/image_list.h"
 
 class CExternalDispatch;
+
+// The time one poll may take before it leaves the rest to the next tick.
+inline constexpr std::uint64_t kAlertPollBudgetMs = 20;
 class CInspectDevice;
 
 // The main dialog as the alerts list sees it: the page functions that show
@@ -59,10 +63,10 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   void Init();
 
   // One poll (the main dialog's timer, the page's load): the day-change
-  // check, then up to kMaxAlertsPerPoll alerts listed and logged; the
-  // owner's count is set. Nothing without a main dialog window or an open
-  // device. When the bound was reached, the next poll is posted.
-  void PollAlerts();
+  // check, then up to kMaxAlertsPerPoll alerts within kAlertPollBudgetMs,
+  // listed and logged; the owner's count is set. Nothing without a main
+  // dialog window or an open device. The number of alerts taken.
+  std::size_t PollAlerts();
   // One application alert, listed and logged when it is shown.
   void AddAppAlert(const EngineEvent& event, std::string_view application_path, std::string_view parent_path);
 
@@ -107,7 +111,4 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   std::vector<CAlertRecord> alerts_;
   CAlertLogs logs_;
   platform::ui::ImageList images_;
-  // Alive while this object is: a posted poll that runs after it is gone
-  // does nothing.
-  std::shared_ptr<CAlertListCtrl*> self_;
 };

@@ -49,8 +49,14 @@ class DemoOwner : public CAlertListOwner {
   void SetAlertDescription(const std::string& text) override {
     if (!text.empty()) std::printf("description: %s\n", text.c_str());
   }
-  void SetAlertCount(int count) override { std::printf("alerts: %d\n", count); }
+  void SetAlertCount(int count) override {
+    if (count != shown_) std::printf("alerts: %d\n", count);
+    shown_ = count;
+  }
   void HighlightAlertContent(const std::string&) override {}
+
+ private:
+  int shown_ = -1;
 };
 
 platform::ui::DialogTemplate DemoTemplate() {
@@ -123,6 +129,8 @@ class DemoDialog : public CDialog {
 }  // namespace
 
 int main() {
+  // The printed descriptions show as they come.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   if (!platform::ui::InitUi()) {
     std::fprintf(stderr, "rlx_alert_lists_demo: cannot open a display\n");
     return 1;

@@ -1,6 +1,7 @@
 // The alerts list and the sessions list filled from the stand-in engines:
 // a flood of queued alerts drains in bounded polls, and the sessions list
-// shows the rows of the connection-state thread.
+// shows the rows of the connection-state thread. The platform clock is a
+// fake one, so a poll's time budget runs out only when a test says so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "core/monitor/conn_table_sessions.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/network_engine_device.h"
+#include "platform/base/fake_clock.h"
 #include "platform/net/net_tables.h"
 #include "platform/net/resolver.h"
 #include "platform/ui/headless/headless.h"
@@ -17,6 +19,23 @@
 #include "tests/support/stand_in_engines.h"
 
 namespace {
+
+// Time moves on by 1 ms each time it is read.
+class SteppingClock : public platform::FakeClock {
+ public:
+  std::uint64_t TickMs() override {
+    const std::uint64_t now = FakeClock::TickMs();
+    Advance(1);
+    return now;
+  }
+};
+
+void QueueScans(sim::Engines& engines, int count) {
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(engines.Execute("alert scan proto=tcp src=10.0.0." + std::to_string(i % 200 + 1) + " ports=21,22"),
+              "ok");
+  }
+}
 
 class AlertListsIntegrationTest : public ::testing::Test {
  protected:
@@ -35,6 +54,8 @@ class AlertListsIntegrationTest : public ::testing::Test {
     platform::ui::headless::Reset();
   }
 
+  platform::FakeClock clock_;
+  platform::ScopedClock scoped_clock_{clock_};
   platform::FakeNetTables tables_;
   platform::ScopedNetTables scoped_tables_{tables_};
   platform::FakeResolver resolver_;
@@ -45,20 +66,17 @@ class AlertListsIntegrationTest : public ::testing::Test {
   rlx_test::AlertListsDialog dialog_{&owner_, &device_};
 };
 
-TEST_F(AlertListsIntegrationTest, AFloodIsTakenInBoundedPollsThatFollowEachOther) {
+TEST_F(AlertListsIntegrationTest, AFloodIsTakenInBoundedPollsAndLogged) {
   constexpr int kFlood = 1234;
-  for (int i = 0; i < kFlood; ++i) {
-    ASSERT_EQ(stand_in_.engines().Execute("alert scan proto=tcp src=10.0.0." + std::to_string(i % 200 + 1) +
-                                          " ports=21,22"),
-              "ok");
-  }
+  QueueScans(stand_in_.engines(), kFlood);
   platform::ui::ListView* list = dialog_.alerts.list();
-  dialog_.alerts.PollAlerts();
-  // One poll takes its bound and leaves the rest to the polls it posts.
-  EXPECT_EQ(list->item_count(), static_cast<int>(kMaxAlertsPerPoll));
-  EXPECT_TRUE(list->redraw());
-  for (int step = 0; step < 4 && list->item_count() < kFlood; ++step) platform::ui::PumpPendingMessages();
+  // Each poll (each tick of the main dialog's timer) takes at most its bound.
+  for (const std::size_t expected : {kMaxAlertsPerPoll, kMaxAlertsPerPoll, std::size_t{234}, std::size_t{0}}) {
+    EXPECT_EQ(dialog_.alerts.PollAlerts(), expected);
+    EXPECT_TRUE(list->redraw());
+  }
   ASSERT_EQ(list->item_count(), kFlood);
+  EXPECT_EQ(owner_.counts, (std::vector<int>{0, 500, 1000, kFlood, kFlood}));
   EXPECT_EQ(owner_.counts.back(), kFlood);
   EXPECT_EQ(list->GetItemText(kFlood - 1, kAlertColumnDescription), "TCP Port Scan - 10.0.0.34 ");
 
@@ -67,6 +85,20 @@ TEST_F(AlertListsIntegrationTest, AFloodIsTakenInBoundedPollsThatFollowEachOther
   int logged = 0;
   while (std::getline(day, line)) logged += line.rfind("Network Control, ", 0) == 0 ? 1 : 0;
   EXPECT_EQ(logged, kFlood);
+}
+
+TEST_F(AlertListsIntegrationTest, APollStopsWhenItsTimeIsUpAndTheNextGoesOn) {
+  SteppingClock stepping;
+  platform::ScopedClock scoped(stepping);
+  constexpr int kQueued = 300;
+  QueueScans(stand_in_.engines(), kQueued);
+  const std::size_t first = dialog_.alerts.PollAlerts();
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(first, kAlertPollBudgetMs);
+  std::size_t listed = first;
+  for (int tick = 0; tick < kQueued && listed < kQueued; ++tick) listed += dialog_.alerts.PollAlerts();
+  EXPECT_EQ(listed, static_cast<std::size_t>(kQueued));
+  EXPECT_EQ(dialog_.alerts.list()->item_count(), kQueued);
 }
 
 TEST_F(AlertListsIntegrationTest, TheSessionsListShowsTheRowsOfARefreshOnceInitialised) {
