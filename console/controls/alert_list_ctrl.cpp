@@ -83,13 +83,15 @@ std::size_t CAlertListCtrl::PollAlerts() {
 
 void CAlertListCtrl::AddAppAlert(const EngineEvent& event, std::string_view application_path,
                                  std::string_view parent_path) {
-  const std::size_t before = alerts_.size();
+  // Counted by appends: a day change on the way may empty the list first.
+  const std::uint64_t before = appended_;
   logs_.AddAppAlert(event, application_path, parent_path);
-  if (alerts_.size() != before) owner_->SetAlertCount(static_cast<int>(alerts_.size()));
+  if (appended_ != before) owner_->SetAlertCount(static_cast<int>(alerts_.size()));
 }
 
 void CAlertListCtrl::AppendAlert(const CAlertRecord& alert) {
   alerts_.push_back(alert);
+  ++appended_;
   ListView* bound = list();
   if (bound == nullptr) return;
   const int row = bound->InsertItem(static_cast<int>(alerts_.size() - 1), std::string(AlertSeverityText(alert.severity())),

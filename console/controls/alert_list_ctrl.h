@@ -109,6 +109,8 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   CAlertListOwner* const owner_;
   CInspectDevice* const device_;
   std::vector<CAlertRecord> alerts_;
+  // Alerts appended since the start.
+  std::uint64_t appended_ = 0;
   CAlertLogs logs_;
   platform::ui::ImageList images_;
 };

@@ -82,6 +82,16 @@ TEST_F(AlertListCtrlTest, AnApplicationAlertIsARowAndTheCountGoesToTheMainDialog
   EXPECT_EQ(owner_.counts, (std::vector<int>{0, 1}));
 }
 
+TEST_F(AlertListCtrlTest, AnApplicationAlertOnANewDayLeavesTheCountAtItsOwnRow) {
+  dialog_.alerts.AddAppAlert(DeniedConnection(0x0A000001), "C:\\yesterday.exe", "C:\\parent.exe");
+  clock_.Advance(24 * 60 * 60 * 1000);
+  dialog_.alerts.AddAppAlert(DeniedConnection(0x0A000002), "C:\\today.exe", "C:\\parent.exe");
+  ASSERT_EQ(list_->item_count(), 1);
+  EXPECT_NE(list_->GetItemText(0, kAlertColumnDescription).find("today.exe"), std::string::npos);
+  EXPECT_EQ(owner_.counts.back(), 1);
+  EXPECT_TRUE(std::filesystem::exists(prefix_.drive_c() / "Logs" / kMasterAlertsLogName));
+}
+
 TEST_F(AlertListCtrlTest, SelectionTextsForClicksAndArrowKeys) {
   AddThree();
   EXPECT_EQ(dialog_.alerts.GetSelectedAlertText(), "");
