@@ -26,6 +26,7 @@ enum class Change {
   kMinSize,
   kActivate,
   kValue,  // a control's own value: check state, items, selection, number
+  kAttention,
 };
 
 class Window {
@@ -60,6 +61,10 @@ class Window {
   // Keeps a top-level window above the others.
   bool topmost() const { return topmost_; }
   void SetTopmost(bool topmost);
+  // Asks for the user's attention (a flashing task-bar entry) until set
+  // back to false.
+  bool attention() const { return attention_; }
+  void SetAttention(bool on);
 
   // Position and size in pixels: a top-level window's client area on the
   // screen, a control's rectangle in its parent's client area.
@@ -103,6 +108,7 @@ class Window {
   bool visible_ = false;
   bool enabled_ = true;
   bool topmost_ = false;
+  bool attention_ = false;
   bool active_ = false;
 };
 

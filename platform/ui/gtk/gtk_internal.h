@@ -35,6 +35,11 @@ std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
+// desktop_gtk.cpp.
+Rect ScreenRect();
+Rect WorkArea();
+void Beep();
+bool ForegroundCoversScreen();
 // A GtkStatusIcon for `icon`; null when the desktop has no notification area.
 std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
 
