@@ -35,7 +35,7 @@ ui::DialogTemplate PromptTemplate(bool on_top) {
   // The page fills the window; the zone list is the one native control,
   // over the page's Zone choice.
   t.controls = {{ui::ControlKind::kWebView, CDlgAppPrompt::IDC_BROWSER, "", 0, 0, 252, 166, 0},
-                {ui::ControlKind::kComboBox, CDlgAppPrompt::IDC_ZONE, "", 170, 110, 74, 13,
+                {ui::ControlKind::kComboBox, CDlgAppPrompt::IDC_ZONE, "", 160, 122, 83, 14,
                  ui::kStyleDropDownList}};
   return t;
 }

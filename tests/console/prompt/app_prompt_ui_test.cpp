@@ -28,6 +28,7 @@ namespace {
 
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
+constexpr std::uint32_t kAccent = 0x4e9ac4;
 
 std::string ShotPath(const std::string& name) {
   const char* dir = std::getenv("RLX_SHOTS_DIR");
@@ -75,56 +76,66 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
                                      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80,
                                                           502, 1, 0x5DB8D822, 12, 12, 0x0001)});
 
-    auto* view = [&] { return prompt.browser().view(); };
+    auto view = [&] { return prompt.browser().view(); };
     ASSERT_TRUE(platform::ui::RunLoopForTest(
         [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
-    // The page drawn: its banner at the top left.
-    platform::ui::RunLoopForTest(
-        [&] { return platform::ui::gtk::SnapshotForTest(prompt).At(6, 6) == kBanner + 0x0a1a20 ||
-                     platform::ui::gtk::SnapshotForTest(prompt).At(30, 20) != 0xffffff; },
-        kMaxTurns);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // fonts and the combo's first frame
+    // The page drawn: the line under its banner.
+    platform::ui::RunLoopForTest([&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; },
+                                 kMaxTurns);
     platform::ui::gtk::PaintForTest(prompt);
     const auto shot = platform::ui::gtk::SnapshotForTest(prompt, ShotPath("prompt.png"));
     EXPECT_EQ(shot.width, 378);
     EXPECT_EQ(shot.height, 270);
+    EXPECT_EQ(shot.At(200, 39), kBanner);
     const platform::ui::Rect work = platform::ui::WorkArea();
     EXPECT_EQ(prompt.rect().right, work.right);
     EXPECT_EQ(prompt.rect().bottom, work.bottom);
     EXPECT_TRUE(prompt.topmost());
 
-    // More Information, opened by the page, closed by its page's OK.
+    // More Information, closed by its own page's OK; the check runs inside
+    // the dialog's modal run.
     bool info_shown = false;
+    std::vector<std::string> ok_codes;  // the page's calls on their way to the main dialog
+    external.Register(&main_dialog, 74, [&](const ExternalArgs& args) {
+      ok_codes.push_back(args.strings.at(0));
+      main_dialog.fnMoreinfoOK(args.strings.at(0));
+    });
     platform::ui::PostTask(prompt.hwnd(), [&] {
       CDlgAppInfo& info = prompt.more_info();
-      auto* info_view = [&] { return info.browser().view(); };
+      auto info_view = [&] { return info.browser().view(); };
       info_shown = platform::ui::RunLoopForTest(
           [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); }, kMaxTurns);
       if (info_shown) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The page filled: the accent bar on the left of its box.
+        platform::ui::RunLoopForTest(
+            [&] { return platform::ui::gtk::SnapshotForTest(info).At(13, 90) == kAccent; }, kMaxTurns);
         platform::ui::gtk::PaintForTest(info);
         const auto info_shot = platform::ui::gtk::SnapshotForTest(info, ShotPath("more_info.png"));
-        EXPECT_EQ(info_shot.width, 451);
+        EXPECT_EQ(info_shot.width, 452);
+        EXPECT_EQ(info_shot.At(13, 90), kAccent);
         platform::ui::gtk::RunPageScriptForTest(*info_view(), "document.getElementById('AppInfoOK').click()");
       }
       // Bounded: a page that never calls back fails instead of hanging.
-      if (!platform::ui::RunLoopForTest([&] { return !info.exists(); }, kMaxTurns)) prompt.CloseMoreInfo();
+      if (!platform::ui::RunLoopForTest([&] { return !ok_codes.empty(); }, kMaxTurns)) prompt.CloseMoreInfo();
     });
-    platform::ui::gtk::RunPageScriptForTest(*view(), "document.getElementById('btnMore').click()");
-    ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return prompt.more_info().exists(); }, kMaxTurns));
-    platform::ui::RunLoopForTest([&] { return !prompt.more_info().exists(); }, kMaxTurns);
+    prompt.OnMoreInfo();  // returns when the dialog has closed
+    EXPECT_EQ(ok_codes, (std::vector<std::string>{"1"}));
     EXPECT_TRUE(info_shown);
     EXPECT_FALSE(prompt.more_info().exists());
 
     // Allow with the page's own button.
     platform::ui::gtk::RunPageScriptForTest(*view(), "document.getElementById('btnAllow').click()");
     std::string verdicts;
-    for (int i = 0; i < 5000 && verdicts.empty(); ++i) {
+    for (int i = 0; i < 5000 && verdicts.find("tag1=11 ") == std::string::npos; ++i) {
       platform::ui::PumpPendingMessages();
       verdicts = VerdictLines(stand_in.engines());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(verdicts.starts_with("verdict tag1=11 tag2=11 code=1 ")) << verdicts;
+    // Remembered for any port and address, the rule answers the program's
+    // other request too, then the one shown.
+    EXPECT_NE(verdicts.find("verdict tag1=11 tag2=11 code=1 proto=2 ports=0-65535 addrs=0.0.0.0-255.255.255.255"),
+              std::string::npos)
+        << verdicts;
 
     ShutdownEngineLink();
     prompt.DestroyWindow();

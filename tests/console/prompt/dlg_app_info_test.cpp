@@ -21,6 +21,9 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
   Request(501, 443, kAddrA, 1);
   ASSERT_TRUE(WaitShown("1 of 1"));
   std::vector<headless::PageCall> calls;
+  // The page's More Info, then (inside the dialog's modal run) the test.
+  headless::PageCallsExternal(*prompt().browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
+                              {headless::Str("4"), headless::Str("2")});
   platform::ui::PostTask(prompt().hwnd(), [&] {
     CDlgAppInfo& info = prompt().more_info();
     platform::ui::RunLoopUntil([&] { return info.browser().view() != nullptr && !InfoCalls(info).empty(); });
@@ -31,7 +34,7 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
     calls = InfoCalls(info);
     headless::PageCallsExternal(*info.browser().view(), "fnMoreinfoOK", {headless::Str("1")});
   });
-  Page("4", "2");  // runs the dialog until its page's OK closed it
+  platform::ui::PumpPendingMessages();  // runs the dialog until its page's OK closed it
   EXPECT_FALSE(prompt().more_info().exists());
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].args,

@@ -107,10 +107,14 @@ class AppPromptTest : public ::testing::Test {
     return values.size() == 14 ? values[12] : "";
   }
 
-  // Runs the UI loop until the prompt shows `position` ("1 of 3").
+  // Runs the UI loop until the prompt shows `position` ("1 of 3"), then
+  // handles what is queued already (the request's own WM_ENGINE_REQUEST may
+  // still wait behind the page's binding, which showed it first).
   bool WaitShown(const std::string& position) {
-    return platform::ui::RunLoopForTest([&] { return prompt().visible() && ShownPosition() == position; },
-                                        200000);
+    const bool shown = platform::ui::RunLoopForTest(
+        [&] { return prompt().visible() && ShownPosition() == position; }, 200000);
+    platform::ui::PumpPendingMessages();
+    return shown;
   }
 
   std::size_t QueueSize() {
