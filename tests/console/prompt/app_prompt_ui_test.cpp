@@ -2,7 +2,7 @@
 // bottom right corner above the other windows, a click on the page's Allow
 // reaches the engine, and the More Information window opens and closes
 // through its page. The shots of both are written to the test's temporary
-// folder (prompt.png, more_info.png), or to RLX_SHOTS_DIR when set.
+// folder (app_prompt.png, more_info.png), or to RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -83,7 +83,7 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     platform::ui::RunLoopForTest([&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; },
                                  kMaxTurns);
     platform::ui::gtk::PaintForTest(prompt);
-    const auto shot = platform::ui::gtk::SnapshotForTest(prompt, ShotPath("prompt.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(prompt, ShotPath("app_prompt.png"));
     EXPECT_EQ(shot.width, 378);
     EXPECT_EQ(shot.height, 270);
     EXPECT_EQ(shot.At(200, 39), kBanner);
