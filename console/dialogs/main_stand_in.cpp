@@ -1,5 +1,7 @@
 #include "console/dialogs/main_stand_in.h"
 
+#include "core/wire/window_messages.h"
+
 namespace {
 
 platform::ui::DialogTemplate StandInTemplate() {
@@ -13,6 +15,7 @@ platform::ui::DialogTemplate StandInTemplate() {
 
 constexpr int kIdFnAbout = 84;
 constexpr int kIdFnCallFromAboutDlg = 85;
+constexpr int kIdFnMoreinfoOK = 74;
 
 }  // namespace
 
@@ -20,6 +23,7 @@ CMainDialogStandIn::CMainDialogStandIn(CExternalDispatch& external)
     : CDialog(StandInTemplate()), external_(external) {}
 
 CMainDialogStandIn::~CMainDialogStandIn() {
+  m_dlgAppPrompt.DestroyWindow();
   external_.Unregister(this);
   external_.SetMainDialog(nullptr);
 }
@@ -30,7 +34,22 @@ bool CMainDialogStandIn::Create() {
   external_.Register(this, kIdFnAbout, [this](const ExternalArgs&) { fnAbout(); });
   external_.Register(this, kIdFnCallFromAboutDlg,
                      [this](const ExternalArgs& args) { fnCallFromAboutDlg(args.strings.at(0)); });
+  external_.Register(this, kIdFnMoreinfoOK,
+                     [this](const ExternalArgs& args) { fnMoreinfoOK(args.strings.at(0)); });
   return true;
+}
+
+platform::ui::LResult CMainDialogStandIn::WindowProc(platform::ui::Message& message) {
+  if (message.id == WM_ENGINE_REQUEST) {
+    m_dlgAppPrompt.RequestArrived();
+    return 0;
+  }
+  return CDialog::WindowProc(message);
+}
+
+void CMainDialogStandIn::fnMoreinfoOK(const std::string& call_type) {
+  if (call_type == "1" && m_dlgAppPrompt.exists())
+    platform::ui::PostMessage(m_dlgAppPrompt.hwnd(), WM_CLOSE_MORE_INFO);
 }
 
 int CMainDialogStandIn::fnAbout() { return m_dlgAbout.DoModal(this); }

@@ -40,6 +40,14 @@ class Backend {
   // waits for the user; the chosen command id, or 0.
   virtual int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) = 0;
   virtual Point CursorPosition() = 0;
+  // The primary monitor in screen pixels, and the part of it that windows
+  // may use (without panels and docks).
+  virtual Rect ScreenRect() = 0;
+  virtual Rect WorkArea() = 0;
+  // The desktop's alert sound.
+  virtual void Beep() = 0;
+  // True when the active window of any program covers the whole screen.
+  virtual bool ForegroundCoversScreen() = 0;
   // Shows `icon` in the notification area; null when there is none.
   virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
 };

@@ -79,6 +79,11 @@ void Window::SetTopmost(bool topmost) {
   Notify(Change::kTopmost);
 }
 
+void Window::SetAttention(bool on) {
+  attention_ = on;
+  Notify(Change::kAttention);
+}
+
 void Window::Move(const Rect& rect) {
   const bool resized = rect.width() != rect_.width() || rect.height() != rect_.height();
   rect_ = rect;

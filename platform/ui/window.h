@@ -28,6 +28,7 @@ enum class Change {
   kActivate,
   kValue,  // a control's own value: check state, items, selection, number
   kPaint,  // the client area is to be painted again
+  kAttention,
 };
 
 class Window {
@@ -62,6 +63,10 @@ class Window {
   // Keeps a top-level window above the others.
   bool topmost() const { return topmost_; }
   void SetTopmost(bool topmost);
+  // Asks for the user's attention (a flashing task-bar entry) until set
+  // back to false.
+  bool attention() const { return attention_; }
+  void SetAttention(bool on);
 
   // Position and size in pixels: a top-level window's client area on the
   // screen, a control's rectangle in its parent's client area.
@@ -116,6 +121,7 @@ class Window {
   bool visible_ = false;
   bool enabled_ = true;
   bool topmost_ = false;
+  bool attention_ = false;
   bool active_ = false;
 };
 

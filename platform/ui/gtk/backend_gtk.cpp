@@ -123,6 +123,9 @@ class TopLevelPeer : public WindowPeer {
       case Change::kPaint:
         gtk_widget_queue_draw(canvas_);
         break;
+      case Change::kAttention:
+        gtk_window_set_urgency_hint(gtk_window, window_.attention());
+        break;
       case Change::kValue:
         break;
     }
@@ -392,6 +395,12 @@ class GtkBackend : public Backend {
     return started_ ? gtk::ShowPopupMenu(owner, menu, at) : 0;
   }
   Point CursorPosition() override { return started_ ? gtk::CursorPosition() : Point{}; }
+  Rect ScreenRect() override { return started_ ? gtk::ScreenRect() : Rect{}; }
+  Rect WorkArea() override { return started_ ? gtk::WorkArea() : Rect{}; }
+  void Beep() override {
+    if (started_) gtk::Beep();
+  }
+  bool ForegroundCoversScreen() override { return started_ && gtk::ForegroundCoversScreen(); }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) override {
     return started_ ? gtk::MakeTrayIconPeer(icon) : nullptr;
   }

@@ -36,6 +36,11 @@ std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
+// desktop_gtk.cpp.
+Rect ScreenRect();
+Rect WorkArea();
+void Beep();
+bool ForegroundCoversScreen();
 // The peer of `icon`: a StatusNotifierItem when a notification host is on the
 // session bus, else a GtkStatusIcon when an XEmbed tray is on the screen,
 // else null.

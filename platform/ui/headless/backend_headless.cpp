@@ -25,6 +25,10 @@ struct Recorder {
   std::deque<int> menu_choices;
   std::vector<headless::ShownMenu> menus;
   Point cursor;
+  Rect screen{0, 0, 1280, 1024};
+  Rect work_area{0, 0, 1280, 1024};
+  int beeps = 0;
+  bool foreground_covers_screen = false;
   bool notification_area = true;
 };
 
@@ -139,6 +143,10 @@ class HeadlessBackend : public Backend {
     return choice;
   }
   Point CursorPosition() override { return Rec().cursor; }
+  Rect ScreenRect() override { return Rec().screen; }
+  Rect WorkArea() override { return Rec().work_area; }
+  void Beep() override { ++Rec().beeps; }
+  bool ForegroundCoversScreen() override { return Rec().foreground_covers_screen; }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
     if (!Rec().notification_area) return nullptr;
     return std::make_unique<NullTrayPeer>();
@@ -157,6 +165,13 @@ Backend& CurrentBackend() {
 namespace headless {
 
 void Reset() { Rec() = Recorder{}; }
+
+void SetDesktop(Rect screen, Rect work_area) {
+  Rec().screen = screen;
+  Rec().work_area = work_area;
+}
+int Beeps() { return Rec().beeps; }
+void SetForegroundCoversScreen(bool covers) { Rec().foreground_covers_screen = covers; }
 
 void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }
 const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }

@@ -82,6 +82,13 @@ const std::vector<ShownMenu>& ShownMenus();
 // Where GetCursorPos says the pointer is.
 void SetCursorPos(Point point);
 
+// The screen and its work area (at first both 0, 0, 1280, 1024).
+void SetDesktop(Rect screen, Rect work_area);
+// How often the alert sound was asked for.
+int Beeps();
+// Whether another program's active window covers the screen (at first not).
+void SetForegroundCoversScreen(bool covers);
+
 // Whether the desktop has a notification area (at first it has): while it
 // has none, TrayIcon::Add fails.
 void SetNotificationArea(bool present);

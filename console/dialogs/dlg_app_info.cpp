@@ -1,0 +1,40 @@
+#include "console/dialogs/dlg_app_info.h"
+
+namespace {
+
+platform::ui::DialogTemplate AppInfoTemplate() {
+  platform::ui::DialogTemplate t;
+  t.id = CDlgAppInfo::IDD;
+  t.title = "More Information";
+  t.cx = 301;
+  t.cy = 119;
+  t.controls = {{platform::ui::ControlKind::kWebView, CDlgAppInfo::IDC_BROWSER, "", 0, 0, 301, 119, 0}};
+  return t;
+}
+
+}  // namespace
+
+CDlgAppInfo::CDlgAppInfo() : CDialog(AppInfoTemplate()) {}
+
+std::string CDlgAppInfo::PageInfoText() const {
+  const std::string info = lookup_ ? lookup_(m_strProgramPath) : std::string(kNoFileDescription);
+  return m_strParentText + "^" + info;
+}
+
+bool CDlgAppInfo::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_script = PageScript{};
+  m_browser.Bind(*this, IDC_BROWSER);
+  LoadPage(this, &m_browser, "\\AppInfo.html");
+  return TRUE;
+}
+
+void CDlgAppInfo::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
+  // The box is filled once, at the page's first DocumentComplete.
+  if (m_script) return;
+  PageScript script;
+  if (!GetPageScript(&script, m_browser)) return;
+  if (!GetPageFunctionId(script, "RLX_fnSetApplicationInfoCnts_window", &m_fillId)) return;
+  m_script = script;
+  CallPageFunction(m_script, {m_strCallType, PageInfoText()}, m_fillId);
+}

@@ -1,0 +1,45 @@
+// CDlgAppInfo: the modal "More Information" dialog (template 120), the page
+// AppInfo.html over the whole dialog. Its opener sets the program, the
+// parent text and a call type; the page's OK hands the call type back to
+// the main dialog through window.external.fnMoreinfoOK, which closes the
+// window of that opener's dialog (type "1": the application prompt).
+#pragma once
+
+#include <string>
+
+#include "console/dialogs/app_info_lookup.h"
+#include "console/framework/dialog.h"
+#include "console/pagehost/explorer.h"
+#include "console/pagehost/page_calls.h"
+
+class CDlgAppInfo : public CDialog {
+ public:
+  enum { IDD = 120, IDC_BROWSER = 1240 };
+  CDlgAppInfo();
+
+  void SetCallType(const std::string& call_type) { m_strCallType = call_type; }
+  // The lookup that describes the program (app_info_lookup.h).
+  void SetInfoLookup(ApplicationInfoLookup lookup) { lookup_ = std::move(lookup); }
+
+  // Set by the opener before DoModal.
+  std::string m_strProgramPath;
+  std::string m_strParentText;
+
+  const std::string& call_type() const { return m_strCallType; }
+  CExplorer1& browser() { return m_browser; }
+
+  // The text handed to the page: the parent text, "^", then what the lookup
+  // says of the program.
+  std::string PageInfoText() const;
+
+ protected:
+  bool OnInitDialog() override;
+  void OnDocumentComplete(int browser_id, const std::string& url) override;
+
+ private:
+  CExplorer1 m_browser;
+  PageScript m_script;
+  DISPID m_fillId = 0;
+  std::string m_strCallType;
+  ApplicationInfoLookup lookup_;
+};

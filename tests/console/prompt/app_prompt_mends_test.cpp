@@ -1,0 +1,130 @@
+// The prompt's safe forms: an answer carries the request it answers even
+// when the queue changes under it; outside texts reach the page as data; a
+// zone needs a zone; a notification is only acknowledged; only the
+// prompt's own page drives the prompt.
+#include "console/prompt/dlg_app_prompt.h"
+
+#include "core/config/app_rules_store.h"
+#include "tests/console/prompt/prompt_fixture.h"
+
+namespace rlx_test {
+namespace {
+
+// Runs once inside the next digest query of the rule store (the agent's
+// turn in an answer given as a rule).
+std::function<void()> g_during_digests;
+
+void DigestsWithHook(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
+  *program = Sha1Digest{1};
+  *parent = Sha1Digest{2};
+  if (g_during_digests) {
+    auto hook = std::move(g_during_digests);
+    g_during_digests = nullptr;
+    hook();
+  }
+}
+
+TEST_F(AppPromptTest, AnswerCarriesItsOwnRequestWhileANewRequestArrives) {
+  Connect();
+  AddProgram(501, "browser.exe");
+  AddProgram(502, "mail.exe");
+  Request(501, 80, kAddrA, 1);
+  Request(501, 80, kAddrA, 2);
+  ASSERT_TRUE(WaitShown("1 of 2"));
+  Page("1", "0");  // this port
+  Page("2", "0");  // this address
+  // While the answer asks for digests, the engine's read thread queues a
+  // request of another program, whose own choices are any port and address.
+  g_during_digests = [&] {
+    Request(502, 443, kAddrB, 3);
+    for (int i = 0; i < 20000 && QueueSize() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  SetFileDigestProvider(DigestsWithHook);
+  Page("4", "0");
+  SetFileDigestProvider(nullptr);
+  ASSERT_EQ(QueueSize(), 1u) << "the new request did not arrive during the answer";
+
+  const auto verdicts = Verdicts(2);
+  ASSERT_EQ(verdicts.size(), 2u);
+  EXPECT_EQ(verdicts[0], "verdict tag1=2 tag2=1002 code=1 proto=2 ports=80-80 addrs=93.184.216.34-93.184.216.34");
+  EXPECT_EQ(verdicts[1], "verdict tag1=1 tag2=1001 code=1 proto=2 ports=80-80 addrs=93.184.216.34-93.184.216.34");
+  EXPECT_EQ(ShownPosition(), "1 of 1");
+  EXPECT_EQ(Shown()[3], "mail.exe");
+}
+
+TEST_F(AppPromptTest, OutsideTextsReachThePageAsData) {
+  Connect();
+  const std::string parent = "C:\\Odd<i>&\\parent.exe";
+  AddProgram(501, "browser.exe", parent);
+  Request(501, 443, kAddrA, 1, 0x0801);  // the engine says the parent changed
+  ASSERT_TRUE(WaitShown("1 of 1"));
+  const auto values = Shown();
+  EXPECT_EQ(values[0], "5");
+  EXPECT_EQ(values[1], "3");
+  // The program's markup around the escaped path.
+  EXPECT_EQ(values[2], "The parent of application has changed!<br>New Parent: C:\\Odd&lt;i&gt;&amp;\\parent.exe");
+  EXPECT_EQ(values[4], "parent.exe");
+  EXPECT_EQ(ShownDetails()[1], parent);  // data, inserted as text by the page
+}
+
+TEST_F(AppPromptTest, ZoneChoiceWithoutZonesIsRefused) {
+  Connect();
+  AddProgram(501, "browser.exe");
+  Request(501, 443, kAddrA, 1);
+  ASSERT_TRUE(WaitShown("1 of 1"));
+  EXPECT_EQ(ShownDetails()[2], "0");  // the page disables its Zone choice
+  EXPECT_FALSE(prompt().zone_combo()->visible());
+  Page("2", "2");
+  EXPECT_EQ(prompt().address_choice(), 1);
+  Page("4", "0");
+  const auto verdicts = Verdicts(1);
+  ASSERT_EQ(verdicts.size(), 1u);
+  EXPECT_NE(verdicts[0].find("addrs=0.0.0.0-255.255.255.255"), std::string::npos) << verdicts[0];
+  std::vector<CAppRule> rules;
+  int keys = 0;
+  ASSERT_TRUE(ReadAppRules(&rules, &keys));
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_NE(rules[0].address.kind, kAddrZone);
+}
+
+// A notice of a connection the engine approved already: its OK (and Esc)
+// only acknowledge it, with no verdict and no answer counted.
+TEST_F(AppPromptTest, NotificationIsAcknowledgedWithoutVerdict) {
+  Connect();
+  AddProgram(501, "browser.exe");
+  AddProgram(502, "mail.exe");
+  Request(501, 443, kAddrA, 1, 0x0003, EngineEventType::ApprovedNotice);
+  Request(502, 25, kAddrA, 2, 0x0003, EngineEventType::ApprovedNotice);
+  ASSERT_TRUE(WaitShown("1 of 2"));
+  EXPECT_EQ(Shown()[0], "2");
+  EXPECT_EQ(Shown()[11], "OK");
+  Page("4", "0");
+  EXPECT_EQ(ShownPosition(), "1 of 1");
+  EXPECT_TRUE(headless::PressKey(prompt(), platform::ui::kVkEscape, true));
+  EXPECT_EQ(QueueSize(), 0u);
+  EXPECT_TRUE(VerdictsAfterMarker(0).empty());
+}
+
+TEST_F(AppPromptTest, OnlyThePromptsOwnPageDrivesIt) {
+  Connect();
+  AddProgram(501, "browser.exe");
+  Request(501, 443, kAddrA, 1);
+  ASSERT_TRUE(WaitShown("1 of 1"));
+  // The About page asks for the prompt's Allow: the main dialog has no
+  // handler for it, and the prompt hears only its own page.
+  platform::ui::PostTask(main_.hwnd(), [&] {
+    platform::ui::RunLoopUntil([&] {
+      auto* view = main_.about().browser().view();
+      return view != nullptr && view->document_ready();
+    });
+    headless::PageCallsExternal(*main_.about().browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
+                                {headless::Str("4"), headless::Str("0")});
+    main_.fnCallFromAboutDlg("1");
+  });
+  main_.fnAbout();
+  EXPECT_EQ(QueueSize(), 1u);
+  EXPECT_TRUE(VerdictsAfterMarker(0).empty());
+}
+
+}  // namespace
+}  // namespace rlx_test

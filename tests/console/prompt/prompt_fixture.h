@@ -1,0 +1,178 @@
+// The application prompt against the stand-in engines, end to end: the
+// engine link's read thread queues the requests and posts
+// WM_ENGINE_REQUEST to the stand-in main dialog, which hands them to the
+// prompt; the prompt shows them on a fake page (headless toolkit) and its
+// answers reach the stand-in through the write thread. The fake clock lets
+// a test move the queue's time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/dialogs/main_stand_in.h"
+#include "console/pagehost/external_dispatch.h"
+#include "core/engine/engine_link.h"
+#include "core/engine/engine_queues.h"
+#include "platform/base/fake_clock.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/headless/headless.h"
+#include "platform/ui/message_queue.h"
+#include "resources/console_resources.h"
+#include "tests/support/stand_in_engines.h"
+
+namespace rlx_test {
+
+namespace headless = platform::ui::headless;
+
+inline constexpr std::uint32_t kAddrA = 0x5DB8D822;  // 93.184.216.34
+inline constexpr std::uint32_t kAddrB = 0x0A000005;  // 10.0.0.5
+inline constexpr char kParent[] = "C:\\Windows\\explorer.exe";
+
+class AppPromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::ui::InitUi());
+    headless::Reset();
+    platform::res::InstallResources(ConsoleResourceBundle());
+    headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
+    headless::SetFakePage("AppInfo.html", {{"RLX_fnSetApplicationInfoCnts_window"}, {}});
+    headless::SetDesktop({0, 0, 1280, 1024}, {0, 0, 1280, 996});
+    external_.Install();
+    ASSERT_TRUE(main_.Create());
+  }
+  void TearDown() override {
+    ShutdownEngineLink();
+    main_.prompt().DestroyWindow();
+    main_.DestroyWindow();
+    platform::ui::ShutdownUi();
+    headless::Reset();
+    platform::res::InstallResources({});
+  }
+
+  // The link to the stand-in; settings of the prompt are set before.
+  void Connect() {
+    EngineLinkSetup setup;
+    setup.main_window = main_.hwnd();
+    setup.connections = &connections_;
+    ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+  }
+
+  sim::Engines& engines() { return stand_in_.engines(); }
+  CDlgAppPrompt& prompt() { return main_.prompt(); }
+
+  // A program file in the prefix, run by scripted process `pid`.
+  std::string AddProgram(std::uint32_t pid, const std::string& name, const std::string& parent = kParent) {
+    std::filesystem::create_directories(stand_in_.prefix().drive_c() / "App");
+    std::ofstream(stand_in_.prefix().drive_c() / "App" / name) << name;
+    const std::string path = "C:\\App\\" + name;
+    engines().agent().AddProcess(pid, path, parent, 1);
+    return path;
+  }
+
+  void Request(std::uint32_t pid, std::uint16_t port, std::uint32_t address, std::uint32_t tag,
+               std::uint16_t flags = 0x0001, EngineEventType type = EngineEventType::AppConnectRequest) {
+    engines().app().Inject(
+        {EngineEvent::Request(type, kProtoTcpOut, port, pid, 1, address, tag, tag + 1000, flags)});
+  }
+
+  // The page's values of its last RLX_fnSetInitialValues, or none.
+  std::vector<std::string> Shown() {
+    auto* view = prompt().browser().view();
+    if (view == nullptr) return {};
+    const auto& calls = headless::PageCalls(*view);
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->function == "RLX_fnSetInitialValues") return it->args;
+    }
+    return {};
+  }
+  std::vector<std::string> ShownDetails() {
+    auto* view = prompt().browser().view();
+    if (view == nullptr) return {};
+    const auto& calls = headless::PageCalls(*view);
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->function == "RLX_fnSetRequestDetails") return it->args;
+    }
+    return {};
+  }
+  std::string ShownPosition() {
+    const auto values = Shown();
+    return values.size() == 14 ? values[12] : "";
+  }
+
+  // Runs the UI loop until the prompt shows `position` ("1 of 3"), then
+  // handles what is queued already (the request's own WM_ENGINE_REQUEST may
+  // still wait behind the page's binding, which showed it first).
+  bool WaitShown(const std::string& position) {
+    const bool shown = platform::ui::RunLoopForTest(
+        [&] { return prompt().visible() && ShownPosition() == position; }, 200000);
+    platform::ui::PumpPendingMessages();
+    return shown;
+  }
+
+  std::size_t QueueSize() {
+    std::lock_guard lock(PendingRequestsLock);
+    return PendingRequests.size();
+  }
+
+  // The page's callback, handled in the view's turn of the queue.
+  void Page(const std::string& type, const std::string& sub_type) {
+    headless::PageCallsExternal(*prompt().browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
+                                {headless::Str(type), headless::Str(sub_type)});
+    platform::ui::PumpPendingMessages();
+  }
+
+  // The stand-in's "verdicts" lines once `count` have arrived (a bound only
+  // keeps a broken link from hanging the suite).
+  std::vector<std::string> Verdicts(std::size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+      lines.clear();
+      std::istringstream answer(engines().Execute("verdicts"));
+      std::string line;
+      while (std::getline(answer, line)) {
+        if (line.starts_with("verdict ")) lines.push_back(line);
+      }
+      if (lines.size() >= count) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return lines;
+  }
+
+  // Allows a request of another program once and waits for its verdict:
+  // whatever was answered before it has reached the engine by then. Gives
+  // the verdicts before the marker's.
+  std::vector<std::string> VerdictsAfterMarker(std::size_t before) {
+    const std::size_t queued = QueueSize() + 1;
+    AddProgram(999, "marker.exe");
+    Request(999, 1, kAddrB, 999);
+    const std::string position = " of " + std::to_string(queued);
+    EXPECT_TRUE(platform::ui::RunLoopForTest(
+        [&] { return prompt().visible() && QueueSize() == queued && ShownPosition().ends_with(position); },
+        200000));
+    for (std::size_t i = 1; i < queued; ++i) Page("5", "0");  // the newest is last
+    EXPECT_EQ(Shown().at(3), "marker.exe");
+    Page("3", "2");
+    Page("4", "0");
+    auto lines = Verdicts(before + 1);
+    EXPECT_TRUE(!lines.empty() && lines.back().starts_with("verdict tag1=999 "));
+    if (!lines.empty()) lines.pop_back();
+    return lines;
+  }
+
+  platform::FakeClock clock_{5'000'000'000};
+  platform::ScopedClock scoped_clock_{clock_};
+  ScopedStandInEngines stand_in_;
+  CConnectionTable connections_;
+  CExternalDispatch external_;
+  CMainDialogStandIn main_{external_};
+};
+
+}  // namespace rlx_test
