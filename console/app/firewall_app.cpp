@@ -37,7 +37,10 @@ CFirewallApp* TheApp() { return g_app; }
 
 bool IsSysRestart(const std::string& command_line) { return platform::EqualsNoCase(command_line, "sysrestart"); }
 
-CFirewallApp::CFirewallApp() { g_app = this; }
+CFirewallApp::CFirewallApp() {
+  // The first object is the process's application object.
+  if (g_app == nullptr) g_app = this;
+}
 
 CFirewallApp::~CFirewallApp() {
   main_window_.reset();

@@ -41,6 +41,8 @@ void ShowSplashScreen(platform::ui::Window* parent) {
   auto splash = std::make_unique<CSplashBitmapWnd>(bitmap->width(), bitmap->height());
   // Centred on the screen by the toolkit, as a window without an owner.
   if (!splash->Create(parent)) return;
+  // Seen at once: the start-up goes on to block the UI thread.
+  platform::ui::UpdateWindow(*splash);
   g_splash = std::move(splash);
 }
 

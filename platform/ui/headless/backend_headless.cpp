@@ -136,6 +136,7 @@ class HeadlessBackend : public Backend {
     return choice;
   }
   Point CursorPosition() override { return Rec().cursor; }
+  void UpdateWindow(Window&) override {}
   bool SetClipboardText(const std::string& text) override {
     Rec().clipboard = text;
     return true;
