@@ -51,7 +51,7 @@ void Block(Writer& w, const std::string& key, std::uint16_t type, Value value, C
   w.Patch16(start, static_cast<std::uint16_t>(w.size() - start));
 }
 
-std::vector<std::uint8_t> VersionInfo(const PeVersionSpec& spec) {
+std::vector<std::uint8_t> VersionInfo(const PeImageLayout& layout) {
   Writer w;
   auto none = [](Writer&) -> std::uint16_t { return 0; };
   auto no_children = [](Writer&) {};
@@ -60,14 +60,14 @@ std::vector<std::uint8_t> VersionInfo(const PeVersionSpec& spec) {
       [&](Writer& v) -> std::uint16_t {
         v.U32(0xFEEF04BD);
         v.U32(0x00010000);
-        v.U32(static_cast<std::uint32_t>(spec.file_version[0]) << 16 | spec.file_version[1]);
-        v.U32(static_cast<std::uint32_t>(spec.file_version[2]) << 16 | spec.file_version[3]);
+        v.U32(static_cast<std::uint32_t>(layout.file_version[0]) << 16 | layout.file_version[1]);
+        v.U32(static_cast<std::uint32_t>(layout.file_version[2]) << 16 | layout.file_version[3]);
         for (int i = 0; i < 9; ++i) v.U32(0);
         return 0;
       },
       [&](Writer& c) {
         Block(c, "StringFileInfo", 1, none, [&](Writer& tables) {
-          for (const auto& [translation, strings] : spec.tables) {
+          for (const auto& [translation, strings] : layout.tables) {
             Block(tables, translation, 1, none, [&](Writer& entries) {
               for (const auto& [name, text] : strings) {
                 Block(
@@ -89,7 +89,7 @@ std::vector<std::uint8_t> VersionInfo(const PeVersionSpec& spec) {
 
 }  // namespace
 
-std::vector<std::uint8_t> BuildPeImage(const PeVersionSpec& spec) {
+std::vector<std::uint8_t> BuildPeImage(const PeImageLayout& layout) {
   constexpr std::uint32_t kPeOffset = 0x40;
   constexpr std::uint32_t kSectionRva = 0x1000;
   constexpr std::uint32_t kFileAlign = 0x200;
@@ -98,17 +98,17 @@ std::vector<std::uint8_t> BuildPeImage(const PeVersionSpec& spec) {
   while (w.size() < 0x3C) w.U8(0);
   w.U32(kPeOffset);
   w.U32(0x00004550);
-  w.U16(spec.pe32_plus ? 0x8664 : 0x014C);
+  w.U16(layout.pe32_plus ? 0x8664 : 0x014C);
   w.U16(1);  // sections
   w.U32(0);
   w.U32(0);
   w.U32(0);
-  const std::uint16_t optional_size = spec.pe32_plus ? 240 : 224;
+  const std::uint16_t optional_size = layout.pe32_plus ? 240 : 224;
   w.U16(optional_size);
   w.U16(0x0102);
   const std::size_t optional = w.size();
-  w.U16(spec.pe32_plus ? 0x20B : 0x10B);
-  const std::size_t directories = optional + (spec.pe32_plus ? 112 : 96);
+  w.U16(layout.pe32_plus ? 0x20B : 0x10B);
+  const std::size_t directories = optional + (layout.pe32_plus ? 112 : 96);
   while (w.size() < directories - 4) w.U8(0);
   w.U32(16);  // NumberOfRvaAndSizes
   const std::size_t resource_entry = w.size() + 2 * 8;
@@ -131,11 +131,11 @@ std::vector<std::uint8_t> BuildPeImage(const PeVersionSpec& spec) {
     r.U32(id);
     r.U32(offset);
   };
-  const std::uint32_t type = spec.with_version ? 16 : 3;
+  const std::uint32_t type = layout.with_version ? 16 : 3;
   directory(type, 0x80000000u | 24);
   directory(1, 0x80000000u | 48);
   directory(0x409, 72);
-  const std::vector<std::uint8_t> version = VersionInfo(spec);
+  const std::vector<std::uint8_t> version = VersionInfo(layout);
   r.U32(kSectionRva + 88);  // data RVA
   r.U32(static_cast<std::uint32_t>(version.size()));
   r.U32(0);

@@ -13,7 +13,7 @@
 
 namespace rlx_test {
 
-struct PeVersionSpec {
+struct PeImageLayout {
   bool pe32_plus = false;
   bool with_version = true;  // false: a resource directory without RT_VERSION
   std::array<std::uint16_t, 4> file_version{1, 2, 3, 4};
@@ -22,6 +22,6 @@ struct PeVersionSpec {
       {"040904b0", {{"CompanyName", "Tessaro Software"}, {"FileDescription", "App updater"}}}};
 };
 
-std::vector<std::uint8_t> BuildPeImage(const PeVersionSpec& spec);
+std::vector<std::uint8_t> BuildPeImage(const PeImageLayout& layout);
 
 }  // namespace rlx_test

@@ -99,11 +99,11 @@ class AppInfoTest : public rlx_test::UiTest {
 };
 
 TEST_F(AppInfoTest, VersionResourceOrNothing) {
-  rlx_test::PeVersionSpec spec;
-  spec.file_version = {2, 4, 0, 112};
-  const std::string known = WriteProgram("app.exe", rlx_test::BuildPeImage(spec));
-  spec.tables = {{"040904b0", {{"FileDescription", "No company"}}}};
-  const std::string partial = WriteProgram("partial.exe", rlx_test::BuildPeImage(spec));
+  rlx_test::PeImageLayout layout;
+  layout.file_version = {2, 4, 0, 112};
+  const std::string known = WriteProgram("app.exe", rlx_test::BuildPeImage(layout));
+  layout.tables = {{"040904b0", {{"FileDescription", "No company"}}}};
+  const std::string partial = WriteProgram("partial.exe", rlx_test::BuildPeImage(layout));
   const std::string plain = WriteProgram("script.exe", {'#', '!', '/', 'b', 'i', 'n'});
   std::string status, info;
   GetApplicationInfo(lock_, &status, &info, known);
@@ -117,7 +117,7 @@ TEST_F(AppInfoTest, VersionResourceOrNothing) {
 }
 
 TEST_F(AppInfoTest, DatabaseRowsComeFirstAsOneRecordEach) {
-  const std::string path = WriteProgram("app.exe", rlx_test::BuildPeImage(rlx_test::PeVersionSpec{}));
+  const std::string path = WriteProgram("app.exe", rlx_test::BuildPeImage(rlx_test::PeImageLayout{}));
   std::string digest = path;
   ASSERT_TRUE(HashFileSha1Hex(&digest));
   const auto folder = prefix_.drive_c() / "Program Files" / "Norvane" / "Vudizevi Zadozazo";

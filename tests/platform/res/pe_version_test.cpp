@@ -14,15 +14,15 @@ namespace {
 using platform::res::ProgramVersionInfo;
 using platform::res::ReadVersionResource;
 using rlx_test::BuildPeImage;
-using rlx_test::PeVersionSpec;
+using rlx_test::PeImageLayout;
 
 TEST(PeVersionTest, ReadsFixedVersionAndStringsOfBothFormats) {
   for (bool plus : {false, true}) {
-    PeVersionSpec spec;
-    spec.pe32_plus = plus;
-    spec.file_version = {5, 0, 2, 7};
+    PeImageLayout layout;
+    layout.pe32_plus = plus;
+    layout.file_version = {5, 0, 2, 7};
     ProgramVersionInfo info;
-    ASSERT_TRUE(ReadVersionResource(BuildPeImage(spec), "040904B0", &info)) << plus;
+    ASSERT_TRUE(ReadVersionResource(BuildPeImage(layout), "040904B0", &info)) << plus;
     ASSERT_TRUE(info.file_version.has_value());
     EXPECT_EQ((std::array<std::uint16_t, 4>{5, 0, 2, 7}), *info.file_version);
     EXPECT_EQ("Tessaro Software", info.company_name.value_or("-"));
@@ -31,20 +31,20 @@ TEST(PeVersionTest, ReadsFixedVersionAndStringsOfBothFormats) {
 }
 
 TEST(PeVersionTest, OnlyTheAskedTranslationsStringsAreRead) {
-  PeVersionSpec spec;
-  spec.tables = {{"040704b0", {{"CompanyName", "Andere GmbH"}}},
+  PeImageLayout layout;
+  layout.tables = {{"040704b0", {{"CompanyName", "Andere GmbH"}}},
                  {"040904b0", {{"FileDescription", "Only a description"}}}};
   ProgramVersionInfo info;
-  ASSERT_TRUE(ReadVersionResource(BuildPeImage(spec), "040904b0", &info));
+  ASSERT_TRUE(ReadVersionResource(BuildPeImage(layout), "040904b0", &info));
   EXPECT_FALSE(info.company_name.has_value());
   EXPECT_EQ("Only a description", info.file_description.value_or("-"));
 }
 
 TEST(PeVersionTest, FilesWithoutAVersionResourceGiveNone) {
-  PeVersionSpec spec;
-  spec.with_version = false;
+  PeImageLayout layout;
+  layout.with_version = false;
   ProgramVersionInfo info;
-  EXPECT_FALSE(ReadVersionResource(BuildPeImage(spec), "040904b0", &info));
+  EXPECT_FALSE(ReadVersionResource(BuildPeImage(layout), "040904b0", &info));
   const std::string text = "#!/bin/sh\necho not a program of that kind\n";
   EXPECT_FALSE(ReadVersionResource(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
                                    "040904b0", &info));
@@ -56,7 +56,7 @@ TEST(PeVersionTest, FilesWithoutAVersionResourceGiveNone) {
 // the CI run see any stray read) and never invent the full answer from a
 // cut file.
 TEST(PeVersionTest, CutAndDamagedImagesStayWithinTheirBytes) {
-  const std::vector<std::uint8_t> good = BuildPeImage(PeVersionSpec{});
+  const std::vector<std::uint8_t> good = BuildPeImage(PeImageLayout{});
   for (std::size_t length = 0; length < good.size(); ++length) {
     const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
     ProgramVersionInfo info;
@@ -74,7 +74,7 @@ TEST(PeVersionTest, CutAndDamagedImagesStayWithinTheirBytes) {
 
 TEST(PeVersionTest, ReadsProgramFilesByPath) {
   rlx_test::ScopedTempPrefix prefix;
-  const std::vector<std::uint8_t> image = BuildPeImage(PeVersionSpec{});
+  const std::vector<std::uint8_t> image = BuildPeImage(PeImageLayout{});
   std::ofstream(prefix.drive_c() / "tool.exe", std::ios::binary)
       .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
   ProgramVersionInfo info;
