@@ -85,6 +85,8 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
     platform::SingleInstance::AskToShow(kConsoleInstanceName);
     return FALSE;
   }
+  // Any other failure (no run folder) leaves only the single-user lock to
+  // keep a second console out, as it does for every other user.
   // 3. The product name titles the console's boxes (kProductCaption).
   m_strProductName = kProductCaption;
   // 5. The window.external object of every page.
