@@ -78,8 +78,10 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
   // 1. The single-user lock.
   if (!AcquireSingleUserLock(&lock_file_)) return FALSE;
   // 2. One console per user: a second one asks the first to show itself.
+  // The listener runs on its own thread: it reads the window's handle, a
+  // number that names nothing once the window is gone.
   const platform::Status claimed = instance_.Claim(kConsoleInstanceName, [this] {
-    if (main_window_) platform::ui::PostMessage(main_window_->MainWindowHandle(), WM_RLX_SHOWAPP);
+    platform::ui::PostMessage(main_hwnd_.load(), WM_RLX_SHOWAPP);
   });
   if (claimed == platform::kErrorAlreadyExists) {
     platform::SingleInstance::AskToShow(kConsoleInstanceName);
@@ -126,6 +128,7 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
       RestoreSeTranslator();
       return FALSE;
     }
+    main_hwnd_.store(main_window_->MainWindowHandle());
     platform::ui::RunMessageLoop();
     Shutdown();
   } catch (...) {
@@ -150,6 +153,7 @@ void CFirewallApp::Shutdown() {
   SaveBandwidthLog();
   SaveReports();
   if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) splash->DestroyWindow();
+  main_hwnd_.store(platform::ui::kNoWindow);
   if (main_window_) main_window_->DestroyMainWindow();
   main_window_.reset();
   SetLogsConnectionTable(nullptr);

@@ -7,6 +7,7 @@
 // the main window and the message loop, then the orderly shutdown.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -75,6 +76,7 @@ class CFirewallApp {
   platform::CriticalSection icon_cache_lock_;
   std::unique_ptr<CExternalDispatch> external_;
   std::unique_ptr<CMainWindow> main_window_;
+  std::atomic<platform::ui::Hwnd> main_hwnd_{platform::ui::kNoWindow};  // for the single-instance listener
 };
 
 // The application object of this process while one exists, else null.
