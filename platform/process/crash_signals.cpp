@@ -91,7 +91,10 @@ bool InRanges(const Range* ranges, int count, std::uintptr_t address) {
   return false;
 }
 
-void WalkStack(std::uintptr_t sp, CrashInfo* info) {
+// Reads every stack slot from the stack pointer up, redzones of sanitizer
+// builds included: that is the walk's purpose, and each slot was checked
+// to lie in a writable mapping.
+__attribute__((no_sanitize("address"))) void WalkStack(std::uintptr_t sp, CrashInfo* info) {
   int kept = 0;
   std::uintptr_t slot = sp & ~static_cast<std::uintptr_t>(7);
   while (kept < kCrashStackSlots && InRanges(g_writable, g_writable_count, slot) &&

@@ -11,6 +11,10 @@
 #include "platform/ui/colour.h"
 #include "platform/ui/drawing.h"
 
+// Fontconfig keeps its configuration for the life of the process; in
+// builds with LeakSanitizer that is not a leak of this program.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using platform::ui::Colour;

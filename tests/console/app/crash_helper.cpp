@@ -20,7 +20,11 @@
 
 namespace {
 
-[[gnu::noinline]] void WriteThroughNull(int* target) { *static_cast<int volatile*>(target) = 1; }
+// The fault itself is the point: in sanitizer builds the null check must
+// not end the program before the processor does.
+[[gnu::noinline]] __attribute__((no_sanitize("null"))) void WriteThroughNull(int* target) {
+  *static_cast<int volatile*>(target) = 1;
+}
 
 }  // namespace
 
