@@ -14,9 +14,9 @@ fi
 RLX_PREFIX=${RLX_PREFIX:-$(mktemp -d "${TMPDIR:-/tmp}/rlx-demo.XXXXXX")}
 export RLX_PREFIX
 echo "prefix: $RLX_PREFIX"
-for program in "Web Browser/browser.exe" "Mail/mail.exe" "Chat/chat.exe" "Backup/backup.exe"; do
+for program in "App/app.exe" "Quillmail/quillmail.exe" "Driftwave/driftwave.exe"; do
   mkdir -p "$RLX_PREFIX/drive_c/Program Files/$(dirname "$program")"
-  echo "$program" > "$RLX_PREFIX/drive_c/Program Files/$program"
+  cp "$top/resources/demo/$(basename "$program")" "$RLX_PREFIX/drive_c/Program Files/$program"
 done
 mkdir -p "$RLX_PREFIX/drive_c/Windows"
 echo explorer > "$RLX_PREFIX/drive_c/Windows/explorer.exe"

@@ -48,6 +48,10 @@ class Backend {
   virtual void Beep() = 0;
   // True when the active window of any program covers the whole screen.
   virtual bool ForegroundCoversScreen() = 0;
+  // Maps and draws a shown top-level window before returning.
+  virtual void UpdateWindow(Window& window) = 0;
+  // Replaces the clipboard's content by plain text; false on failure.
+  virtual bool SetClipboardText(const std::string& text) = 0;
   // Shows `icon` in the notification area; null when there is none.
   virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
 };

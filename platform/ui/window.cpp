@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/backend.h"
 #include "platform/ui/timers_internal.h"
 #include "platform/ui/window_registry.h"
 
@@ -110,5 +111,10 @@ LResult Window::WindowProc(Message& message) {
 Window* FromHandle(Hwnd hwnd) { return internal::LookupWindow(hwnd); }
 
 bool IsWindow(Hwnd hwnd) { return internal::LookupWindow(hwnd) != nullptr; }
+
+void UpdateWindow(Window& window) {
+  if (!window.exists() || !window.visible() || !IsUiThread()) return;
+  CurrentBackend().UpdateWindow(window);
+}
 
 }  // namespace platform::ui

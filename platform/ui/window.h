@@ -125,6 +125,12 @@ class Window {
   bool active_ = false;
 };
 
+// Paints a shown top-level window at once (the host's UpdateWindow), for a
+// window that must be seen while the UI thread goes on to block in a long
+// step, as the splash window during start-up. Events that are pending on
+// the desktop are handled meanwhile. UI thread only.
+void UpdateWindow(Window& window);
+
 // The window that `hwnd` names now, or null. UI thread only.
 Window* FromHandle(Hwnd hwnd);
 // True while `hwnd` names a window. Any thread.

@@ -305,6 +305,39 @@ class GtkBackend : public Backend {
     return std::make_unique<TopLevelPeer>(window);
   }
 
+  void UpdateWindow(Window& window) override {
+    GtkWindow* gtk_window = GtkWindowOf(window.hwnd());
+    if (gtk_window == nullptr) return;
+    GtkWidget* widget = GTK_WIDGET(gtk_window);
+    // Waits until the window is mapped, then lets the frame clock draw it
+    // once; bounded, so a desktop that never draws cannot hold the start.
+    gtk_widget_show_now(widget);
+    bool drawn = false;
+    const gulong handler = g_signal_connect_after(
+        widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) -> gboolean {
+          *static_cast<bool*>(flag) = true;
+          return FALSE;
+        }),
+        &drawn);
+    gtk_widget_queue_draw(widget);
+    for (int i = 0; i < 100 && !drawn; ++i) {
+      while (gtk_events_pending()) gtk_main_iteration_do(FALSE);
+      if (!drawn) g_usleep(2000);
+    }
+    g_signal_handler_disconnect(widget, handler);
+    gdk_display_flush(gtk_widget_get_display(widget));
+  }
+
+  bool SetClipboardText(const std::string& text) override {
+    if (!started_) return false;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+    // Hands the text to a clipboard manager, when one runs, so it outlives
+    // the program (the report dialog ends the program soon after).
+    gtk_clipboard_store(clipboard);
+    return true;
+  }
+
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
     if (auto* view = dynamic_cast<WebView*>(&control)) return MakeWebViewPeer(*view);
     if (auto* list = dynamic_cast<ListView*>(&control)) return MakeListViewPeer(*list);

@@ -30,6 +30,7 @@ struct Recorder {
   int beeps = 0;
   bool foreground_covers_screen = false;
   bool notification_area = true;
+  std::string clipboard;
 };
 
 Recorder& Rec() {
@@ -147,6 +148,11 @@ class HeadlessBackend : public Backend {
   Rect WorkArea() override { return Rec().work_area; }
   void Beep() override { ++Rec().beeps; }
   bool ForegroundCoversScreen() override { return Rec().foreground_covers_screen; }
+  void UpdateWindow(Window&) override {}
+  bool SetClipboardText(const std::string& text) override {
+    Rec().clipboard = text;
+    return true;
+  }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
     if (!Rec().notification_area) return nullptr;
     return std::make_unique<NullTrayPeer>();
@@ -184,6 +190,7 @@ void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
 const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }
 void SetCursorPos(Point point) { Rec().cursor = point; }
 void SetNotificationArea(bool present) { Rec().notification_area = present; }
+const std::string& ClipboardText() { return Rec().clipboard; }
 
 void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
 

@@ -88,6 +88,8 @@ void SetDesktop(Rect screen, Rect work_area);
 int Beeps();
 // Whether another program's active window covers the screen (at first not).
 void SetForegroundCoversScreen(bool covers);
+// The clipboard's text (SetClipboardText); "" at first.
+const std::string& ClipboardText();
 
 // Whether the desktop has a notification area (at first it has): while it
 // has none, TrayIcon::Add fails.
