@@ -44,6 +44,11 @@ pid_t ProcessId() {
   return pid;
 }
 
+// A read loads at most this many keys one after the other (a walk down a
+// path loads one key per step), so a hive that keeps changing under it
+// cannot hold it forever.
+constexpr int kMaxLoadRounds = 1024;
+
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
 constexpr std::chrono::milliseconds kWriteWait{10000};
@@ -87,6 +92,15 @@ const StoredValue* FindValueHinted(const KeyNode* node, std::string_view name) {
     }
   }
   return nullptr;
+}
+
+// A key is mostly opened to read its values next: start loading them into
+// the cache now, so the reads that follow do not each wait for memory (a
+// list of thousands of entries does not stay in the cache between reads).
+void PrefetchValues(const KeyNode* node) {
+  const char* begin = reinterpret_cast<const char*>(node->values.data());
+  const char* end = reinterpret_cast<const char*>(node->values.data() + node->values.size());
+  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
 }
 
 std::string HiveStem(RegRoot root) {
@@ -167,8 +181,10 @@ Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) 
   if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
   std::lock_guard guard(lock_);
   std::uint64_t count = counter_.Load();
+  // Keys are loaded when they are first read: a short-lived reader of a
+  // few values pays for those, not for the hive.
   KeyTree loaded;
-  if (Status s = store_.Load(&loaded); s != kSuccess) return s;
+  if (Status s = store_.LoadRoot(&loaded); s != kSuccess) return s;
   root_id_ = loaded.root_id();
   PublishLocked(std::make_shared<const KeyTree>(std::move(loaded)), count);
   return kSuccess;
@@ -203,11 +219,34 @@ inline const KeyTree* Hive::SnapshotTree() const {
 
 template <class Read>
 Status Hive::ReadTree(Read read) {
-  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned);
+  // Pinned and transaction trees are complete: nothing to load.
+  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned, nullptr);
   std::lock_guard guard(lock_);
   const KeyTree* tree = nullptr;
   if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  return read(*tree);
+  // A read of a partial committed tree that meets a key not loaded yet
+  // names it; the key is loaded (with the tree caught up first, so every
+  // key it holds stays of one commit) and the read runs again. A key that
+  // is still missing after its load does not exist.
+  std::int64_t absent = 0;
+  for (int round = 0;; ++round) {
+    std::int64_t unloaded = 0;
+    Status status = read(*tree, &unloaded);
+    if (unloaded == 0 || unloaded == absent || round > kMaxLoadRounds) return status;
+    if (Status s = LoadLocked(unloaded); s != kSuccess) return s;
+    if (committed_->Find(unloaded) == nullptr) absent = unloaded;
+    tree = committed_.get();
+  }
+}
+
+Status Hive::LoadLocked(std::int64_t id, bool whole) {
+  // The counter before the data, as in RefreshLocked: the tree reflects at
+  // least every commit counted before this load.
+  std::uint64_t count = counter_.Load();
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree, id, whole); s != kSuccess) return s;
+  if (tree != committed_) PublishLocked(std::move(tree), count);
+  return kSuccess;
 }
 
 Status Hive::RefreshLocked() {
@@ -224,9 +263,16 @@ Status Hive::RefreshLocked() {
 Status Hive::CatchUpLocked() {
   // Called holding the database's write lock: the log's last commit is the
   // state this writer works on, whether or not its maker counted it yet.
+  // Writers plan on the whole tree (a tree delete lists every key below
+  // it), so the first write of a process loads the hive whole.
   std::shared_ptr<const KeyTree> tree = committed_;
-  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  const std::int64_t seq = tree->seq();
+  if (Status s = store_.CatchUp(&tree, 0, true); s != kSuccess) return s;
   if (tree == committed_) return kSuccess;
+  if (tree->seq() == seq) {
+    PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
+    return kSuccess;
+  }
   // The commit we caught up with may not be counted yet (its maker may
   // even have died before counting it): count it, so that readers of every
   // process look again.
@@ -363,8 +409,11 @@ inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
     view.key = 0;  // ids start at 1
   }
   if (view.key != key) {
+    const KeyNode* found = view.tree->Find(key);
+    // A key a partial tree has not loaded is loaded on the locked path.
+    if (found == nullptr && !view.tree->complete()) return false;
     view.key = key;
-    view.node = view.tree->Find(key);
+    view.node = found;
   }
   *node = view.node;
   return true;
@@ -453,10 +502,12 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
   // Kept per thread: a key open then allocates nothing.
   thread_local std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return ReadTree([&](const KeyTree& tree) {
-    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
-    const KeyNode* node = tree.Walk(from, parts);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* start = tree.Find(from, unloaded);
+    if (start == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
+    PrefetchValues(node);
     *id = node->id;
     return kSuccess;
   });
@@ -469,7 +520,9 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
   if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValueIn(node, name, type, data, size);
-  return ReadTree([&](const KeyTree& tree) { return QueryValueIn(tree.Find(key), name, type, data, size); });
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    return QueryValueIn(tree.Find(key, unloaded), name, type, data, size);
+  });
 }
 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
@@ -495,37 +548,21 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
 }
 
 Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->children.size()) return kErrorNoMoreItems;
-    // Callers enumerate index by index: keep this thread's place in the
-    // last node listed, which stays valid while the node keeps its stamp.
-    struct Cursor {
-      const KeyNode* node = nullptr;
-      std::uint64_t stamp = 0;
-      std::uint32_t index = 0;
-      std::map<std::string, std::int64_t, RegNameLess>::const_iterator at;
-    };
-    thread_local Cursor cursor;
-    if (cursor.node == node && cursor.stamp == node->stamp && cursor.index <= index) {
-      cursor.at = std::next(cursor.at, index - cursor.index);
-    } else {
-      cursor.node = node;
-      cursor.stamp = node->stamp;
-      cursor.at = std::next(node->children.begin(), index);
-    }
-    cursor.index = index;
-    const KeyNode* found = tree.Find(cursor.at->second);
-    *name = found ? found->name : cursor.at->first;
+    const ChildList::Entry& child = node->children[index];
+    const KeyNode* found = tree.Find(child.second);
+    *name = found ? found->name : child.first;
     return kSuccess;
   });
 }
 
 Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                        std::vector<std::uint8_t>* data) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->values.size()) return kErrorNoMoreItems;
     const StoredValue& value = node->values[index];
@@ -537,8 +574,8 @@ Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name,
 }
 
 Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     RegKeyInfo result;
     result.sub_keys = static_cast<std::uint32_t>(node->children.size());
@@ -560,8 +597,8 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
 }
 
 Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     descriptor->assign(node->security.begin(), node->security.end());
     return kSuccess;
@@ -768,6 +805,12 @@ Status Hive::BeginSnapshot() {
   }
   std::lock_guard guard(lock_);
   if (Status s = RefreshLocked(); s != kSuccess) return s;
+  // A snapshot reads without the lock from a tree that never changes, so
+  // it pins a complete one: the first snapshot of a process loads the
+  // hive whole (at the commit the tree reflects, or a later one).
+  if (!committed_->complete()) {
+    if (Status s = LoadLocked(0, true); s != kSuccess) return s;
+  }
   pinned_views.push_back(PinnedView{serial_, committed_, 1, ++last_pin});
   ++pinned_count;
   return kSuccess;

@@ -89,7 +89,9 @@ class Hive {
   // The tree this thread pinned with BeginSnapshot when it has no
   // transaction of its own on the hive: read without the hive's lock.
   const KeyTree* SnapshotTree() const;
-  // Runs `read` on the tree the calling thread's reads see (see Resolve).
+  // Runs `read(tree, unloaded)` on the tree the calling thread's reads see
+  // (see Resolve), loading the keys it names in *unloaded (see
+  // KeyTree::Find) and running it again.
   template <class Read>
   Status ReadTree(Read read);
   // The tree this thread pinned with BeginSnapshot, or null.
@@ -100,6 +102,9 @@ class Hive {
   bool FindPinned(std::int64_t key, const KeyNode** node) const;
   // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
+  // Catches the committed tree up with the last commit and loads the key
+  // `id` into it (all keys when `whole`), publishing the result.
+  Status LoadLocked(std::int64_t id, bool whole = false);
   // Catches the mirror up with the database's last commit, whatever the
   // counter says; writers call it holding the database's write lock.
   Status CatchUpLocked();

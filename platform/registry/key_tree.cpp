@@ -48,6 +48,38 @@ bool RegNameLess::operator()(std::string_view a, std::string_view b) const {
   return a.size() < b.size();
 }
 
+ChildList::const_iterator ChildList::find(std::string_view name) const {
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
+  if (at != entries_.end() && RegNameEqual(at->first, name)) return at;
+  return entries_.end();
+}
+
+void ChildList::insert_or_assign(std::string_view name, std::int64_t id) {
+  if (entries_.empty() || RegNameLess()(entries_.back().first, name)) {
+    entries_.emplace_back(std::string(name), id);
+    return;
+  }
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
+  if (at != entries_.end() && RegNameEqual(at->first, name)) {
+    at->first = name;
+    at->second = id;
+    return;
+  }
+  entries_.emplace(at, std::string(name), id);
+}
+
+void ChildList::erase(std::string_view name) {
+  auto at = find(name);
+  if (at != entries_.end()) entries_.erase(at);
+}
+
+void ChildList::Sort() {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return RegNameLess()(a.first, b.first); });
+}
+
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
   parts->clear();
   if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
@@ -102,13 +134,14 @@ void KeyTree::Insert(std::shared_ptr<KeyNode> node) {
   slot = std::move(node);
 }
 
-const KeyNode* KeyTree::Walk(std::int64_t from, const std::vector<std::string_view>& parts) const {
-  const KeyNode* node = Find(from);
+const KeyNode* KeyTree::Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
+                             std::int64_t* unloaded) const {
+  const KeyNode* node = from;
   for (std::string_view part : parts) {
     if (node == nullptr) return nullptr;
     auto child = node->children.find(part);
     if (child == node->children.end()) return nullptr;
-    node = Find(child->second);
+    node = Find(child->second, unloaded);
   }
   return node;
 }

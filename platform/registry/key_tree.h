@@ -50,6 +50,33 @@ struct RegNameLess {
   bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// The sub-keys of a key, by name in RegNameLess order: one sorted array,
+// so a lookup is a binary search over adjacent memory (a key of thousands
+// of sub-keys costs a few cache misses, not one per level of a tree), the
+// i-th sub-key is one step, and a copy is one allocation.
+class ChildList {
+ public:
+  using Entry = std::pair<std::string, std::int64_t>;  // name as created, id
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const Entry& operator[](std::size_t i) const { return entries_[i]; }
+  const_iterator find(std::string_view name) const;
+  // Adds or renames/re-points the sub-key `name`. Names that come in
+  // order (as the database lists them) are appended.
+  void insert_or_assign(std::string_view name, std::int64_t id);
+  void erase(std::string_view name);
+  // For loading in any order: Append all, then Sort once.
+  void Append(std::string_view name, std::int64_t id) { entries_.emplace_back(std::string(name), id); }
+  void Sort();
+
+ private:
+  std::vector<Entry> entries_;
+};
+
 struct StoredValue {
   std::string name;  // as first written
   RegType type = kRegNone;
@@ -65,7 +92,7 @@ struct KeyNode {
   std::int64_t parent = 0;  // 0 for the hive's root
   std::string name;         // as created
   std::string security;     // self-relative descriptor bytes, empty if none
-  std::map<std::string, std::int64_t, RegNameLess> children;
+  ChildList children;
   std::vector<StoredValue> values;  // in `order`
 
   const StoredValue* FindValue(std::string_view value_name) const {
@@ -127,10 +154,29 @@ class KeyTree {
   // The number of the hive's last commit this tree reflects (0: none yet).
   std::int64_t seq() const { return seq_; }
   void set_seq(std::int64_t seq) { seq_ = seq; }
+  // A complete tree holds every key of the hive; a partial one only the
+  // keys loaded so far (each as it stands at seq()), so a key it lacks
+  // may still exist. Ids listed as children of a loaded key exist.
+  bool complete() const { return complete_; }
+  void set_complete(bool complete) { complete_ = complete; }
 
   const KeyNode* Find(std::int64_t id) const { return nodes_.Find(id); }
-  // The node reached from `from` through `parts`, or nullptr.
-  const KeyNode* Walk(std::int64_t from, const std::vector<std::string_view>& parts) const;
+  // The node reached from `from` through `parts`, or nullptr. In a
+  // partial tree a walk that reaches a key not loaded yet stops there and
+  // sets *unloaded to its id (left alone otherwise).
+  const KeyNode* Walk(std::int64_t from, const std::vector<std::string_view>& parts,
+                      std::int64_t* unloaded = nullptr) const {
+    return Walk(Find(from, unloaded), parts, unloaded);
+  }
+  const KeyNode* Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
+                      std::int64_t* unloaded = nullptr) const;
+  // The node of `id`, or nullptr; in a partial tree a key not loaded sets
+  // *unloaded to `id`.
+  const KeyNode* Find(std::int64_t id, std::int64_t* unloaded) const {
+    const KeyNode* node = nodes_.Find(id);
+    if (node == nullptr && !complete_ && unloaded != nullptr) *unloaded = id;
+    return node;
+  }
   // Ids of `id` and everything below it.
   void CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) const;
   std::size_t size() const { return nodes_.size(); }
@@ -156,6 +202,7 @@ class KeyTree {
 
   std::int64_t root_id_ = 0;
   std::int64_t seq_ = 0;
+  bool complete_ = true;
   NodeTable nodes_;
 };
 
