@@ -65,42 +65,29 @@ thread_local std::vector<PinnedView> pinned_views;
 thread_local std::size_t pinned_count = 0;
 thread_local std::uint64_t last_pin = 0;
 
-// The value of `node` named `name`. Readers read a key's values in runs,
-// mostly in the order they were written: the value after the one this
-// thread found last in the same node is tried first.
-const StoredValue* FindValueHinted(const KeyNode* node, std::string_view name) {
+// The index of the value of `node` named `name`, or values.size().
+// Readers read a key's values in runs, mostly in the order they were
+// written: the value after the one this thread found last in the same node
+// is tried first.
+std::size_t FindValueHinted(const KeyNode* node, std::string_view name) {
   thread_local const KeyNode* hint_node = nullptr;
   thread_local std::size_t hint_next = 0;
-  const std::vector<StoredValue>& values = node->values;
+  const ValueList& values = node->values;
   if (hint_node == node) {
     // The next value, then the same one again (a size query and a read).
-    for (std::size_t guess : {hint_next, hint_next - 1}) {
-      if (guess >= values.size()) continue;
-      const StoredValue& value = values[guess];
-      if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
-        hint_next = guess + 1;
-        return &value;
-      }
+    const std::size_t next = hint_next;
+    if (next < values.size() && values.NameIs(next, name)) {
+      hint_next = next + 1;
+      return next;
     }
+    if (next - 1 < values.size() && values.NameIs(next - 1, name)) return next - 1;
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const StoredValue& value = values[i];
-    if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
-      hint_node = node;
-      hint_next = i + 1;
-      return &value;
-    }
+  const std::size_t found = values.Find(name);
+  if (found < values.size()) {
+    hint_node = node;
+    hint_next = found + 1;
   }
-  return nullptr;
-}
-
-// A key is mostly opened to read its values next: start loading them into
-// the cache now, so the reads that follow do not each wait for memory (a
-// list of thousands of entries does not stay in the cache between reads).
-void PrefetchValues(const KeyNode* node) {
-  const char* begin = reinterpret_cast<const char*>(node->values.data());
-  const char* end = reinterpret_cast<const char*>(node->values.data() + node->values.size());
-  for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+  return found;
 }
 
 std::string HiveStem(RegRoot root) {
@@ -507,7 +494,9 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
     if (start == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
-    PrefetchValues(node);
+    // Reads of the key's values mostly follow: start loading them into the
+    // cache now (a list of thousands of entries does not stay there).
+    node->values.Prefetch();
     *id = node->id;
     return kSuccess;
   });
@@ -528,19 +517,20 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
                                  std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
-  const StoredValue* value = FindValueHinted(node, name);
-  if (value == nullptr) return kErrorFileNotFound;
-  std::uint32_t needed = static_cast<std::uint32_t>(value->data.size());
-  if (type != nullptr) *type = value->type;
+  const std::size_t index = FindValueHinted(node, name);
+  if (index == node->values.size()) return kErrorFileNotFound;
+  const ValueList::Ref value = node->values[index];
+  std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
+  if (type != nullptr) *type = value.type;
   if (data != nullptr) {
     if (*size < needed) {
       *size = needed;
       return kErrorMoreData;
     }
     if (needed == 4) {
-      std::memcpy(data, value->data.data(), 4);  // the DWORD read, without a library call
-    } else {
-      std::memcpy(data, value->data.data(), needed);
+      std::memcpy(data, value.data.data(), 4);  // the DWORD read, without a library call
+    } else if (needed != 0) {
+      std::memcpy(data, value.data.data(), needed);
     }
   }
   if (size != nullptr) *size = needed;
@@ -565,7 +555,7 @@ Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name,
     const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->values.size()) return kErrorNoMoreItems;
-    const StoredValue& value = node->values[index];
+    const ValueList::Ref value = node->values[index];
     if (name != nullptr) *name = value.name;
     if (type != nullptr) *type = value.type;
     if (data != nullptr) data->assign(value.data.begin(), value.data.end());
@@ -584,7 +574,8 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
           std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
     }
     result.values = static_cast<std::uint32_t>(node->values.size());
-    for (const StoredValue& value : node->values) {
+    for (std::size_t i = 0; i < node->values.size(); ++i) {
+      const ValueList::Ref value = node->values[i];
       result.max_value_name_length =
           std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
       result.max_value_length =
@@ -656,18 +647,20 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
     // The mirror equals the database here (the writer caught up under the
     // write lock), so it tells whether the row exists.
-    const StoredValue* existing = node->FindValue(name);
+    const ValueList& values = node->values;
+    const std::size_t index = values.Find(name);
+    const bool exists = index < values.size();
     // Writing what the value holds changes nothing: no statement, no
     // commit, no log row (a list rewrite that keeps its entries in place
     // pays only for what differs).
-    if (existing != nullptr && existing->type == type && existing->data == value.data) return kSuccess;
-    if (existing != nullptr) {
-      value.name = existing->name;  // the name keeps the case it was created with
-      value.order = existing->order;
+    if (exists && values[index].type == type && values[index].data == value.data) return kSuccess;
+    if (exists) {
+      value.name = values[index].name;  // the name keeps the case it was created with
+      value.order = values[index].order;
     } else {
-      value.order = node->values.empty() ? 0 : node->values.back().order + 1;
+      value.order = values.empty() ? 0 : values[values.size() - 1].order + 1;
     }
-    if (Status s = store_.PutValue(key, value, existing == nullptr); s != kSuccess) return s;
+    if (Status s = store_.PutValue(key, value, !exists); s != kSuccess) return s;
     changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
@@ -677,7 +670,7 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
   return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
-    if (node->FindValue(name) == nullptr) return kErrorFileNotFound;
+    if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
     if (Status s = store_.DeleteValue(key, name); s != kSuccess) return s;
     changes->push_back(
         Change{Change::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
@@ -711,9 +704,9 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
     if (parts.empty()) {
       // Without a sub-key the key itself stays and loses its contents.
       if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
-      for (const StoredValue& value : node->values) {
-        changes->push_back(
-            Change{Change::kRemoveValue, {}, node->id, StoredValue{value.name, kRegNone, {}, 0}});
+      for (std::size_t i = 0; i < node->values.size(); ++i) {
+        changes->push_back(Change{Change::kRemoveValue, {}, node->id,
+                                  StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
       for (const auto& [child_name, child] : node->children) {
         tree.CollectSubtree(child, &ids);

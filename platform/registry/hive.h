@@ -45,8 +45,10 @@ class Hive {
   std::uint64_t ChangeCount() const { return counter_.Load(); }
 
   // Reads. Each answers from the mirror: this thread's open transaction if
-  // it has one, else the committed state, reloaded first when another
-  // process has committed since the last look.
+  // it has one, its pinned snapshot, else the committed state, caught up
+  // first when another process has committed since the last look. The
+  // committed state may be partial: a key it does not hold yet is loaded
+  // when a read reaches it (see KeyTree::complete).
   Status Resolve(std::int64_t from, std::string_view path, std::int64_t* id);
   Status QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data, std::uint32_t* size);
   Status EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name);

@@ -400,9 +400,8 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
       code = SQLITE_CORRUPT;  // a value of no key
       break;
     }
-    node->second->values.push_back(
-        StoredValue{std::string(Text(values, 1)), static_cast<RegType>(sqlite3_column_int64(values, 2)),
-                    std::string(Blob(values, 3)), sqlite3_column_int64(values, 4)});
+    node->second->values.Append(Text(values, 1), static_cast<RegType>(sqlite3_column_int64(values, 2)),
+                                Blob(values, 3), sqlite3_column_int64(values, 4));
   }
   if (code == SQLITE_DONE) code = SQLITE_OK;
   sqlite3_finalize(keys);
@@ -410,8 +409,7 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
   if (code == SQLITE_OK && loaded.root_id() == 0) code = SQLITE_CORRUPT;
   for (auto it = nodes.begin(); code == SQLITE_OK && it != nodes.end(); ++it) {
     KeyNode& node = *it->second;
-    std::sort(node.values.begin(), node.values.end(),
-              [](const StoredValue& a, const StoredValue& b) { return a.order < b.order; });
+    node.values.SortByOrder();
     if (node.parent == 0) continue;
     auto parent = nodes.find(node.parent);
     if (parent == nodes.end()) {
@@ -450,9 +448,8 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
   if (!*found) return kSuccess;
   sqlite3_bind_int64(key_values_, 1, id);
   while ((code = sqlite3_step(key_values_)) == SQLITE_ROW) {
-    node->values.push_back(StoredValue{
-        std::string(Text(key_values_, 0)), static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
-        std::string(Blob(key_values_, 2)), sqlite3_column_int64(key_values_, 3)});
+    node->values.Append(Text(key_values_, 0), static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
+                        Blob(key_values_, 2), sqlite3_column_int64(key_values_, 3));
   }
   sqlite3_reset(key_values_);
   if (code != SQLITE_DONE) return Fail(reader_, code, "read");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -78,6 +79,75 @@ void ChildList::erase(std::string_view name) {
 void ChildList::Sort() {
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return RegNameLess()(a.first, b.first); });
+}
+
+std::uint32_t ValueList::AddBytes(std::string_view bytes) {
+  const auto at = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.append(bytes);
+  return at;
+}
+
+void ValueList::Append(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
+  Slot slot{};
+  slot.name_at = AddBytes(name);
+  slot.name_size = static_cast<std::uint16_t>(name.size());
+  slot.data_at = AddBytes(data);
+  slot.data_size = static_cast<std::uint32_t>(data.size());
+  slot.type = type;
+  slot.order = order;
+  slots_.push_back(slot);
+}
+
+void ValueList::Put(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
+  const std::size_t i = Find(name);
+  if (i == slots_.size()) {
+    Append(name, type, data, order);
+    return;
+  }
+  Slot& slot = slots_[i];
+  slot.type = type;
+  if (data.size() == slot.data_size) {
+    if (!data.empty()) std::memmove(bytes_.data() + slot.data_at, data.data(), data.size());
+    return;
+  }
+  unused_ += slot.data_size;
+  slot.data_at = AddBytes(data);
+  slot.data_size = static_cast<std::uint32_t>(data.size());
+  Compact();
+}
+
+void ValueList::Remove(std::string_view name) {
+  const std::size_t i = Find(name);
+  if (i == slots_.size()) return;
+  unused_ += slots_[i].name_size + slots_[i].data_size;
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+  Compact();
+}
+
+void ValueList::Compact() {
+  if (unused_ < 256 || unused_ * 2 < bytes_.size()) return;
+  std::string bytes;
+  bytes.reserve(bytes_.size() - unused_);
+  for (Slot& slot : slots_) {
+    const auto name_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(bytes_, slot.name_at, slot.name_size);
+    const auto data_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(bytes_, slot.data_at, slot.data_size);
+    slot.name_at = name_at;
+    slot.data_at = data_at;
+  }
+  bytes_ = std::move(bytes);
+  unused_ = 0;
+}
+
+void ValueList::SortByOrder() {
+  std::sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.order < b.order; });
+}
+
+void ValueList::Prefetch() const {
+  const char* slots = reinterpret_cast<const char*>(slots_.data());
+  for (std::size_t at = 0; at < slots_.size() * sizeof(Slot); at += 64) __builtin_prefetch(slots + at);
+  for (std::size_t at = 0; at < bytes_.size(); at += 64) __builtin_prefetch(bytes_.data() + at);
 }
 
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
@@ -170,20 +240,13 @@ void KeyTree::SetKey(KeyNode node) { Insert(std::make_shared<KeyNode>(std::move(
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;
-  for (StoredValue& existing : node->values) {
-    if (RegNameEqual(existing.name, value.name)) {
-      existing.type = value.type;
-      existing.data = value.data;
-      return;
-    }
-  }
-  node->values.push_back(value);
+  node->values.Put(value.name, value.type, value.data, value.order);
 }
 
 void KeyTree::RemoveValue(std::int64_t key, std::string_view value_name) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;
-  std::erase_if(node->values, [&](const StoredValue& value) { return RegNameEqual(value.name, value_name); });
+  node->values.Remove(value_name);
 }
 
 void KeyTree::RemoveKey(std::int64_t id) {
