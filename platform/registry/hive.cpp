@@ -49,6 +49,9 @@ pid_t ProcessId() {
 // cannot hold it forever.
 constexpr int kMaxLoadRounds = 1024;
 
+// How many keys a process loads one by one before it loads the hive whole.
+constexpr int kKeyLoadsBeforeWhole = 512;
+
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
 constexpr std::chrono::milliseconds kWriteWait{10000};
@@ -220,7 +223,11 @@ Status Hive::ReadTree(Read read) {
     std::int64_t unloaded = 0;
     Status status = read(*tree, &unloaded);
     if (unloaded == 0 || unloaded == absent || round > kMaxLoadRounds) return status;
-    if (Status s = LoadLocked(unloaded); s != kSuccess) return s;
+    // A process that reads key after key (an export, a long-lived
+    // program) is better served by one whole load than by thousands of
+    // single ones.
+    const bool whole = ++key_loads_ > kKeyLoadsBeforeWhole;
+    if (Status s = LoadLocked(unloaded, whole); s != kSuccess) return s;
     if (committed_->Find(unloaded) == nullptr) absent = unloaded;
     tree = committed_.get();
   }

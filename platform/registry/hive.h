@@ -160,6 +160,7 @@ class Hive {
   // generation_ (odd while changing) so readers can check a cached tree
   // without the lock. A published tree is never changed.
   std::shared_ptr<const KeyTree> committed_;
+  int key_loads_ = 0;  // keys loaded one by one so far; lock_
   std::atomic<std::uint64_t> seen_count_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction

@@ -390,6 +390,55 @@ TEST(RegistryProcessesTest, LoadingReaderFollowsForeignCommits) {
   EXPECT_EQ(child.Join(), 0);
 }
 
+// A process that reads many keys one by one goes over to loading the hive
+// whole on the way; what it reads before and after stays right across
+// another process's commits.
+TEST(RegistryProcessesTest, ReaderOfManyKeysLoadsTheHiveWholeOnTheWay) {
+  constexpr std::uint32_t kKeys = 700;  // past the single loads before a whole one
+  rlx_test::ScopedTempPrefix prefix;
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+      RegKey key;
+      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
+                               nullptr, &key, nullptr),
+                kSuccess);
+      ASSERT_EQ(SetDword(key, "V", i), kSuccess);
+    }
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  Child child([](Child& self) {
+    RegKey many;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyRead, &many) != kSuccess) return false;
+    // All but the last key, which the parent deletes half-way.
+    for (std::uint32_t i = 0; i + 1 < kKeys; ++i) {
+      RegKey key;
+      if (many.OpenSubKey(std::to_string(i), kKeyRead, &key) != kSuccess || GetDword(key, "V", 99999) != i)
+        return false;
+      if (i == kKeys / 2 && (!self.Signal() || !self.Wait())) return false;  // the parent commits here
+    }
+    RegKey key;
+    RegKeyInfo info;
+    return many.OpenSubKey("5", kKeyRead, &key) == kSuccess && GetDword(key, "V", 0) == 5000 &&
+           many.OpenSubKey(std::to_string(kKeys - 1), kKeyRead, &key) == kErrorFileNotFound &&
+           many.QueryInfo(&info) == kSuccess && info.sub_keys == kKeys - 1;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+  RegKey many;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyAllAccess, &many), kSuccess);
+  RegKey five;
+  ASSERT_EQ(many.OpenSubKey("5", kKeyAllAccess, &five), kSuccess);
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    ASSERT_EQ(SetDword(five, "V", 5000), kSuccess);
+    ASSERT_EQ(many.DeleteTree(std::to_string(kKeys - 1)), kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  ASSERT_TRUE(child.Signal());
+  EXPECT_EQ(child.Join(), 0);
+}
+
 // Writers killed at some point of a run of list rewrites, inside a
 // transaction or its commit: each time the list stays whole, at the last
 // commit or the one before, for a process that loads it as it reads and
