@@ -388,7 +388,8 @@ bool EnsureBigHive() {
 }
 
 // A fresh process (rlxreg query) reading one value of the large hive;
-// reports its peak resident size in MB.
+// reports its peak resident size in MB, read through peak_rss (a process
+// spawned by this large one would count this one's size as its own).
 void BM_FreshProcessQueryOneValue(benchmark::State& state) {
   if (!EnsureBigHive()) {
     state.SkipWithError("cannot write the large hive");
@@ -396,24 +397,37 @@ void BM_FreshProcessQueryOneValue(benchmark::State& state) {
   }
   setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
   std::string tool = RLXREG_PATH, query = "query", key = "HKCU\\Software\\Big\\P57\\K321", value = "Value";
-  char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
-  long peak_kb = 0;
-  for (auto _ : state) {
+  auto run = [](char** argv, int out_fd) {
     pid_t pid = 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    int spawned = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ);
+    if (out_fd < 0) {
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+    }
+    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    struct rusage usage {};
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
+  for (auto _ : state) {
+    if (!run(argv, -1)) {
       state.SkipWithError("rlxreg query failed");
-      break;
+      return;
     }
-    peak_kb = std::max(peak_kb, usage.ru_maxrss);
   }
-  state.counters["peak_MB"] = static_cast<double>(peak_kb) / 1024.0;
+  std::string peak_tool = PEAK_RSS_PATH;
+  char* peak_argv[] = {peak_tool.data(), tool.data(), query.data(), key.data(), value.data(), nullptr};
+  int out[2];
+  char text[32] = {};
+  if (pipe(out) != 0 || !run(peak_argv, out[1]) || close(out[1]) != 0 || read(out[0], text, sizeof text - 1) <= 0) {
+    state.SkipWithError("peak_rss failed");
+    return;
+  }
+  close(out[0]);
+  state.counters["peak_MB"] = std::strtod(text, nullptr) / 1024.0;
 }
 BENCHMARK(BM_FreshProcessQueryOneValue)->Unit(benchmark::kMillisecond);
 

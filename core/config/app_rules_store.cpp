@@ -49,13 +49,17 @@ void ReadRuleKey(const RegKey& key, CAppRule* rule) {
 
 // Reads the tree; false when the Apps key can be neither opened nor created.
 bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
-  rules->clear();
+  // The records already in *rules are written over rather than destroyed
+  // and made again, so their texts keep their buffers: a reader that reads
+  // the list again and again allocates next to nothing.
   *key_count = 0;
   AllUsersSecurity security;
   RegKey apps;
   if (RegKey::Create(RegRoot::kLocalMachine, kAppsKey, platform::kKeyRead, security.attributes(), &apps,
-                     nullptr) != platform::kSuccess)
+                     nullptr) != platform::kSuccess) {
+    rules->clear();
     return false;
+  }
   const std::uint32_t entries = ReadEntryCount(apps);
   *key_count = static_cast<int>(entries);
 
@@ -90,11 +94,16 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
       CAppRule& rule = (*rules)[next++];
       RegKey key;
       // A rule key that does not open leaves its record new.
-      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) continue;
+      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
+        rule.Reset();
+        continue;
+      }
       rule = head;
       ReadRuleKey(key, &rule);
     }
   }
+  // Records of entries that do not open stay new.
+  for (; next < total; ++next) (*rules)[next].Reset();
   return true;
 }
 

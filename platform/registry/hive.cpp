@@ -44,6 +44,14 @@ pid_t ProcessId() {
   return pid;
 }
 
+// A read loads at most this many keys one after the other (a walk down a
+// path loads one key per step), so a hive that keeps changing under it
+// cannot hold it forever.
+constexpr int kMaxLoadRounds = 1024;
+
+// How many keys a process loads one by one before it loads the hive whole.
+constexpr int kKeyLoadsBeforeWhole = 512;
+
 // How long a write waits for another thread of this process that holds a
 // transaction on the same hive; as long as SQLite waits for other processes.
 constexpr std::chrono::milliseconds kWriteWait{10000};
@@ -60,33 +68,29 @@ thread_local std::vector<PinnedView> pinned_views;
 thread_local std::size_t pinned_count = 0;
 thread_local std::uint64_t last_pin = 0;
 
-// The value of `node` named `name`. Readers read a key's values in runs,
-// mostly in the order they were written: the value after the one this
-// thread found last in the same node is tried first.
-const StoredValue* FindValueHinted(const KeyNode* node, std::string_view name) {
+// The index of the value of `node` named `name`, or values.size().
+// Readers read a key's values in runs, mostly in the order they were
+// written: the value after the one this thread found last in the same node
+// is tried first.
+std::size_t FindValueHinted(const KeyNode* node, std::string_view name) {
   thread_local const KeyNode* hint_node = nullptr;
   thread_local std::size_t hint_next = 0;
-  const std::vector<StoredValue>& values = node->values;
+  const ValueList& values = node->values;
   if (hint_node == node) {
     // The next value, then the same one again (a size query and a read).
-    for (std::size_t guess : {hint_next, hint_next - 1}) {
-      if (guess >= values.size()) continue;
-      const StoredValue& value = values[guess];
-      if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
-        hint_next = guess + 1;
-        return &value;
-      }
+    const std::size_t next = hint_next;
+    if (next < values.size() && values.NameIs(next, name)) {
+      hint_next = next + 1;
+      return next;
     }
+    if (next - 1 < values.size() && values.NameIs(next - 1, name)) return next - 1;
   }
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const StoredValue& value = values[i];
-    if (value.name.size() == name.size() && RegNameEqual(value.name, name)) {
-      hint_node = node;
-      hint_next = i + 1;
-      return &value;
-    }
+  const std::size_t found = values.Find(name);
+  if (found < values.size()) {
+    hint_node = node;
+    hint_next = found + 1;
   }
-  return nullptr;
+  return found;
 }
 
 std::string HiveStem(RegRoot root) {
@@ -167,8 +171,10 @@ Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) 
   if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
   std::lock_guard guard(lock_);
   std::uint64_t count = counter_.Load();
+  // Keys are loaded when they are first read: a short-lived reader of a
+  // few values pays for those, not for the hive.
   KeyTree loaded;
-  if (Status s = store_.Load(&loaded); s != kSuccess) return s;
+  if (Status s = store_.LoadRoot(&loaded); s != kSuccess) return s;
   root_id_ = loaded.root_id();
   PublishLocked(std::make_shared<const KeyTree>(std::move(loaded)), count);
   return kSuccess;
@@ -203,11 +209,38 @@ inline const KeyTree* Hive::SnapshotTree() const {
 
 template <class Read>
 Status Hive::ReadTree(Read read) {
-  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned);
+  // Pinned and transaction trees are complete: nothing to load.
+  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned, nullptr);
   std::lock_guard guard(lock_);
   const KeyTree* tree = nullptr;
   if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
-  return read(*tree);
+  // A read of a partial committed tree that meets a key not loaded yet
+  // names it; the key is loaded (with the tree caught up first, so every
+  // key it holds stays of one commit) and the read runs again. A key that
+  // is still missing after its load does not exist.
+  std::int64_t absent = 0;
+  for (int round = 0;; ++round) {
+    std::int64_t unloaded = 0;
+    Status status = read(*tree, &unloaded);
+    if (unloaded == 0 || unloaded == absent || round > kMaxLoadRounds) return status;
+    // A process that reads key after key (an export, a long-lived
+    // program) is better served by one whole load than by thousands of
+    // single ones.
+    const bool whole = ++key_loads_ > kKeyLoadsBeforeWhole;
+    if (Status s = LoadLocked(unloaded, whole); s != kSuccess) return s;
+    if (committed_->Find(unloaded) == nullptr) absent = unloaded;
+    tree = committed_.get();
+  }
+}
+
+Status Hive::LoadLocked(std::int64_t id, bool whole) {
+  // The counter before the data, as in RefreshLocked: the tree reflects at
+  // least every commit counted before this load.
+  std::uint64_t count = counter_.Load();
+  std::shared_ptr<const KeyTree> tree = committed_;
+  if (Status s = store_.CatchUp(&tree, id, whole); s != kSuccess) return s;
+  if (tree != committed_) PublishLocked(std::move(tree), count);
+  return kSuccess;
 }
 
 Status Hive::RefreshLocked() {
@@ -224,9 +257,16 @@ Status Hive::RefreshLocked() {
 Status Hive::CatchUpLocked() {
   // Called holding the database's write lock: the log's last commit is the
   // state this writer works on, whether or not its maker counted it yet.
+  // Writers plan on the whole tree (a tree delete lists every key below
+  // it), so the first write of a process loads the hive whole.
   std::shared_ptr<const KeyTree> tree = committed_;
-  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
+  const std::int64_t seq = tree->seq();
+  if (Status s = store_.CatchUp(&tree, 0, true); s != kSuccess) return s;
   if (tree == committed_) return kSuccess;
+  if (tree->seq() == seq) {
+    PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
+    return kSuccess;
+  }
   // The commit we caught up with may not be counted yet (its maker may
   // even have died before counting it): count it, so that readers of every
   // process look again.
@@ -363,8 +403,11 @@ inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
     view.key = 0;  // ids start at 1
   }
   if (view.key != key) {
+    const KeyNode* found = view.tree->Find(key);
+    // A key a partial tree has not loaded is loaded on the locked path.
+    if (found == nullptr && !view.tree->complete()) return false;
     view.key = key;
-    view.node = view.tree->Find(key);
+    view.node = found;
   }
   *node = view.node;
   return true;
@@ -453,10 +496,14 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
   // Kept per thread: a key open then allocates nothing.
   thread_local std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return ReadTree([&](const KeyTree& tree) {
-    if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
-    const KeyNode* node = tree.Walk(from, parts);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* start = tree.Find(from, unloaded);
+    if (start == nullptr) return kErrorKeyDeleted;
+    const KeyNode* node = tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
+    // Reads of the key's values mostly follow: start loading them into the
+    // cache now (a list of thousands of entries does not stay there).
+    node->values.Prefetch();
     *id = node->id;
     return kSuccess;
   });
@@ -469,25 +516,28 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
   if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValueIn(node, name, type, data, size);
-  return ReadTree([&](const KeyTree& tree) { return QueryValueIn(tree.Find(key), name, type, data, size); });
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    return QueryValueIn(tree.Find(key, unloaded), name, type, data, size);
+  });
 }
 
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
                                  std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
-  const StoredValue* value = FindValueHinted(node, name);
-  if (value == nullptr) return kErrorFileNotFound;
-  std::uint32_t needed = static_cast<std::uint32_t>(value->data.size());
-  if (type != nullptr) *type = value->type;
+  const std::size_t index = FindValueHinted(node, name);
+  if (index == node->values.size()) return kErrorFileNotFound;
+  const ValueList::Ref value = node->values[index];
+  std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
+  if (type != nullptr) *type = value.type;
   if (data != nullptr) {
     if (*size < needed) {
       *size = needed;
       return kErrorMoreData;
     }
     if (needed == 4) {
-      std::memcpy(data, value->data.data(), 4);  // the DWORD read, without a library call
-    } else {
-      std::memcpy(data, value->data.data(), needed);
+      std::memcpy(data, value.data.data(), 4);  // the DWORD read, without a library call
+    } else if (needed != 0) {
+      std::memcpy(data, value.data.data(), needed);
     }
   }
   if (size != nullptr) *size = needed;
@@ -495,40 +545,24 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
 }
 
 Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->children.size()) return kErrorNoMoreItems;
-    // Callers enumerate index by index: keep this thread's place in the
-    // last node listed, which stays valid while the node keeps its stamp.
-    struct Cursor {
-      const KeyNode* node = nullptr;
-      std::uint64_t stamp = 0;
-      std::uint32_t index = 0;
-      std::map<std::string, std::int64_t, RegNameLess>::const_iterator at;
-    };
-    thread_local Cursor cursor;
-    if (cursor.node == node && cursor.stamp == node->stamp && cursor.index <= index) {
-      cursor.at = std::next(cursor.at, index - cursor.index);
-    } else {
-      cursor.node = node;
-      cursor.stamp = node->stamp;
-      cursor.at = std::next(node->children.begin(), index);
-    }
-    cursor.index = index;
-    const KeyNode* found = tree.Find(cursor.at->second);
-    *name = found ? found->name : cursor.at->first;
+    const ChildList::Entry& child = node->children[index];
+    const KeyNode* found = tree.Find(child.second);
+    *name = found ? found->name : child.first;
     return kSuccess;
   });
 }
 
 Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                        std::vector<std::uint8_t>* data) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->values.size()) return kErrorNoMoreItems;
-    const StoredValue& value = node->values[index];
+    const ValueList::Ref value = node->values[index];
     if (name != nullptr) *name = value.name;
     if (type != nullptr) *type = value.type;
     if (data != nullptr) data->assign(value.data.begin(), value.data.end());
@@ -537,8 +571,8 @@ Status Hive::EnumValue(std::int64_t key, std::uint32_t index, std::string* name,
 }
 
 Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     RegKeyInfo result;
     result.sub_keys = static_cast<std::uint32_t>(node->children.size());
@@ -547,7 +581,8 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
           std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
     }
     result.values = static_cast<std::uint32_t>(node->values.size());
-    for (const StoredValue& value : node->values) {
+    for (std::size_t i = 0; i < node->values.size(); ++i) {
+      const ValueList::Ref value = node->values[i];
       result.max_value_name_length =
           std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
       result.max_value_length =
@@ -560,8 +595,8 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
 }
 
 Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor) {
-  return ReadTree([&](const KeyTree& tree) {
-    const KeyNode* node = tree.Find(key);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
     descriptor->assign(node->security.begin(), node->security.end());
     return kSuccess;
@@ -619,18 +654,20 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
     // The mirror equals the database here (the writer caught up under the
     // write lock), so it tells whether the row exists.
-    const StoredValue* existing = node->FindValue(name);
+    const ValueList& values = node->values;
+    const std::size_t index = values.Find(name);
+    const bool exists = index < values.size();
     // Writing what the value holds changes nothing: no statement, no
     // commit, no log row (a list rewrite that keeps its entries in place
     // pays only for what differs).
-    if (existing != nullptr && existing->type == type && existing->data == value.data) return kSuccess;
-    if (existing != nullptr) {
-      value.name = existing->name;  // the name keeps the case it was created with
-      value.order = existing->order;
+    if (exists && values[index].type == type && values[index].data == value.data) return kSuccess;
+    if (exists) {
+      value.name = values[index].name;  // the name keeps the case it was created with
+      value.order = values[index].order;
     } else {
-      value.order = node->values.empty() ? 0 : node->values.back().order + 1;
+      value.order = values.empty() ? 0 : values[values.size() - 1].order + 1;
     }
-    if (Status s = store_.PutValue(key, value, existing == nullptr); s != kSuccess) return s;
+    if (Status s = store_.PutValue(key, value, !exists); s != kSuccess) return s;
     changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
@@ -640,7 +677,7 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
   return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
-    if (node->FindValue(name) == nullptr) return kErrorFileNotFound;
+    if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
     if (Status s = store_.DeleteValue(key, name); s != kSuccess) return s;
     changes->push_back(
         Change{Change::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
@@ -674,9 +711,9 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
     if (parts.empty()) {
       // Without a sub-key the key itself stays and loses its contents.
       if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
-      for (const StoredValue& value : node->values) {
-        changes->push_back(
-            Change{Change::kRemoveValue, {}, node->id, StoredValue{value.name, kRegNone, {}, 0}});
+      for (std::size_t i = 0; i < node->values.size(); ++i) {
+        changes->push_back(Change{Change::kRemoveValue, {}, node->id,
+                                  StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
       for (const auto& [child_name, child] : node->children) {
         tree.CollectSubtree(child, &ids);
@@ -768,6 +805,12 @@ Status Hive::BeginSnapshot() {
   }
   std::lock_guard guard(lock_);
   if (Status s = RefreshLocked(); s != kSuccess) return s;
+  // A snapshot reads without the lock from a tree that never changes, so
+  // it pins a complete one: the first snapshot of a process loads the
+  // hive whole (at the commit the tree reflects, or a later one).
+  if (!committed_->complete()) {
+    if (Status s = LoadLocked(0, true); s != kSuccess) return s;
+  }
   pinned_views.push_back(PinnedView{serial_, committed_, 1, ++last_pin});
   ++pinned_count;
   return kSuccess;

@@ -45,8 +45,10 @@ class Hive {
   std::uint64_t ChangeCount() const { return counter_.Load(); }
 
   // Reads. Each answers from the mirror: this thread's open transaction if
-  // it has one, else the committed state, reloaded first when another
-  // process has committed since the last look.
+  // it has one, its pinned snapshot, else the committed state, caught up
+  // first when another process has committed since the last look. The
+  // committed state may be partial: a key it does not hold yet is loaded
+  // when a read reaches it (see KeyTree::complete).
   Status Resolve(std::int64_t from, std::string_view path, std::int64_t* id);
   Status QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data, std::uint32_t* size);
   Status EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name);
@@ -89,7 +91,9 @@ class Hive {
   // The tree this thread pinned with BeginSnapshot when it has no
   // transaction of its own on the hive: read without the hive's lock.
   const KeyTree* SnapshotTree() const;
-  // Runs `read` on the tree the calling thread's reads see (see Resolve).
+  // Runs `read(tree, unloaded)` on the tree the calling thread's reads see
+  // (see Resolve), loading the keys it names in *unloaded (see
+  // KeyTree::Find) and running it again.
   template <class Read>
   Status ReadTree(Read read);
   // The tree this thread pinned with BeginSnapshot, or null.
@@ -100,6 +104,9 @@ class Hive {
   bool FindPinned(std::int64_t key, const KeyNode** node) const;
   // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
+  // Catches the committed tree up with the last commit and loads the key
+  // `id` into it (all keys when `whole`), publishing the result.
+  Status LoadLocked(std::int64_t id, bool whole = false);
   // Catches the mirror up with the database's last commit, whatever the
   // counter says; writers call it holding the database's write lock.
   Status CatchUpLocked();
@@ -153,6 +160,7 @@ class Hive {
   // generation_ (odd while changing) so readers can check a cached tree
   // without the lock. A published tree is never changed.
   std::shared_ptr<const KeyTree> committed_;
+  int key_loads_ = 0;  // keys loaded one by one so far; lock_
   std::atomic<std::uint64_t> seen_count_{0};
   std::atomic<std::uint64_t> generation_{0};
   std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction

@@ -299,7 +299,7 @@ Status HiveStore::Open(const std::filesystem::path& file) {
       {reader_, "SELECT DISTINCT key FROM changes WHERE seq > ?1 ORDER BY key", &changed_keys_},
       {reader_, "SELECT parent, name, security FROM keys WHERE id = ?1", &key_row_},
       {reader_, "SELECT name, type, data, ord FROM vals WHERE key = ?1 ORDER BY ord", &key_values_},
-      {reader_, "SELECT id, name FROM keys WHERE parent = ?1", &key_children_},
+      {reader_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name_fold", &key_children_},
   };
   for (const auto& [db, sql, statement] : statements) {
     if (Status s = Prepare(db, sql, statement); s != kSuccess) return s;
@@ -307,11 +307,56 @@ Status HiveStore::Open(const std::filesystem::path& file) {
   return kSuccess;
 }
 
-Status HiveStore::Load(KeyTree* tree) {
+// Every read of committed data runs inside one of these: what it reads
+// then belongs to one commit.
+struct ReadTransaction {
+  sqlite3* db;
+  ~ReadTransaction() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+};
+
+Status HiveStore::LoadRoot(KeyTree* tree) {
   if (Status s = Exec(reader_, "BEGIN"); s != kSuccess) return s;
-  Status status = LoadInRead(tree);
-  sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
-  return status;
+  ReadTransaction end{reader_};
+  return LoadRootInRead(tree);
+}
+
+Status HiveStore::LogRange(std::int64_t* first, std::int64_t* last) {
+  *first = *last = 0;
+  int code = sqlite3_step(log_range_);
+  if (code == SQLITE_ROW) {
+    *first = sqlite3_column_int64(log_range_, 0);
+    *last = sqlite3_column_int64(log_range_, 1);
+    code = SQLITE_OK;
+  }
+  sqlite3_reset(log_range_);
+  return code == SQLITE_OK ? kSuccess : Fail(reader_, code, "read");
+}
+
+Status HiveStore::LoadRootInRead(KeyTree* tree) {
+  std::int64_t first = 0, last = 0;
+  if (Status s = LogRange(&first, &last); s != kSuccess) return s;
+  // The root is the one key without a parent.
+  std::int64_t root = 0;
+  int roots = 0;
+  int code = SQLITE_OK;
+  sqlite3_bind_int64(key_children_, 1, 0);
+  while ((code = sqlite3_step(key_children_)) == SQLITE_ROW) {
+    root = sqlite3_column_int64(key_children_, 0);
+    ++roots;
+  }
+  sqlite3_reset(key_children_);
+  if (code != SQLITE_DONE) return Fail(reader_, code, "load");
+  if (roots != 1) return Fail(nullptr, SQLITE_CORRUPT, "load");
+  KeyNode node;
+  bool found = false;
+  if (Status s = ReadKey(root, &node, &found); s != kSuccess) return s;
+  KeyTree loaded;
+  loaded.set_complete(false);
+  loaded.set_root_id(root);
+  loaded.set_seq(last);
+  loaded.SetKey(std::move(node));
+  *tree = std::move(loaded);
+  return kSuccess;
 }
 
 Status HiveStore::LoadInRead(KeyTree* tree) {
@@ -355,9 +400,8 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
       code = SQLITE_CORRUPT;  // a value of no key
       break;
     }
-    node->second->values.push_back(
-        StoredValue{std::string(Text(values, 1)), static_cast<RegType>(sqlite3_column_int64(values, 2)),
-                    std::string(Blob(values, 3)), sqlite3_column_int64(values, 4)});
+    node->second->values.Append(Text(values, 1), static_cast<RegType>(sqlite3_column_int64(values, 2)),
+                                Blob(values, 3), sqlite3_column_int64(values, 4));
   }
   if (code == SQLITE_DONE) code = SQLITE_OK;
   sqlite3_finalize(keys);
@@ -365,16 +409,16 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
   if (code == SQLITE_OK && loaded.root_id() == 0) code = SQLITE_CORRUPT;
   for (auto it = nodes.begin(); code == SQLITE_OK && it != nodes.end(); ++it) {
     KeyNode& node = *it->second;
-    std::sort(node.values.begin(), node.values.end(),
-              [](const StoredValue& a, const StoredValue& b) { return a.order < b.order; });
+    node.values.SortByOrder();
     if (node.parent == 0) continue;
     auto parent = nodes.find(node.parent);
     if (parent == nodes.end()) {
       code = SQLITE_CORRUPT;  // a key whose parent is gone
       break;
     }
-    parent->second->children.emplace(node.name, node.id);
+    parent->second->children.Append(node.name, node.id);
   }
+  for (auto& [id, node] : nodes) node->children.Sort();
   for (auto& [id, node] : nodes) loaded.Insert(std::move(node));
   if (code != SQLITE_OK) {
     // Corruption found by our own checks has no SQLite message of its own.
@@ -382,6 +426,7 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
     return Fail(reader_, code, "load");
   }
   loaded.set_seq(seq);
+  loaded.set_complete(true);
   *tree = std::move(loaded);
   return kSuccess;
 }
@@ -403,69 +448,77 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
   if (!*found) return kSuccess;
   sqlite3_bind_int64(key_values_, 1, id);
   while ((code = sqlite3_step(key_values_)) == SQLITE_ROW) {
-    node->values.push_back(StoredValue{
-        std::string(Text(key_values_, 0)), static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
-        std::string(Blob(key_values_, 2)), sqlite3_column_int64(key_values_, 3)});
+    node->values.Append(Text(key_values_, 0), static_cast<RegType>(sqlite3_column_int64(key_values_, 1)),
+                        Blob(key_values_, 2), sqlite3_column_int64(key_values_, 3));
   }
   sqlite3_reset(key_values_);
   if (code != SQLITE_DONE) return Fail(reader_, code, "read");
   sqlite3_bind_int64(key_children_, 1, id);
   while ((code = sqlite3_step(key_children_)) == SQLITE_ROW) {
-    node->children.emplace(std::string(Text(key_children_, 1)), sqlite3_column_int64(key_children_, 0));
+    node->children.insert_or_assign(Text(key_children_, 1), sqlite3_column_int64(key_children_, 0));
   }
   sqlite3_reset(key_children_);
   return code == SQLITE_DONE ? kSuccess : Fail(reader_, code, "read");
 }
 
-Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree) {
+Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted, bool whole) {
   if (Status s = Exec(reader_, "BEGIN"); s != kSuccess) return s;
-  struct EndRead {
-    sqlite3* db;
-    ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
-  } end{reader_};
+  ReadTransaction end{reader_};
   std::int64_t first = 0, last = 0;
-  int code = sqlite3_step(log_range_);
-  if (code == SQLITE_ROW) {
-    first = sqlite3_column_int64(log_range_, 0);
-    last = sqlite3_column_int64(log_range_, 1);
-    code = SQLITE_OK;
-  }
-  sqlite3_reset(log_range_);
-  if (code != SQLITE_OK) return Fail(reader_, code, "read");
+  if (Status s = LogRange(&first, &last); s != kSuccess) return s;
   const KeyTree& base = **tree;
-  if (last == base.seq()) return kSuccess;
+  const bool current = last == base.seq();
+  const bool has_wanted = wanted == 0 || base.complete() || base.Find(wanted) != nullptr;
+  if (current && has_wanted && (!whole || base.complete())) return kSuccess;
 
-  std::vector<std::int64_t> changed;
-  // The log reaches back to the tree's state when it holds the next commit.
-  bool partial = last > base.seq() && first <= base.seq() + 1;
-  if (partial) {
-    sqlite3_bind_int64(changed_keys_, 1, base.seq());
-    while ((code = sqlite3_step(changed_keys_)) == SQLITE_ROW) {
-      changed.push_back(sqlite3_column_int64(changed_keys_, 0));
-    }
-    sqlite3_reset(changed_keys_);
-    if (code != SQLITE_DONE) return Fail(reader_, code, "read");
-    // Reading most keys one by one costs more than reading them all.
-    partial = changed.size() < std::max<std::size_t>(1000, base.size() / 2);
-  }
   auto next = std::make_shared<KeyTree>();
-  if (!partial) {
-    if (Status s = LoadInRead(next.get()); s != kSuccess) return s;
-    *tree = std::move(next);
-    return kSuccess;
+  if (current) {
+    *next = base;
+  } else {
+    std::vector<std::int64_t> changed;
+    // The log reaches back to the tree's state when it holds the next commit.
+    bool partial = last > base.seq() && first <= base.seq() + 1;
+    if (partial) {
+      int code = SQLITE_OK;
+      sqlite3_bind_int64(changed_keys_, 1, base.seq());
+      while ((code = sqlite3_step(changed_keys_)) == SQLITE_ROW) {
+        changed.push_back(sqlite3_column_int64(changed_keys_, 0));
+      }
+      sqlite3_reset(changed_keys_);
+      if (code != SQLITE_DONE) return Fail(reader_, code, "read");
+      // Reading most keys one by one costs more than reading them all; a
+      // partial tree reads only the changed keys it holds.
+      partial = !base.complete() || changed.size() < std::max<std::size_t>(1000, base.size() / 2);
+    }
+    if (!partial) {
+      Status s = base.complete() || whole ? LoadInRead(next.get()) : LoadRootInRead(next.get());
+      if (s != kSuccess) return s;
+    } else {
+      *next = base;
+      for (std::int64_t id : changed) {
+        // A key a partial tree does not hold is read when it is first read.
+        if (!base.complete() && base.Find(id) == nullptr) continue;
+        KeyNode node;
+        bool found = false;
+        if (Status s = ReadKey(id, &node, &found); s != kSuccess) return s;
+        if (found) {
+          next->SetKey(std::move(node));
+        } else {
+          next->RemoveKey(id);
+        }
+      }
+      next->set_seq(last);
+    }
   }
-  *next = base;
-  for (std::int64_t id : changed) {
+  if (whole && !next->complete()) {
+    if (Status s = LoadInRead(next.get()); s != kSuccess) return s;
+  }
+  if (wanted != 0 && !next->complete() && next->Find(wanted) == nullptr) {
     KeyNode node;
     bool found = false;
-    if (Status s = ReadKey(id, &node, &found); s != kSuccess) return s;
-    if (found) {
-      next->SetKey(std::move(node));
-    } else {
-      next->RemoveKey(id);
-    }
+    if (Status s = ReadKey(wanted, &node, &found); s != kSuccess) return s;
+    if (found) next->SetKey(std::move(node));
   }
-  next->set_seq(last);
   *tree = std::move(next);
   return kSuccess;
 }

@@ -37,13 +37,19 @@ class HiveStore {
   // longer than the busy time-out. Failures are also written to stderr.
   Status Open(const std::filesystem::path& file);
 
-  // Reads every key and value as committed, in one read transaction.
-  Status Load(KeyTree* tree);
-  // Brings *tree up to the latest commit: unchanged when it is current,
-  // else a copy with the keys that later commits changed read again (or
-  // the whole hive, when the commit log no longer reaches back to it or
-  // most of the tree changed).
-  Status CatchUp(std::shared_ptr<const KeyTree>* tree);
+  // A partial tree of the last commit holding the root key alone; the
+  // other keys are loaded when they are first read (CatchUp's `wanted`).
+  Status LoadRoot(KeyTree* tree);
+  // Brings *tree up to the latest commit, all in one read transaction:
+  // unchanged when it is current and holds what is asked, else a copy with
+  // the keys that later commits changed read again (or the whole hive,
+  // when the commit log no longer reaches back to it or most of the tree
+  // changed; a partial tree then starts again from the root). A partial
+  // tree reads again only the changed keys it holds. Then, in the same
+  // transaction, so at the same commit: the key `wanted` (when not 0 and
+  // not held yet; it stays missing when it does not exist), and every key
+  // when `whole`, which makes the tree complete.
+  Status CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted = 0, bool whole = false);
 
   // BEGIN IMMEDIATE: takes the database's write lock, waiting at most the
   // busy time-out for writers in other processes.
@@ -76,6 +82,9 @@ class HiveStore {
   Status CheckOwnHive();
   // The whole-hive read and the catch-up, inside the reader's transaction.
   Status LoadInRead(KeyTree* tree);
+  Status LoadRootInRead(KeyTree* tree);
+  // The last commit's number, and the first the log still holds.
+  Status LogRange(std::int64_t* first, std::int64_t* last);
   Status ReadKey(std::int64_t id, KeyNode* node, bool* found);
   Status Damaged(const char* why);
   Status Exec(sqlite3* db, const char* sql);

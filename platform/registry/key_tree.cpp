@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -46,6 +47,107 @@ bool RegNameLess::operator()(std::string_view a, std::string_view b) const {
     if (x != y) return x < y;
   }
   return a.size() < b.size();
+}
+
+ChildList::const_iterator ChildList::find(std::string_view name) const {
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
+  if (at != entries_.end() && RegNameEqual(at->first, name)) return at;
+  return entries_.end();
+}
+
+void ChildList::insert_or_assign(std::string_view name, std::int64_t id) {
+  if (entries_.empty() || RegNameLess()(entries_.back().first, name)) {
+    entries_.emplace_back(std::string(name), id);
+    return;
+  }
+  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
+                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
+  if (at != entries_.end() && RegNameEqual(at->first, name)) {
+    at->first = name;
+    at->second = id;
+    return;
+  }
+  entries_.emplace(at, std::string(name), id);
+}
+
+void ChildList::erase(std::string_view name) {
+  auto at = find(name);
+  if (at != entries_.end()) entries_.erase(at);
+}
+
+void ChildList::Sort() {
+  std::sort(entries_.begin(), entries_.end(),
+            [](const Entry& a, const Entry& b) { return RegNameLess()(a.first, b.first); });
+}
+
+std::uint32_t ValueList::AddBytes(std::string_view bytes) {
+  const auto at = static_cast<std::uint32_t>(bytes_.size());
+  bytes_.append(bytes);
+  return at;
+}
+
+void ValueList::Append(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
+  Slot slot{};
+  slot.name_at = AddBytes(name);
+  slot.name_size = static_cast<std::uint16_t>(name.size());
+  slot.data_at = AddBytes(data);
+  slot.data_size = static_cast<std::uint32_t>(data.size());
+  slot.type = type;
+  slot.order = order;
+  slots_.push_back(slot);
+}
+
+void ValueList::Put(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
+  const std::size_t i = Find(name);
+  if (i == slots_.size()) {
+    Append(name, type, data, order);
+    return;
+  }
+  Slot& slot = slots_[i];
+  slot.type = type;
+  if (data.size() == slot.data_size) {
+    if (!data.empty()) std::memmove(bytes_.data() + slot.data_at, data.data(), data.size());
+    return;
+  }
+  unused_ += slot.data_size;
+  slot.data_at = AddBytes(data);
+  slot.data_size = static_cast<std::uint32_t>(data.size());
+  Compact();
+}
+
+void ValueList::Remove(std::string_view name) {
+  const std::size_t i = Find(name);
+  if (i == slots_.size()) return;
+  unused_ += slots_[i].name_size + slots_[i].data_size;
+  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+  Compact();
+}
+
+void ValueList::Compact() {
+  if (unused_ < 256 || unused_ * 2 < bytes_.size()) return;
+  std::string bytes;
+  bytes.reserve(bytes_.size() - unused_);
+  for (Slot& slot : slots_) {
+    const auto name_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(bytes_, slot.name_at, slot.name_size);
+    const auto data_at = static_cast<std::uint32_t>(bytes.size());
+    bytes.append(bytes_, slot.data_at, slot.data_size);
+    slot.name_at = name_at;
+    slot.data_at = data_at;
+  }
+  bytes_ = std::move(bytes);
+  unused_ = 0;
+}
+
+void ValueList::SortByOrder() {
+  std::sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.order < b.order; });
+}
+
+void ValueList::Prefetch() const {
+  const char* slots = reinterpret_cast<const char*>(slots_.data());
+  for (std::size_t at = 0; at < slots_.size() * sizeof(Slot); at += 64) __builtin_prefetch(slots + at);
+  for (std::size_t at = 0; at < bytes_.size(); at += 64) __builtin_prefetch(bytes_.data() + at);
 }
 
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
@@ -102,13 +204,14 @@ void KeyTree::Insert(std::shared_ptr<KeyNode> node) {
   slot = std::move(node);
 }
 
-const KeyNode* KeyTree::Walk(std::int64_t from, const std::vector<std::string_view>& parts) const {
-  const KeyNode* node = Find(from);
+const KeyNode* KeyTree::Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
+                             std::int64_t* unloaded) const {
+  const KeyNode* node = from;
   for (std::string_view part : parts) {
     if (node == nullptr) return nullptr;
     auto child = node->children.find(part);
     if (child == node->children.end()) return nullptr;
-    node = Find(child->second);
+    node = Find(child->second, unloaded);
   }
   return node;
 }
@@ -137,20 +240,13 @@ void KeyTree::SetKey(KeyNode node) { Insert(std::make_shared<KeyNode>(std::move(
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;
-  for (StoredValue& existing : node->values) {
-    if (RegNameEqual(existing.name, value.name)) {
-      existing.type = value.type;
-      existing.data = value.data;
-      return;
-    }
-  }
-  node->values.push_back(value);
+  node->values.Put(value.name, value.type, value.data, value.order);
 }
 
 void KeyTree::RemoveValue(std::int64_t key, std::string_view value_name) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;
-  std::erase_if(node->values, [&](const StoredValue& value) { return RegNameEqual(value.name, value_name); });
+  node->values.Remove(value_name);
 }
 
 void KeyTree::RemoveKey(std::int64_t id) {

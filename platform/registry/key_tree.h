@@ -50,6 +50,34 @@ struct RegNameLess {
   bool operator()(std::string_view a, std::string_view b) const;
 };
 
+// The sub-keys of a key, by name in RegNameLess order: one sorted array,
+// so a lookup is a binary search over adjacent memory (a key of thousands
+// of sub-keys costs a few cache misses, not one per level of a tree), the
+// i-th sub-key is one step, and a copy is one allocation.
+class ChildList {
+ public:
+  using Entry = std::pair<std::string, std::int64_t>;  // name as created, id
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const Entry& operator[](std::size_t i) const { return entries_[i]; }
+  const_iterator find(std::string_view name) const;
+  // Adds or renames/re-points the sub-key `name`. Names that come in
+  // order (as the database lists them) are appended.
+  void insert_or_assign(std::string_view name, std::int64_t id);
+  void erase(std::string_view name);
+  // For loading in any order: Append all, then Sort once.
+  void Append(std::string_view name, std::int64_t id) { entries_.emplace_back(std::string(name), id); }
+  void Sort();
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+// A value to write (a change of the mirror, a row of the database).
 struct StoredValue {
   std::string name;  // as first written
   RegType type = kRegNone;
@@ -57,23 +85,78 @@ struct StoredValue {
   std::int64_t order = 0;  // enumeration order within the key
 };
 
+// The values of a key, in enumeration order: one array of small fixed
+// records and one block of bytes for all names and data, so a key of a
+// dozen small values spans a few cache lines rather than one per value
+// (and one more per long text), and a reader of a list of thousands of
+// keys waits for memory far less often.
+class ValueList {
+ public:
+  struct Ref {
+    std::string_view name;  // as first written
+    RegType type;
+    std::string_view data;
+    std::int64_t order;
+  };
+
+  std::size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  Ref operator[](std::size_t i) const {
+    const Slot& slot = slots_[i];
+    return Ref{std::string_view(bytes_.data() + slot.name_at, slot.name_size), slot.type,
+               std::string_view(bytes_.data() + slot.data_at, slot.data_size), slot.order};
+  }
+  // Whether value `i` is named `name` (without case).
+  bool NameIs(std::size_t i, std::string_view name) const {
+    const Slot& slot = slots_[i];
+    return slot.name_size == name.size() &&
+           RegNameEqual(std::string_view(bytes_.data() + slot.name_at, slot.name_size), name);
+  }
+  // The index of the value named `name`, or size().
+  std::size_t Find(std::string_view name) const {
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+      if (NameIs(i, name)) return i;
+    return slots_.size();
+  }
+  // Replaces the type and data of the value named `name` (its name keeps
+  // its case, its order stays), or adds the value at the end.
+  void Put(std::string_view name, RegType type, std::string_view data, std::int64_t order);
+  // Adds a value known to be new (loading).
+  void Append(std::string_view name, RegType type, std::string_view data, std::int64_t order);
+  void Remove(std::string_view name);
+  // For loading in any order: Append all, then sort once.
+  void SortByOrder();
+  // Starts loading the records and bytes into the cache.
+  void Prefetch() const;
+
+ private:
+  struct Slot {
+    std::uint32_t name_at;
+    std::uint32_t data_at;
+    std::uint32_t data_size;
+    RegType type;
+    std::int64_t order;
+    std::uint16_t name_size;  // names are at most kRegMaxValueNameLength
+  };
+  std::uint32_t AddBytes(std::string_view bytes);
+  // Drops the bytes no value uses any more once they are most of the block.
+  void Compact();
+
+  std::vector<Slot> slots_;
+  std::string bytes_;
+  std::size_t unused_ = 0;  // bytes of replaced or removed values
+};
+
 struct KeyNode {
   // Tells versions of nodes apart: a node gets a new stamp whenever it is
   // made or changed, so a stamp seen once names this exact content.
   std::uint64_t stamp = 0;
   std::int64_t id = 0;
+  ValueList values;         // in `order`; beside the id, on the read path
   std::int64_t parent = 0;  // 0 for the hive's root
-  std::string name;         // as created
-  std::string security;     // self-relative descriptor bytes, empty if none
-  std::map<std::string, std::int64_t, RegNameLess> children;
-  std::vector<StoredValue> values;  // in `order`
-
-  const StoredValue* FindValue(std::string_view value_name) const {
-    for (const StoredValue& value : values) {
-      if (value.name.size() == value_name.size() && RegNameEqual(value.name, value_name)) return &value;
-    }
-    return nullptr;
-  }
+  ChildList children;
+  std::string name;      // as created
+  std::string security;  // self-relative descriptor bytes, empty if none
 };
 
 // Splits "a\b\c" into its components. A single trailing backslash is
@@ -127,10 +210,29 @@ class KeyTree {
   // The number of the hive's last commit this tree reflects (0: none yet).
   std::int64_t seq() const { return seq_; }
   void set_seq(std::int64_t seq) { seq_ = seq; }
+  // A complete tree holds every key of the hive; a partial one only the
+  // keys loaded so far (each as it stands at seq()), so a key it lacks
+  // may still exist. Ids listed as children of a loaded key exist.
+  bool complete() const { return complete_; }
+  void set_complete(bool complete) { complete_ = complete; }
 
   const KeyNode* Find(std::int64_t id) const { return nodes_.Find(id); }
-  // The node reached from `from` through `parts`, or nullptr.
-  const KeyNode* Walk(std::int64_t from, const std::vector<std::string_view>& parts) const;
+  // The node reached from `from` through `parts`, or nullptr. In a
+  // partial tree a walk that reaches a key not loaded yet stops there and
+  // sets *unloaded to its id (left alone otherwise).
+  const KeyNode* Walk(std::int64_t from, const std::vector<std::string_view>& parts,
+                      std::int64_t* unloaded = nullptr) const {
+    return Walk(Find(from, unloaded), parts, unloaded);
+  }
+  const KeyNode* Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
+                      std::int64_t* unloaded = nullptr) const;
+  // The node of `id`, or nullptr; in a partial tree a key not loaded sets
+  // *unloaded to `id`.
+  const KeyNode* Find(std::int64_t id, std::int64_t* unloaded) const {
+    const KeyNode* node = nodes_.Find(id);
+    if (node == nullptr && !complete_ && unloaded != nullptr) *unloaded = id;
+    return node;
+  }
   // Ids of `id` and everything below it.
   void CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) const;
   std::size_t size() const { return nodes_.size(); }
@@ -156,6 +258,7 @@ class KeyTree {
 
   std::int64_t root_id_ = 0;
   std::int64_t seq_ = 0;
+  bool complete_ = true;
   NodeTable nodes_;
 };
 

@@ -207,7 +207,25 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
   };
   Child first(writer(1000));
   Child second(writer(2000));
-  ASSERT_TRUE(first.started() && second.started());
+  // A third process that loads the hive as it reads: the count it reads
+  // outside snapshots never goes back, and every list it reads in a
+  // snapshot is whole. It stops when it sees the parent's Done.
+  Child reader([](Child&) {
+    RegKey race, rules;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyRead, &race) != kSuccess ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyRead, &rules) != kSuccess)
+      return false;
+    std::uint32_t last_count = 0;
+    for (int round = 0; round < 1000000 && GetDword(race, "Done", 0) == 0; ++round) {
+      const std::uint32_t count = GetDword(race, "Count", 0);
+      if (count < last_count) return false;
+      last_count = count;
+      ReadSnapshot snapshot(RegRoot::kLocalMachine);
+      if (snapshot.status() != kSuccess || WholeListMark(rules) == 0) return false;
+    }
+    return GetDword(race, "Count", 0) == 2 * kRounds;
+  });
+  ASSERT_TRUE(first.started() && second.started() && reader.started());
 
   int reads = 0, torn = 0;
   std::vector<int> codes;
@@ -224,7 +242,9 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
   EXPECT_EQ(codes, (std::vector<int>{0, 0}));
 
   RegKey race;
-  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyRead, &race), kSuccess);
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyAllAccess, &race), kSuccess);
+  ASSERT_EQ(SetDword(race, "Done", 1), kSuccess);
+  EXPECT_EQ(reader.Join(), 0);
   EXPECT_EQ(GetDword(race, "Count", 0), 2 * kRounds);
   EXPECT_NE(WholeListMark(list), 0u);
   EXPECT_TRUE(FreshProcessSees([] {
@@ -298,6 +318,167 @@ TEST(RegistryProcessesTest, SnapshotReaderKeepsItsStateAcrossAForeignCommit) {
   }
   EXPECT_TRUE(ListIsWhole(list, 10, 2));
   EXPECT_EQ(child.Join(), 0);
+}
+
+// A process loads keys as it first reads them. What it loaded, what it
+// had not loaded yet and what it holds handles to all follow another
+// process's commits; a snapshot it begins afterwards reads every key,
+// loaded or not, at one commit while the other process commits again.
+TEST(RegistryProcessesTest, LoadingReaderFollowsForeignCommits) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey software;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &software, nullptr),
+            kSuccess);
+  for (const char* name : {"Read", "Unread", "Doomed", "DoomedUnread"}) {
+    RegKey key;
+    ASSERT_EQ(software.CreateSubKey(name, kKeyAllAccess, nullptr, &key, nullptr), kSuccess);
+    ASSERT_EQ(SetDword(key, "V", 1), kSuccess);
+  }
+  Child child([](Child& self) {
+    // Loads the root, Software, Read and Doomed only.
+    RegKey read, doomed;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Read", kKeyRead, &read) != kSuccess ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Doomed", kKeyRead, &doomed) != kSuccess ||
+        GetDword(read, "V", 0) != 1 || GetDword(doomed, "V", 0) != 1)
+      return false;
+    if (!self.Signal() || !self.Wait()) return false;  // the parent's first commit
+    RegKey unread, added, gone;
+    std::uint32_t v = 0, size = sizeof v;
+    if (GetDword(read, "V", 0) != 2 ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Unread", kKeyRead, &unread) != kSuccess ||
+        GetDword(unread, "V", 0) != 2 ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\Added", kKeyRead, &added) != kSuccess ||
+        GetDword(added, "V", 0) != 2 ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\DoomedUnread", kKeyRead, &gone) != kErrorFileNotFound ||
+        doomed.QueryValue("V", nullptr, &v, &size) != kErrorKeyDeleted)
+      return false;
+    // A snapshot across the parent's second commit: the key it never read
+    // before reads as of the snapshot's commit.
+    ReadSnapshot snapshot(RegRoot::kLocalMachine);
+    if (snapshot.status() != kSuccess || !self.Signal() || !self.Wait()) return false;
+    RegKey late;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Late", kKeyRead, &late) != kSuccess ||
+        GetDword(late, "V", 0) != 2 || GetDword(read, "V", 0) != 2)
+      return false;
+    return true;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    RegKey key;
+    ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Read", kKeyAllAccess, &key), kSuccess);
+    ASSERT_EQ(SetDword(key, "V", 2), kSuccess);
+    ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Unread", kKeyAllAccess, &key), kSuccess);
+    ASSERT_EQ(SetDword(key, "V", 2), kSuccess);
+    for (const char* name : {"Added", "Late"}) {
+      ASSERT_EQ(software.CreateSubKey(name, kKeyAllAccess, nullptr, &key, nullptr), kSuccess);
+      ASSERT_EQ(SetDword(key, "V", 2), kSuccess);
+    }
+    ASSERT_EQ(software.DeleteTree("Doomed"), kSuccess);
+    ASSERT_EQ(software.DeleteTree("DoomedUnread"), kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  ASSERT_TRUE(child.Signal());
+  ASSERT_TRUE(child.Wait());  // the child is in its snapshot
+  RegKey key;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Late", kKeyAllAccess, &key), kSuccess);
+  ASSERT_EQ(SetDword(key, "V", 3), kSuccess);
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Read", kKeyAllAccess, &key), kSuccess);
+  ASSERT_EQ(SetDword(key, "V", 3), kSuccess);
+  ASSERT_TRUE(child.Signal());
+  EXPECT_EQ(child.Join(), 0);
+}
+
+// A process that reads many keys one by one goes over to loading the hive
+// whole on the way; what it reads before and after stays right across
+// another process's commits.
+TEST(RegistryProcessesTest, ReaderOfManyKeysLoadsTheHiveWholeOnTheWay) {
+  constexpr std::uint32_t kKeys = 700;  // past the single loads before a whole one
+  rlx_test::ScopedTempPrefix prefix;
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+      RegKey key;
+      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
+                               nullptr, &key, nullptr),
+                kSuccess);
+      ASSERT_EQ(SetDword(key, "V", i), kSuccess);
+    }
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  Child child([](Child& self) {
+    RegKey many;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyRead, &many) != kSuccess) return false;
+    // All but the last key, which the parent deletes half-way.
+    for (std::uint32_t i = 0; i + 1 < kKeys; ++i) {
+      RegKey key;
+      if (many.OpenSubKey(std::to_string(i), kKeyRead, &key) != kSuccess || GetDword(key, "V", 99999) != i)
+        return false;
+      if (i == kKeys / 2 && (!self.Signal() || !self.Wait())) return false;  // the parent commits here
+    }
+    RegKey key;
+    RegKeyInfo info;
+    return many.OpenSubKey("5", kKeyRead, &key) == kSuccess && GetDword(key, "V", 0) == 5000 &&
+           many.OpenSubKey(std::to_string(kKeys - 1), kKeyRead, &key) == kErrorFileNotFound &&
+           many.QueryInfo(&info) == kSuccess && info.sub_keys == kKeys - 1;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+  RegKey many;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyAllAccess, &many), kSuccess);
+  RegKey five;
+  ASSERT_EQ(many.OpenSubKey("5", kKeyAllAccess, &five), kSuccess);
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    ASSERT_EQ(SetDword(five, "V", 5000), kSuccess);
+    ASSERT_EQ(many.DeleteTree(std::to_string(kKeys - 1)), kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  ASSERT_TRUE(child.Signal());
+  EXPECT_EQ(child.Join(), 0);
+}
+
+// Writers killed at some point of a run of list rewrites, inside a
+// transaction or its commit: each time the list stays whole, at the last
+// commit or the one before, for a process that loads it as it reads and
+// for one that reads it in a snapshot, and the next writer goes on.
+TEST(RegistryProcessesTest, WriterKilledDuringItsCommitsLeavesAWholeList) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey list;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, nullptr, &list,
+                           nullptr),
+            kSuccess);
+  ASSERT_TRUE(WriteList(list, 3, 1));
+  for (int kill_after = 1; kill_after <= 4; ++kill_after) {
+    SCOPED_TRACE(kill_after);
+    Child writer([](Child& self) {
+      RegKey rules;
+      if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyAllAccess, &rules) != kSuccess)
+        return false;
+      for (std::uint32_t round = 0; round < 1000; ++round) {
+        // Tells the parent a round began and goes on at once.
+        if (!self.Signal()) return false;
+        Transaction txn(RegRoot::kLocalMachine);
+        if (!WriteList(rules, 1 + round % 7, 100 + round) || txn.Commit() != kSuccess) return false;
+      }
+      return true;
+    });
+    ASSERT_TRUE(writer.started());
+    for (int round = 0; round < kill_after; ++round) ASSERT_TRUE(writer.Wait());
+    writer.Kill();
+    EXPECT_TRUE(FreshProcessSees([] {
+      RegKey rules;
+      if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Store\\Rules", kKeyRead, &rules) != kSuccess)
+        return false;
+      const std::uint32_t loaded = WholeListMark(rules);
+      ReadSnapshot snapshot(RegRoot::kLocalMachine);
+      return loaded != 0 && snapshot.status() == kSuccess && WholeListMark(rules) == loaded;
+    }));
+    EXPECT_NE(WholeListMark(list), 0u);
+    ASSERT_TRUE(WriteList(list, 2, 50));
+    EXPECT_TRUE(ListIsWhole(list, 2, 50));
+  }
 }
 
 TEST(RegistryProcessesTest, TwoProcessesSeeEachOthersCommits) {

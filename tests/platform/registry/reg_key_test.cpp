@@ -4,11 +4,13 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,62 @@ TEST_F(RegKeyTest, WritingTheValueItHoldsCommitsNothing) {
   std::uint32_t size = 0;
   ASSERT_EQ(key_.QueryValue("Num", &type, nullptr, &size), kSuccess);
   EXPECT_EQ(type, kRegBinary);
+}
+
+// A key's values share one block of bytes: values rewritten with other
+// sizes again and again, removed and added, in a transaction and outside,
+// keep their exact bytes, their types and the order of their first write.
+TEST_F(RegKeyTest, ValuesKeepBytesAndOrderThroughRewrites) {
+  struct Expected {
+    std::string name;
+    RegType type;
+    std::string data;
+  };
+  auto values_of = [](const RegKey& key) {
+    std::vector<Expected> found;
+    std::string name;
+    RegType type = kRegNone;
+    std::vector<std::uint8_t> data;
+    for (std::uint32_t i = 0; key.EnumValue(i, &name, &type, &data) == kSuccess; ++i)
+      found.push_back({name, type, std::string(data.begin(), data.end())});
+    return found;
+  };
+  auto same = [](const std::vector<Expected>& a, const std::vector<Expected>& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Expected& x, const Expected& y) {
+             return x.name == y.name && x.type == y.type && x.data == y.data;
+           });
+  };
+  auto put = [&](const Expected& value) {
+    return key_.SetValue(value.name, value.type, value.data.data(), static_cast<std::uint32_t>(value.data.size()));
+  };
+  const Expected first{"First", kRegDword, std::string("\x01\x00\x00\x00", 4)};
+  Expected text{"Text", kRegSz, ""};
+  const Expected blob{"Blob", kRegBinary, std::string("\x00\xFF\x00", 3)};
+  const Expected added{"Added", kRegSz, std::string("late\0", 5)};
+  for (bool in_transaction : {false, true}) {
+    SCOPED_TRACE(in_transaction);
+    ASSERT_EQ(key_.DeleteTree(""), kSuccess);
+    std::optional<Transaction> txn;
+    if (in_transaction) txn.emplace(RegRoot::kLocalMachine);
+    ASSERT_EQ(put(first), kSuccess);
+    ASSERT_EQ(put(text), kSuccess);
+    ASSERT_EQ(put(blob), kSuccess);
+    // Sizes up and down, far past the bytes the key first held.
+    for (int round = 0; round < 200; ++round) {
+      text.data = std::string(static_cast<std::size_t>((round * 37) % 300), static_cast<char>('a' + round % 26));
+      ASSERT_EQ(put(text), kSuccess);
+    }
+    ASSERT_EQ(key_.DeleteValue("first"), kSuccess);
+    ASSERT_EQ(put(added), kSuccess);
+    EXPECT_TRUE(same(values_of(key_), {text, blob, added}));
+    if (txn) {
+      ASSERT_EQ(txn->Commit(), kSuccess);
+    }
+    EXPECT_TRUE(same(values_of(key_), {text, blob, added}));
+    std::uint32_t size = 0;
+    ASSERT_EQ(key_.QueryValue("TEXT", nullptr, nullptr, &size), kSuccess);
+    EXPECT_EQ(size, text.data.size());
+  }
 }
 
 TEST_F(RegKeyTest, NamesCompareWithoutCaseAndKeepTheirCase) {
