@@ -2,11 +2,14 @@
 #include "resources/console_resources.h"
 
 #include "core/core_strings.h"
+#include "resources/console_string_ids.h"
 
 namespace {
 
 std::map<std::uint32_t, std::string> BuildConsoleStrings() {
   std::map<std::uint32_t, std::string> strings = {
+      {kIdsUnexpectedError,
+       "Sorry - you just hit a bug \nIf you can tell us exactly how to make it occur,\nplease e-mail us the steps."},
       {57672,
        "Program Files (*.exe)|*.exe|Library Files (*.dll)|*.dll|Driver Files (*.sys)|*.sys|All Files "
        "(*.*)|*.*||"},
@@ -19,6 +22,10 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57749, "running in learn mode (all connections approved)"},
       {57780, "The Norvane Application Agent is a different version"},
       {57808, "Norvane Vudizevi Zadozazo running..."},
+      {kIdsConsoleOutOfMemory,
+       "Norvane Vudizevi Zadozazo has run out of memory and must close.\nClose some programs to free memory, "
+       "then start Norvane Vudizevi Zadozazo again."},
+      {kIdsMainWindowFailed, "The main window of Norvane Vudizevi Zadozazo could not be created."},
   };
   AddCoreStrings(&strings);
   return strings;

@@ -4,6 +4,7 @@
 // anywhere. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,12 @@ void SetDriverVersionText(std::string text);
 // "major.minor.build" of the agent's version reply; "" before.
 std::string AgentVersionText();
 void SetAgentVersionText(std::string text);
+
+// Copies both version texts into `driver` and `agent` (each `size` bytes,
+// NUL-terminated, cut to fit) without taking a lock or allocating: for the
+// crash report, which runs in a signal handler. A text being replaced at
+// that moment may come out empty.
+void CopyVersionTextsForCrash(char* driver, char* agent, std::size_t size);
 
 // The reset flag of the last EngineHello (0 before any).
 std::uint32_t EngineResetFlag();

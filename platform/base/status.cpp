@@ -26,4 +26,31 @@ Status StatusFromErrno(int error_number) {
   }
 }
 
+std::string StatusText(Status status) {
+  switch (status) {
+    case kSuccess:
+      return "The operation completed successfully.";
+    case kErrorFileNotFound:
+      return "The system cannot find the file specified.";
+    case kErrorPathNotFound:
+      return "The system cannot find the path specified.";
+    case kErrorAccessDenied:
+      return "Access is denied.";
+    case kErrorNotEnoughMemory:
+      return "Not enough storage is available to process this command.";
+    case kErrorSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    case kErrorWriteFault:
+      return "The system cannot write to the specified device.";
+    case kErrorReadFault:
+      return "The system cannot read from the specified device.";
+    case kErrorInvalidParameter:
+      return "The parameter is incorrect.";
+    case kErrorAlreadyExists:
+      return "Cannot create a file when that file already exists.";
+    default:
+      return "Error " + std::to_string(status) + ".";
+  }
+}
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -39,5 +40,10 @@ inline constexpr Status kErrorTimeout = 1460;
 // EACCES and EPERM, kErrorFileNotFound for ENOENT, ...; kErrorGenFailure
 // for anything without a closer match).
 Status StatusFromErrno(int error_number);
+
+// The system's text for `status` (FormatMessage of a system error), e.g.
+// "The system cannot find the path specified." for kErrorPathNotFound;
+// "Error <number>." for a status without a text here.
+std::string StatusText(Status status);
 
 }  // namespace platform

@@ -40,6 +40,8 @@ class Backend {
   // waits for the user; the chosen command id, or 0.
   virtual int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) = 0;
   virtual Point CursorPosition() = 0;
+  // Replaces the clipboard's content by plain text; false on failure.
+  virtual bool SetClipboardText(const std::string& text) = 0;
   // Shows `icon` in the notification area; null when there is none.
   virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
 };

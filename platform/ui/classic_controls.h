@@ -16,6 +16,9 @@ namespace platform::ui {
 class StaticText : public Control {
  public:
   explicit StaticText(int id) : Control(ControlKind::kStatic, id) {}
+  // With kStyleBitmap the static shows the PNG resource its text names, at
+  // its own size from its top-left corner, instead of the text.
+  bool shows_bitmap() const { return (style() & kStyleTypeMask) == kStyleBitmap; }
 };
 
 // kButton: push button; kCheckBox: two-state check box; kRadioButton: one of
@@ -40,6 +43,9 @@ class Edit : public Control {
  public:
   explicit Edit(int id) : Control(ControlKind::kEdit, id) {}
   bool numbers_only() const { return (style() & kStyleNumber) != 0; }
+  // kStyleMultiLine: several lines ("\r\n" or "\n" between them) with a
+  // vertical scroll bar.
+  bool multi_line() const { return (style() & kStyleMultiLine) != 0; }
 
   // Typing that leaves `text` in the field; EN_CHANGE follows. A digits-only
   // edit refuses text with anything but digits (false, text unchanged), as

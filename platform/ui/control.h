@@ -26,6 +26,9 @@ inline constexpr unsigned kStyleNumber = 0x2000;        // edit: digits only
 inline constexpr unsigned kStyleReadOnly = 0x0800;      // edit: not editable
 inline constexpr unsigned kStyleDropDownList = 0x0003;  // combo box: list only
 inline constexpr unsigned kStyleDropDown = 0x0002;      // combo box: editable
+inline constexpr unsigned kStyleMultiLine = 0x0004;     // edit: several lines, vertical scroll bar
+inline constexpr unsigned kStyleTypeMask = 0x001F;      // static: the kind of static
+inline constexpr unsigned kStyleBitmap = 0x000E;        // static: shows the bitmap its text names
 inline constexpr unsigned kStyleHidden = 0x80000000;    // not shown at creation (ours)
 inline constexpr unsigned kStyleDisabled = 0x08000000;
 

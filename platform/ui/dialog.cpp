@@ -39,7 +39,8 @@ std::unique_ptr<Control> Dialog::MakeControl(const ControlTemplate& entry) {
 bool Dialog::CreateFromTemplate(Window* owner, bool modal, const Rect* embedded_rect) {
   if (exists() || !IsUiThread()) return false;
   if (owner != nullptr && !owner->exists()) owner = nullptr;
-  const Size units = DialogBaseUnits();
+  // Pixel templates convert with the identity: 4 x 8 units per 4 x 8 pixels.
+  const Size units = template_.pixel_units ? Size{4, 8} : DialogBaseUnits();
   const Rect client = DialogUnitsToPixels(Rect{0, 0, template_.cx, template_.cy}, units);
   SetText(template_.title);
   Move(embedded_rect != nullptr ? *embedded_rect : client);

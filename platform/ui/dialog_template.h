@@ -28,6 +28,9 @@ struct DialogTemplate {
   bool caption = true;     // title bar with a close box
   bool resizable = false;  // sizing border
   bool topmost = false;
+  // The sizes and positions above are pixels rather than dialog units: for
+  // a window whose size is that of a picture it shows.
+  bool pixel_units = false;
   std::vector<ControlTemplate> controls;
 };
 

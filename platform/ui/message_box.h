@@ -17,6 +17,8 @@ inline constexpr unsigned kMbIconError = 0x10;
 inline constexpr unsigned kMbIconQuestion = 0x20;
 inline constexpr unsigned kMbIconWarning = 0x30;
 inline constexpr unsigned kMbIconInformation = 0x40;
+// Above every window of the desktop (the GTK backend keeps it above).
+inline constexpr unsigned kMbSystemModal = 0x1000;
 inline constexpr unsigned kMbButtonMask = 0x0F;
 inline constexpr unsigned kMbIconMask = 0xF0;
 

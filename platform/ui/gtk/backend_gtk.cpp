@@ -286,6 +286,16 @@ class GtkBackend : public Backend {
     return std::make_unique<TopLevelPeer>(window);
   }
 
+  bool SetClipboardText(const std::string& text) override {
+    if (!started_) return false;
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, text.c_str(), static_cast<gint>(text.size()));
+    // Hands the text to a clipboard manager, when one runs, so it outlives
+    // the program (the report dialog ends the program soon after).
+    gtk_clipboard_store(clipboard);
+    return true;
+  }
+
   std::unique_ptr<WindowPeer> CreateControlPeer(Control& control) override {
     if (auto* view = dynamic_cast<WebView*>(&control)) return MakeWebViewPeer(*view);
     if (auto* list = dynamic_cast<ListView*>(&control)) return MakeListViewPeer(*list);

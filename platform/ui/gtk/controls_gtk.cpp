@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/gtk/gtk_internal.h"
 
@@ -48,6 +49,14 @@ class ControlPeer : public WindowPeer {
   void Build() {
     switch (control_.kind()) {
       case ControlKind::kStatic:
+        if (static_cast<StaticText&>(control_).shows_bitmap()) {
+          // The picture is set from the control's text, the name of a PNG
+          // resource (SyncText).
+          widget_ = gtk_image_new();
+          gtk_widget_set_halign(widget_, GTK_ALIGN_START);
+          gtk_widget_set_valign(widget_, GTK_ALIGN_START);
+          break;
+        }
         widget_ = gtk_label_new(nullptr);
         gtk_label_set_xalign(GTK_LABEL(widget_), 0);
         gtk_label_set_yalign(GTK_LABEL(widget_), 0);
@@ -67,6 +76,20 @@ class ControlPeer : public WindowPeer {
         g_signal_connect(widget_, "toggled", G_CALLBACK(OnToggled), this);
         break;
       case ControlKind::kEdit:
+        if (static_cast<Edit&>(control_).multi_line()) {
+          // Several lines with a vertical scroll bar: a text view in a
+          // scrolled window; text_view_ is the part that holds the text.
+          widget_ = gtk_scrolled_window_new(nullptr, nullptr);
+          gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(widget_), GTK_POLICY_NEVER, GTK_POLICY_ALWAYS);
+          gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(widget_), GTK_SHADOW_IN);
+          text_view_ = gtk_text_view_new();
+          gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_view_), GTK_WRAP_WORD_CHAR);
+          gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view_), (control_.style() & kStyleReadOnly) == 0);
+          gtk_container_add(GTK_CONTAINER(widget_), text_view_);
+          g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view_)), "changed",
+                           G_CALLBACK(OnTextBufferChanged), this);
+          break;
+        }
         widget_ = gtk_entry_new();
         gtk_editable_set_editable(GTK_EDITABLE(widget_), (control_.style() & kStyleReadOnly) == 0);
         g_signal_connect(widget_, "insert-text", G_CALLBACK(OnInsertText), this);
@@ -155,6 +178,10 @@ class ControlPeer : public WindowPeer {
     const std::string& text = control_.text();
     switch (control_.kind()) {
       case ControlKind::kStatic:
+        if (GTK_IS_IMAGE(widget_)) {
+          SetPicture(text);
+          break;
+        }
         gtk_label_set_text(GTK_LABEL(widget_), text.c_str());
         // A transparent static's old, longer text must not stay visible.
         if (control_.transparent()) {
@@ -167,6 +194,10 @@ class ControlPeer : public WindowPeer {
         gtk_button_set_label(GTK_BUTTON(widget_), Mnemonic(text).c_str());
         break;
       case ControlKind::kEdit:
+        if (text_view_ != nullptr) {
+          gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view_)), text.c_str(), -1);
+          break;
+        }
         if (text != gtk_entry_get_text(GTK_ENTRY(widget_)))
           gtk_entry_set_text(GTK_ENTRY(widget_), text.c_str());
         break;
@@ -247,6 +278,35 @@ class ControlPeer : public WindowPeer {
     }
   }
 
+  // The PNG resource `name` as the picture; none when it is missing.
+  void SetPicture(const std::string& name) {
+    GdkPixbuf* pixbuf = nullptr;
+    if (auto bytes = res::FindResource(name)) {
+      GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+      if (loader != nullptr) {
+        if (gdk_pixbuf_loader_write(loader, bytes->data(), bytes->size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+          pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+          if (pixbuf != nullptr) g_object_ref(pixbuf);
+        }
+        g_object_unref(loader);
+      }
+    }
+    gtk_image_set_from_pixbuf(GTK_IMAGE(widget_), pixbuf);
+    if (pixbuf != nullptr) g_object_unref(pixbuf);
+  }
+
+  static void OnTextBufferChanged(GtkTextBuffer* buffer, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    if (self->syncing_) return;
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    const std::string copy = text != nullptr ? text : "";
+    g_free(text);
+    if (!static_cast<Edit&>(self->control_).UserSetText(copy)) self->Update(Change::kText);
+  }
+
   static void OnEditChanged(GtkEditable* editable, gpointer data) {
     auto* self = static_cast<ControlPeer*>(data);
     if (self->syncing_) return;
@@ -290,6 +350,7 @@ class ControlPeer : public WindowPeer {
   Control& control_;
   GtkWidget* widget_ = nullptr;
   GtkWidget* fields_[4] = {};
+  GtkWidget* text_view_ = nullptr;  // a multi-line edit's text, inside widget_
   bool syncing_ = false;
 };
 

@@ -25,6 +25,7 @@ struct Recorder {
   std::vector<headless::ShownMenu> menus;
   Point cursor;
   bool notification_area = true;
+  std::string clipboard;
 };
 
 Recorder& Rec() {
@@ -135,6 +136,10 @@ class HeadlessBackend : public Backend {
     return choice;
   }
   Point CursorPosition() override { return Rec().cursor; }
+  bool SetClipboardText(const std::string& text) override {
+    Rec().clipboard = text;
+    return true;
+  }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
     if (!Rec().notification_area) return nullptr;
     return std::make_unique<NullTrayPeer>();
@@ -165,6 +170,7 @@ void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
 const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }
 void SetCursorPos(Point point) { Rec().cursor = point; }
 void SetNotificationArea(bool present) { Rec().notification_area = present; }
+const std::string& ClipboardText() { return Rec().clipboard; }
 
 void SetFakePage(const std::string& page, FakePage fake) { Rec().pages[page] = std::move(fake); }
 

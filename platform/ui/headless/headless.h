@@ -80,6 +80,9 @@ const std::vector<ShownMenu>& ShownMenus();
 // Where GetCursorPos says the pointer is.
 void SetCursorPos(Point point);
 
+// The clipboard's text (SetClipboardText); "" at first.
+const std::string& ClipboardText();
+
 // Whether the desktop has a notification area (at first it has): while it
 // has none, TrayIcon::Add fails.
 void SetNotificationArea(bool present);

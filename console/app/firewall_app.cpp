@@ -1,0 +1,160 @@
+#include "console/app/firewall_app.h"
+
+#include "console/app/crash_handler.h"
+#include "console/app/single_user_lock.h"
+#include "console/app/splash_window.h"
+#include "console/framework/product.h"
+#include "console/pagehost/external_dispatch.h"
+#include "core/config/config_keys.h"
+#include "core/engine/engine_link.h"
+#include "core/monitor/host_name_refresh.h"
+#include "core/stats/bandwidth_log.h"
+#include "core/stats/daily_log.h"
+#include "core/stats/logs_connections.h"
+#include "core/stats/reports_log.h"
+#include "core/util/registry_values.h"
+#include "platform/base/clock.h"
+#include "platform/base/crt.h"
+#include "platform/fs/path_map.h"
+#include "platform/registry/reg_key.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
+#include "resources/console_string_ids.h"
+
+namespace {
+
+CFirewallApp* g_app = nullptr;
+
+void ErrorBox(const std::string& text) {
+  platform::ui::MessageBox(platform::ui::kNoWindow, text, kProductCaption,
+                           platform::ui::kMbOk | platform::ui::kMbIconError);
+}
+
+}  // namespace
+
+CFirewallApp* TheApp() { return g_app; }
+
+bool IsSysRestart(const std::string& command_line) { return platform::EqualsNoCase(command_line, "sysrestart"); }
+
+CFirewallApp::CFirewallApp() { g_app = this; }
+
+CFirewallApp::~CFirewallApp() {
+  main_window_.reset();
+  external_.reset();
+  if (g_app == this) g_app = nullptr;
+}
+
+BOOL CFirewallApp::ReadStartupSettings() {
+  platform::RegKey key;
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyRead, &key) !=
+      platform::kSuccess)
+    return FALSE;
+  // The values are signed: a stored 0xFFFFFFFF is -1 and becomes the
+  // lower limit.
+  auto signed_value = [&key](const char* name, std::uint32_t fallback) {
+    return static_cast<std::int32_t>(ReadRegDword(key, name, fallback));
+  };
+  m_prompt.set_max_num(signed_value("MaxNum", 20));
+  m_prompt.set_max_wait(signed_value("MaxWait", 60));
+  m_prompt.set_max_app_wait(signed_value("MaxAppWait", 60));
+  Beep = ReadRegBool(key, "Beep", 1);
+  Flash = ReadRegBool(key, "Flash", 1);
+  Focus = ReadRegBool(key, "Focus", 0);
+  OnTop = ReadRegBool(key, "OnTop", 1);
+  Operating = signed_value("Operating", 0);
+  Mode = signed_value("Mode", 0);
+  DefaultZone = ReadRegString(key, "DefaultZone", "");
+  const BOOL log_file = ReadRegBool(key, "LogFile", 0);
+  m_prompt.set_show_window(ReadRegBool(key, "ShowWindow", 0));
+  return log_file;
+}
+
+BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindowFactory& make_main) {
+  command_line_ = command_line;
+  // 1. The single-user lock.
+  if (!AcquireSingleUserLock(&lock_file_)) return FALSE;
+  // 2. One console per user: a second one asks the first to show itself.
+  const platform::Status claimed = instance_.Claim(kConsoleInstanceName, [this] {
+    if (main_window_) platform::ui::PostMessage(main_window_->MainWindowHandle(), WM_RLX_SHOWAPP);
+  });
+  if (claimed == platform::kErrorAlreadyExists) {
+    platform::SingleInstance::AskToShow(kConsoleInstanceName);
+    return FALSE;
+  }
+  // 3. The product name titles the console's boxes (kProductCaption).
+  m_strProductName = kProductCaption;
+  // 5. The window.external object of every page.
+  external_ = std::make_unique<CExternalDispatch>();
+  external_->Install();
+  // 6. The icon fallback and the pseudo program "system".
+  SvchostPath = platform::SystemFolder() + "\\svchost.exe";
+  // 8. Start-up settings.
+  const BOOL log_file = ReadStartupSettings();
+  // 9. Crash handlers.
+  InstallCrashHandlers();
+  // 10. The splash window, except at the start at log-on.
+  if (!IsSysRestart(command_line_)) {
+    EnableSplashScreen(TRUE);
+    ShowSplashScreen(nullptr);
+  }
+  // 11. The stored statistics, the main window and the loop. A C++
+  // exception that reaches this level is a bug: it is reported and the
+  // console ends without the remaining steps. Processor faults never get
+  // here: the crash handler reports them and ends the process.
+  try {
+    SetLogsConnectionTable(&ConnectionTable);
+    LoadReports();
+    LoadBandwidthLog();
+    if (log_file) EnableDailyLog();
+    main_window_ = make_main(*this, *external_);
+    if (!main_window_ || !main_window_->CreateMainWindow()) {
+      // Without a main window nothing could ever end the loop: say so and
+      // end, keeping the stored statistics as they were.
+      if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) splash->DestroyWindow();
+      ErrorBox(platform::res::LoadString(kIdsMainWindowFailed));
+      main_window_.reset();
+      StopHostNameRefresh();
+      ShutdownEngineLink();
+      CloseDailyLog();
+      SetLogsConnectionTable(nullptr);
+      RestoreSeTranslator();
+      return FALSE;
+    }
+    platform::ui::RunMessageLoop();
+    Shutdown();
+  } catch (...) {
+    RestoreSeTranslator();
+    ErrorBox(platform::res::LoadString(kIdsUnexpectedError));
+    return FALSE;
+  }
+  RestoreSeTranslator();
+  return FALSE;
+}
+
+void CFirewallApp::Shutdown() {
+  // Monitoring is sent only when its value changes: on, then off, so that
+  // exactly one command switching it off reaches the engine.
+  SetConnectionMonitoring(1);
+  platform::SleepMs(2500);
+  SetConnectionMonitoring(0);
+  platform::SleepMs(250);
+  StopHostNameRefresh();
+  ShutdownEngineLink();
+  CloseDailyLog();
+  SaveBandwidthLog();
+  SaveReports();
+  if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) splash->DestroyWindow();
+  if (main_window_) main_window_->DestroyMainWindow();
+  main_window_.reset();
+  SetLogsConnectionTable(nullptr);
+}
+
+void CFirewallApp::GetApplicationInfo(std::string* status, std::string* info, const std::string& path) {
+  ::GetApplicationInfo(app_info_lock_, status, info, path);
+}
+
+BOOL CFirewallApp::GetAppIconIndex(const std::string& path, IconCacheEntry* entry, int* index,
+                                   std::vector<IconCacheEntry>* cache) {
+  return ::GetAppIconIndex(icon_cache_lock_, SvchostPath, path, entry, index, cache) ? TRUE : FALSE;
+}

@@ -1,0 +1,39 @@
+// RLX, the console. Without arguments (or with "sysrestart", the start at
+// log-on) it runs the firewall console; with -errorreport and a report file
+// it is the report window that a crashed console starts.
+#include <cstdio>
+#include <string>
+
+#include "console/app/crash_handler.h"
+#include "console/app/firewall_app.h"
+#include "console/app/main_window_stand_in.h"
+#include "console/dialogs/dlg_error_report.h"
+#include "platform/fs/prefix.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/message_queue.h"
+#include "resources/console_resources.h"
+
+int main(int argc, char** argv) {
+  platform::res::InstallResources(ConsoleResourceBundle());
+  std::string error;
+  if (!platform::EnsurePrefix(platform::PrefixRoot(), &error)) {
+    std::fprintf(stderr, "RLX: %s\n", error.c_str());
+    return 1;
+  }
+  if (!platform::ui::InitUi()) {
+    std::fprintf(stderr, "RLX: cannot open a display\n");
+    return 1;
+  }
+  if (argc == 3 && std::string(argv[1]) == kErrorReportSwitch) {
+    RunErrorReport(argv[2]);
+    return 0;
+  }
+  std::string command_line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) command_line += ' ';
+    command_line += argv[i];
+  }
+  CFirewallApp app;
+  app.InitInstance(command_line, MakeMainWindowStandIn);
+  return 0;
+}

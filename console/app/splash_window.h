@@ -1,0 +1,40 @@
+// The splash window: while the console starts (engine link, statistics,
+// main page) a borderless window in the middle of the screen shows the
+// start-up picture, bitmap 211 (400 by 267 pixels). The application object
+// shows it unless the console was started with "sysrestart"; the main
+// window hides it once its page has loaded, which is also when the main
+// window shows itself. User-interface thread only.
+#pragma once
+
+#include "console/framework/bool.h"
+#include "console/framework/dialog.h"
+
+// The PNG resource of bitmap 211.
+inline constexpr char kSplashBitmap[] = "bitmaps/211.png";
+
+// Sets whether ShowSplashScreen shows anything (off at start).
+void EnableSplashScreen(BOOL enable);
+
+// Shows the splash window when enabled and none is shown yet. A missing
+// bitmap or a failed creation leaves no window and no message.
+void ShowSplashScreen(platform::ui::Window* parent);
+
+class CSplashBitmapWnd : public CDialog {
+ public:
+  explicit CSplashBitmapWnd(int width, int height);
+
+  // Destroys the splash window when one is shown, then shows the main
+  // window unless the console was started with "sysrestart" and
+  // ShowWindow is off.
+  static void HideSplashScreen();
+
+  // The splash window while it is shown, else null.
+  static CSplashBitmapWnd* instance();
+
+ protected:
+  // The splash sets no timer of its own; a timer set on it hides it.
+  void OnTimer(std::uintptr_t id) override;
+  // Neither Enter nor Esc closes the picture.
+  void OnOK() override {}
+  void OnCancel() override {}
+};
