@@ -1,6 +1,6 @@
 // The private messages that the core's worker threads (the engine link, its
 // event dispatch, the connection events, the adapter watcher, the host-name
-// refresh) post to the main dialog, numbered
+// refresh, the connection-state thread) post to the main dialog, numbered
 // from WM_USER; the main dialog's message map uses the same numbers. Parameters are 0 unless a line says otherwise.
 #pragma once
 
@@ -23,6 +23,9 @@ inline constexpr platform::ui::MessageId WM_STATS_NEWDAY = platform::ui::kWmUser
 // The host's adapters were read (at the watcher's start and after every
 // address change); the payload holds the adapter text (AdapterTextPayload).
 inline constexpr platform::ui::MessageId WM_ADAPTERS_CHANGED = platform::ui::kWmUser + 9;
+// The connection-state thread has new rows for the sessions list
+// (CConnTableSessions::TakeRows).
+inline constexpr platform::ui::MessageId WM_SESSIONS_READY = platform::ui::kWmUser + 14;
 // Application rules or lists changed: the rule list rereads the store.
 inline constexpr platform::ui::MessageId WM_RULES_CHANGED = platform::ui::kWmUser + 17;
 // The host-name refresh stored network rules with new addresses: the

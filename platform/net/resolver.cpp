@@ -60,6 +60,41 @@ void RunLookup(Lookup& lookup) {
   lookup.done.Set();
 }
 
+struct ReverseLookup {
+  std::uint32_t address = 0;
+  Event done{ResetMode::kManual};
+  Status status = kErrorGenFailure;
+  std::string name;
+};
+
+void RunReverseLookup(ReverseLookup& lookup) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(lookup.address);
+  std::array<char, NI_MAXHOST> host{};
+  // NI_NAMEREQD: an address without a name fails instead of coming back as
+  // its own dotted text.
+  lookup.status = StatusOfLookup(getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof(address),
+                                             host.data(), host.size(), nullptr, 0, NI_NAMEREQD));
+  if (lookup.status == kSuccess) {
+    lookup.name = host.data();
+    if (lookup.name.empty()) lookup.status = kErrorNotFound;
+  }
+  lookup.done.Set();
+}
+
+// Runs `run` on a helper thread that shares `lookup` with the caller, or
+// here when no thread can be had.
+template <typename LookupT, typename RunFn>
+void StartLookup(const std::shared_ptr<LookupT>& lookup, RunFn run) {
+  try {
+    std::thread([lookup, run] { run(*lookup); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: look up here, without the chance to abandon.
+    run(*lookup);
+  }
+}
+
 // Waits for `done` unless `abandon` is set first (or together with it).
 Status WaitForAnswer(Event& done, Event* abandon, std::uint32_t timeout_ms) {
   if (abandon == nullptr) return done.Wait(timeout_ms);
@@ -75,15 +110,21 @@ Status HostResolver::Resolve(const std::string& name, Event* abandon, std::vecto
   addresses->clear();
   auto lookup = std::make_shared<Lookup>();
   lookup->name = name;
-  try {
-    std::thread([lookup] { RunLookup(*lookup); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: look up here, without the chance to abandon.
-    RunLookup(*lookup);
-  }
+  StartLookup(lookup, RunLookup);
   const Status waited = WaitForAnswer(lookup->done, abandon, kInfinite);
   if (waited != kSuccess) return waited;
   if (lookup->status == kSuccess) *addresses = lookup->addresses;
+  return lookup->status;
+}
+
+Status HostResolver::ReverseResolve(std::uint32_t address, Event* abandon, std::string* name) {
+  name->clear();
+  auto lookup = std::make_shared<ReverseLookup>();
+  lookup->address = address;
+  StartLookup(lookup, RunReverseLookup);
+  const Status waited = WaitForAnswer(lookup->done, abandon, kInfinite);
+  if (waited != kSuccess) return waited;
+  if (lookup->status == kSuccess) *name = lookup->name;
   return lookup->status;
 }
 
@@ -96,6 +137,16 @@ void FakeResolver::SetAnswer(const std::string& name, std::vector<std::uint32_t>
 void FakeResolver::SetFailure(const std::string& name, Status status, std::uint32_t delay_ms) {
   std::lock_guard guard(lock_);
   entries_[name] = Entry{status, {}, delay_ms};
+}
+
+void FakeResolver::SetReverseAnswer(std::uint32_t address, const std::string& name, std::uint32_t delay_ms) {
+  std::lock_guard guard(lock_);
+  reverse_entries_[address] = ReverseEntry{kSuccess, name, delay_ms};
+}
+
+std::vector<std::uint32_t> FakeResolver::reverse_asked() const {
+  std::lock_guard guard(lock_);
+  return reverse_asked_;
 }
 
 std::vector<std::string> FakeResolver::asked() const {
@@ -118,17 +169,42 @@ Status FakeResolver::Resolve(const std::string& name, Event* abandon, std::vecto
     const auto found = entries_.find(name);
     if (found != entries_.end()) entry = found->second;
   }
-  // The delay is a wait for an event nobody sets, so it passes on the
-  // platform clock.
-  Event never;
-  Status status = WaitForAnswer(never, abandon, entry.delay_ms);
-  if (status == kWaitTimeout) {
+  Status status = Delay(entry.delay_ms, abandon);
+  if (status == kSuccess) {
     status = entry.status;
     if (status == kSuccess) *addresses = entry.addresses;
   }
   std::lock_guard guard(lock_);
   --in_progress_;
   return status;
+}
+
+Status FakeResolver::ReverseResolve(std::uint32_t address, Event* abandon, std::string* name) {
+  name->clear();
+  ReverseEntry entry;
+  {
+    std::lock_guard guard(lock_);
+    reverse_asked_.push_back(address);
+    ++in_progress_;
+    const auto found = reverse_entries_.find(address);
+    if (found != reverse_entries_.end()) entry = found->second;
+  }
+  Status status = Delay(entry.delay_ms, abandon);
+  if (status == kSuccess) {
+    status = entry.status;
+    if (status == kSuccess) *name = entry.name;
+  }
+  std::lock_guard guard(lock_);
+  --in_progress_;
+  return status;
+}
+
+Status FakeResolver::Delay(std::uint32_t delay_ms, Event* abandon) {
+  // The delay is a wait for an event nobody sets, so it passes on the
+  // platform clock.
+  Event never;
+  const Status status = WaitForAnswer(never, abandon, delay_ms);
+  return status == kWaitTimeout ? kSuccess : status;
 }
 
 Resolver& HostNameResolver() {

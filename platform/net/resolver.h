@@ -1,5 +1,6 @@
-// Host-name lookup: the IPv4 addresses of a host name. Everything that
-// resolves names asks CurrentResolver(), so a test can install a
+// Host-name lookup: the IPv4 addresses of a host name, and the name of an
+// IPv4 address (reverse lookup). Everything that resolves names asks
+// CurrentResolver(), so a test can install a
 // FakeResolver with exactly the names, answers, failures and delays it
 // needs, and no test depends on the network or the host's name files.
 #pragma once
@@ -29,15 +30,24 @@ class Resolver {
   // dropped. An auto-reset `abandon` gives its signal to this call.
   // *addresses is empty unless kSuccess. Any thread.
   virtual Status Resolve(const std::string& name, Event* abandon, std::vector<std::uint32_t>* addresses) = 0;
+
+  // The host name of IPv4 `address` (first octet most significant) into
+  // *name. Blocks and ends as Resolve does: kSuccess with a non-empty name;
+  // kErrorNotFound when the address has no name; kErrorTimeout;
+  // kErrorOperationAborted when `abandon` was set first. *name is empty
+  // unless kSuccess. Any thread.
+  virtual Status ReverseResolve(std::uint32_t address, Event* abandon, std::string* name) = 0;
 };
 
-// The host's lookup (getaddrinfo for IPv4 stream addresses). Each lookup
+// The host's lookup (getaddrinfo for IPv4 stream addresses, getnameinfo
+// with a name required for the reverse lookup). Each lookup
 // runs on a helper thread of its own that owns everything it uses, so the
 // caller can walk away from a lookup that hangs; the helper ends when the
 // host's lookup returns. Holds no state.
 class HostResolver : public Resolver {
  public:
   Status Resolve(const std::string& name, Event* abandon, std::vector<std::uint32_t>* addresses) override;
+  Status ReverseResolve(std::uint32_t address, Event* abandon, std::string* name) override;
 };
 
 // A working resolver for tests: answers the names it was given. A delay
@@ -51,13 +61,19 @@ class FakeResolver : public Resolver {
   void SetAnswer(const std::string& name, std::vector<std::uint32_t> addresses, std::uint32_t delay_ms = 0);
   // `name` fails with `status` after `delay_ms`.
   void SetFailure(const std::string& name, Status status, std::uint32_t delay_ms = 0);
+  // `address` has the name `name` after `delay_ms`; addresses without one
+  // give kErrorNotFound at once.
+  void SetReverseAnswer(std::uint32_t address, const std::string& name, std::uint32_t delay_ms = 0);
 
   // Every name asked so far, in order (also lookups still in progress).
   std::vector<std::string> asked() const;
-  // Lookups that have started and not yet returned.
+  // Every address asked by reverse lookups so far, in order.
+  std::vector<std::uint32_t> reverse_asked() const;
+  // Lookups (of either kind) that have started and not yet returned.
   int in_progress() const;
 
   Status Resolve(const std::string& name, Event* abandon, std::vector<std::uint32_t>* addresses) override;
+  Status ReverseResolve(std::uint32_t address, Event* abandon, std::string* name) override;
 
  private:
   struct Entry {
@@ -65,10 +81,19 @@ class FakeResolver : public Resolver {
     std::vector<std::uint32_t> addresses;
     std::uint32_t delay_ms = 0;
   };
+  struct ReverseEntry {
+    Status status = kErrorNotFound;
+    std::string name;
+    std::uint32_t delay_ms = 0;
+  };
+  // Waits out `delay_ms` on the platform clock unless `abandon` comes first.
+  Status Delay(std::uint32_t delay_ms, Event* abandon);
 
   mutable std::mutex lock_;
   std::map<std::string, Entry> entries_;
+  std::map<std::uint32_t, ReverseEntry> reverse_entries_;
   std::vector<std::string> asked_;
+  std::vector<std::uint32_t> reverse_asked_;
   int in_progress_ = 0;
 };
 

@@ -61,6 +61,26 @@ TEST(ResolverTest, FakeAnswersFailsAndRecordsWhatWasAsked) {
   EXPECT_EQ(0, fake.in_progress());
 }
 
+TEST(ResolverTest, HostReverseLookupAlreadyAbandonedReturnsAbortedWithoutAName) {
+  Event abandon(ResetMode::kManual, true);
+  std::string name = "stale";
+  EXPECT_EQ(kErrorOperationAborted, HostNameResolver().ReverseResolve(0x7F000001, &abandon, &name));
+  EXPECT_TRUE(name.empty());
+}
+
+TEST(ResolverTest, FakeReverseAnswersNamesItKnowsAndRecordsEveryAddress) {
+  FakeResolver fake;
+  fake.SetReverseAnswer(0x0A000001, "gateway.example");
+  ScopedResolver installed(fake);
+  std::string name = "stale";
+  EXPECT_EQ(kSuccess, CurrentResolver().ReverseResolve(0x0A000001, nullptr, &name));
+  EXPECT_EQ("gateway.example", name);
+  EXPECT_EQ(kErrorNotFound, CurrentResolver().ReverseResolve(0x0A000002, nullptr, &name));
+  EXPECT_TRUE(name.empty());
+  EXPECT_EQ((std::vector<std::uint32_t>{0x0A000001, 0x0A000002}), fake.reverse_asked());
+  EXPECT_TRUE(fake.asked().empty());
+}
+
 TEST(ResolverTest, FakeDelayPassesOnThePlatformClock) {
   WatchedClock clock;
   ScopedClock install(clock);
