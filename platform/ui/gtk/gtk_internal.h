@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/window.h"
 
@@ -33,6 +34,9 @@ void PlaceWindow(Window& window, GtkWidget* widget);
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
+// "&Open..." -> "_Open..." for a GTK mnemonic label; "&&" is a literal
+// ampersand.
+std::string MenuMnemonic(const std::string& text);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
 // A GtkStatusIcon for `icon`; null when the desktop has no notification area.

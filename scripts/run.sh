@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the console against the stand-in engines: installs what the build
+# needs (first run), builds, prepares a prefix (a fresh one, or the one that
+# RLX_PREFIX names), writes the default configuration with
+# `rlxsetup -install`, places the demo's programs and application database,
+# starts the stand-in engines with the demo scenario (programs asking for
+# the network, traffic, alerts), runs RLX and stops the stand-in when the
+# console has ended. Works on a desktop and under xvfb-run. Arguments go to
+# RLX. The build tree is ./build unless RLX_BUILD_DIR says otherwise.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+rlx_ensure_packages
+dir=${RLX_BUILD_DIR:-$RLX_ROOT/build}
+rlx_build "$dir"
+
+if [ -n "${RLX_PREFIX:-}" ]; then
+  prefix=$RLX_PREFIX
+else
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/rlx-prefix.XXXXXX")
+  echo "A fresh prefix: $prefix (RLX_PREFIX=$prefix reuses it)"
+fi
+export RLX_PREFIX=$prefix
+
+# The default configuration; an installed one is kept as it is.
+"$dir/setup/rlxsetup" -install
+
+# The demo's programs under C:\Program Files, and the application database
+# that knows them in the program folder.
+programs="$prefix/drive_c/Program Files"
+program_folder="$programs/Norvane/Vudizevi Zadozazo"
+mkdir -p "$programs/App" "$programs/Quillmail" "$programs/Driftwave" "$program_folder/Logs"
+cp "$RLX_ROOT/resources/demo/app.exe" "$programs/App/"
+cp "$RLX_ROOT/resources/demo/quillmail.exe" "$programs/Quillmail/"
+cp "$RLX_ROOT/resources/demo/driftwave.exe" "$programs/Driftwave/"
+cp "$dir/data.edb" "$program_folder/"
+
+engines=""
+stop_engines() {
+  if [ -n "$engines" ] && kill -0 "$engines" 2>/dev/null; then
+    kill -TERM "$engines"
+    wait "$engines" 2>/dev/null || true
+  fi
+}
+trap stop_engines EXIT
+"$dir/sim/rlx-engines" --prefix "$prefix" --scenario "$RLX_ROOT/sim/scenarios/demo.scenario" &
+engines=$!
+# The console connects once the stand-in answers on its control socket.
+for _ in $(seq 1 100); do
+  "$dir/sim/rlx-engines" --prefix "$prefix" ctl status >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+status=0
+"$dir/bin/RLX" "$@" || status=$?
+exit $status

@@ -1,0 +1,133 @@
+// The main window against the stand-in engines running in this process:
+// what each mode change tells which engine, connection monitoring following
+// the connections view, the restart-required start, and Exit leaving both
+// engines open while the stored modes stay.
+#include <algorithm>
+#include <sstream>
+
+#include "console/main/main_ids.h"
+#include "tests/console/main/main_test_fixture.h"
+#include "tests/support/stand_in_engines.h"
+
+namespace {
+
+namespace headless = platform::ui::headless;
+using rlx_test::StoredDword;
+
+std::vector<std::string> Lines(const std::string& answer) {
+  std::vector<std::string> lines;
+  std::istringstream in(answer);
+  for (std::string line; std::getline(in, line);) {
+    if (line != "ok") lines.push_back(line);
+  }
+  return lines;
+}
+
+class DlgMainEnginesTest : public rlx_test::MainDialogFixture {
+ protected:
+  sim::Engines& engines() { return stand_in_.engines(); }
+  // The commands the application engine received since the last call.
+  std::vector<std::string> TakeCommands() {
+    const std::vector<std::string> commands = Lines(engines().Execute("commands"));
+    engines().Execute("clear");
+    return commands;
+  }
+  // Waits (bounded by dispatches, not by time) until the application engine
+  // has received `line`.
+  bool Received(const std::string& line) {
+    return platform::ui::RunLoopForTest(
+        [&] {
+          const auto commands = Lines(engines().Execute("commands"));
+          return std::find(commands.begin(), commands.end(), line) != commands.end();
+        },
+        20000);
+  }
+  // The NetCtrl Mode that the network engine read at its last reload.
+  std::string ModeAtLastReload() {
+    for (const std::string& line : Lines(engines().Execute("netconfig"))) {
+      if (line.starts_with("Mode=")) return line.substr(5);
+    }
+    return "";
+  }
+  int Reloads() {
+    const std::string status = engines().Execute("status");
+    const std::size_t at = status.find("reloads=");
+    return at == std::string::npos ? -1 : std::stoi(status.substr(at + 8));
+  }
+
+  rlx_test::ScopedStandInEngines stand_in_;
+};
+
+TEST_F(DlgMainEnginesTest, ConnectedStartShowsNoBoxAndTellsTheEngines) {
+  ASSERT_TRUE(Start());
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineConnected);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(main_->status_text(), platform::res::LoadString(57738));
+  EXPECT_TRUE(Received("settings lists=0"));
+  EXPECT_GE(Reloads(), 1);
+}
+
+TEST_F(DlgMainEnginesTest, RestartRequiredShowsItsBoxAndEnds) {
+  app_.Mode = 1;
+  ASSERT_TRUE(main_->CreateMainWindow());
+  platform::ui::RunLoopForTest([] { return platform::ui::QuitRequested(); }, 5000);
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text,
+            "Please restart the computer before using Norvane Vudizevi Zadozazo.");
+}
+
+TEST_F(DlgMainEnginesTest, ConnectionMonitoringFollowsTheConnectionsView) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  main_->ChangeCtrlType("0");
+  main_->ChangeCtrlType("1");
+  EXPECT_TRUE(Received("monitoring on=1"));
+  main_->ChangeCtrlType("0");
+  main_->ChangeCtrlType("5");
+  EXPECT_TRUE(Received("monitoring on=0"));
+}
+
+TEST_F(DlgMainEnginesTest, SliderTellsTheNetworkEngineAlwaysAndTheApplicationEngineOnChange) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  const int reloads = Reloads();
+  main_->fnSetFirewallStatus("3");  // Low: open
+  EXPECT_EQ(Reloads(), reloads + 1);
+  EXPECT_EQ(ModeAtLastReload(), "2");
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 1u);
+  EXPECT_TRUE(Received("settings lists=0"));
+  // High twice: the second time only the network engine hears of it.
+  main_->fnSetFirewallStatus("1");
+  EXPECT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  main_->fnSetFirewallStatus("1");
+  EXPECT_EQ(Reloads(), reloads + 3);
+  EXPECT_EQ(ModeAtLastReload(), "1");
+  ASSERT_TRUE(EngineWriterRunning());
+  EXPECT_TRUE(WaitForSettingsSent(1000));
+  EXPECT_TRUE(TakeCommands().empty());
+}
+
+TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
+  ASSERT_TRUE(Start());
+  main_->fnSetFirewallStatus("1");  // closed
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
+  main_->OnAppExit();
+  // The application engine has taken "settings changed" by the time Exit
+  // puts the stored mode back (it reads the open mode), not later.
+  EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"settings lists=0"}));
+  EXPECT_EQ(ModeAtLastReload(), "2");
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+  EXPECT_EQ(app_.Operating, 2);
+  EXPECT_TRUE(platform::ui::QuitRequested());
+}
+
+}  // namespace
