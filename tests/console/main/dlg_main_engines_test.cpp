@@ -3,6 +3,7 @@
 // the connections view, the restart-required start, and Exit leaving both
 // engines open while the stored modes stay.
 #include <algorithm>
+#include <mutex>
 #include <sstream>
 
 #include "console/main/main_ids.h"
@@ -101,6 +102,7 @@ TEST_F(DlgMainEnginesTest, SliderTellsTheNetworkEngineAlwaysAndTheApplicationEng
   EXPECT_EQ(ModeAtLastReload(), "2");
   EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 1u);
   EXPECT_TRUE(Received("settings lists=0"));
+  TakeCommands();
   // High twice: the second time only the network engine hears of it.
   main_->fnSetFirewallStatus("1");
   EXPECT_TRUE(Received("settings lists=0"));
@@ -115,14 +117,30 @@ TEST_F(DlgMainEnginesTest, SliderTellsTheNetworkEngineAlwaysAndTheApplicationEng
 
 TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
   ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
   main_->fnSetFirewallStatus("1");  // closed
   ASSERT_TRUE(Received("settings lists=0"));
   TakeCommands();
+  // A slow engine: it reads the configuration for "settings changed" only
+  // once the console waits for it to be taken (the 3 s bound of Exit), and
+  // records what it read.
+  std::mutex lock;
+  std::vector<std::uint32_t> operating_read;
+  const std::uint64_t exit_wait_deadline = clock_.TickMs() + 3000;
+  engines().app().SetCommandObserver([&](const EngineCommand& command) {
+    if (command.Type() != static_cast<std::uint8_t>(EngineCommandType::SettingsChanged)) return;
+    clock_.AwaitWaiter(exit_wait_deadline);
+    std::lock_guard guard(lock);
+    operating_read.push_back(StoredDword(kAppCtrlKey, "Operating"));
+  });
   headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
   main_->OnAppExit();
-  // The application engine has taken "settings changed" by the time Exit
-  // puts the stored mode back (it reads the open mode), not later.
+  engines().app().SetCommandObserver(nullptr);
+  // The engine took "settings changed" while the open mode was stored,
+  // before Exit put the stored mode back.
   EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"settings lists=0"}));
+  EXPECT_EQ(operating_read, (std::vector<std::uint32_t>{1}));
   EXPECT_EQ(ModeAtLastReload(), "2");
   EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);

@@ -2,6 +2,8 @@
 // on the headless toolkit and a fake clock: start-up, view switching, the
 // timers, the tray icon and menu, the mode changes as stored, the help
 // topics, the settings panel's check and the menu bar.
+#include <future>
+
 #include "console/main/main_ids.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/temp_prefix.h"
@@ -52,6 +54,49 @@ TEST_F(DlgMainTest, AMissingPageFunctionStopsTheStartAndTheWindowStaysHidden) {
   EXPECT_EQ(headless::MessageBoxes().size(), 2u);  // the agent's box and the page's failure box
 }
 
+// Tells whether the connection table's lock is free while the page's
+// application graph function runs (a failing page function reports back to
+// the dialog from inside the call).
+class LockProbeMain : public CDlgMain {
+ public:
+  LockProbeMain(CFirewallApp& app, CExternalDispatch& external) : CDlgMain(app, external), app_(app) {}
+  bool probed = false;
+  bool table_free = false;
+
+ protected:
+  platform::ui::LResult OnNotify(const platform::ui::NotifyHeader& header) override {
+    if (header.code == platform::ui::kWvnScriptError &&
+        reinterpret_cast<const platform::ui::WebViewNotify&>(header).function ==
+            "RLX_fnDrawSummTrafficAppGraph") {
+      probed = true;
+      table_free = std::async(std::launch::async, [this] {
+                     platform::CriticalSection& table = app_.ConnectionTable.Lock();
+                     if (!table.TryEnter()) return false;
+                     table.Leave();
+                     return true;
+                   }).get();
+    }
+    return CDlgMain::OnNotify(header);
+  }
+
+ private:
+  CFirewallApp& app_;
+};
+
+TEST_F(DlgMainTest, TheApplicationGraphIsSentWithTheConnectionTableUnlocked) {
+  headless::FakePage page;
+  for (const char* name : kMainPageFunctionNames) page.functions.push_back(name);
+  page.failing_functions = {"RLX_fnDrawSummTrafficAppGraph"};
+  headless::SetFakePage("NorvanePersonalFirewall.html", page);
+  auto probe = std::make_unique<LockProbeMain>(app_, external_);
+  LockProbeMain* main = probe.get();
+  main_ = std::move(probe);
+  main_->SetProgramStarter([](const std::string&, const std::vector<std::string>&) { return 0; });
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(main->probed);
+  EXPECT_TRUE(main->table_free);
+}
+
 TEST_F(DlgMainTest, ExactlyOneListIsVisibleForEachView) {
   ASSERT_TRUE(Start());
   for (int code = 0; code <= 6; ++code) {
@@ -59,7 +104,9 @@ TEST_F(DlgMainTest, ExactlyOneListIsVisibleForEachView) {
     main_->ChangeCtrlType("0");
     main_->ChangeCtrlType(std::to_string(code));
     EXPECT_EQ(VisibleLists(), code == 0 ? 0 : 1) << code;
-    if (code != 0) EXPECT_TRUE(main_->ListForView(code)->visible()) << code;
+    if (code != 0) {
+      EXPECT_TRUE(main_->ListForView(code)->visible()) << code;
+    }
   }
   // Leaving the connections view clears the Activity information box.
   main_->ChangeCtrlType("1");

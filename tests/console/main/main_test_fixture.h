@@ -23,6 +23,7 @@
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/support/deadline_clock.h"
 
 namespace rlx_test {
 
@@ -98,7 +99,7 @@ class MainDialogFixture : public ::testing::Test {
     return visible;
   }
 
-  platform::FakeClock clock_;
+  DeadlineClock clock_;
   platform::ScopedClock scoped_clock_{clock_};
   CFirewallApp app_;
   CExternalDispatch external_;
