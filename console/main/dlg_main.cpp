@@ -189,7 +189,10 @@ void CDlgMain::OnEngineConnected(int result) {
   RefreshStatus();
   // The start-up report runs once this initialisation has finished.
   platform::ui::PostMessage(hwnd(), WM_STARTUP_STATUS);
-  Move(platform::ui::Rect{rect().left, rect().top, rect().left + kClientWidth, rect().top + kClientHeight});
+  // The client area is 800 x 600, at the window's current place.
+  if (rect().width() != kClientWidth || rect().height() != kClientHeight) {
+    Move(platform::ui::Rect{rect().left, rect().top, rect().left + kClientWidth, rect().top + kClientHeight});
+  }
   SetMinSize(platform::ui::Size{kClientWidth, kClientHeight});
   LayoutLists(kClientWidth, kClientHeight);
   for (int code = 1; code <= 6; ++code) ListForView(code)->Show(false);
