@@ -3,10 +3,16 @@
 // the connections view, the restart-required start, and Exit leaving both
 // engines open while the stored modes stay.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <sstream>
 
+#include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
+#include "core/wire/agent_records.h"
+#include "platform/io/pipe_server.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/stand_in_engines.h"
 
@@ -146,6 +152,63 @@ TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
   EXPECT_EQ(app_.Operating, 2);
   EXPECT_TRUE(platform::ui::QuitRequested());
+}
+
+// The engines without the stand-in's agent: the test's own agent holds its
+// answer to the version question until the test lets it go.
+class DlgMainSlowAgentTest : public rlx_test::MainDialogFixture {
+ protected:
+  static sim::EnginesOptions WithoutAgent() {
+    sim::EnginesOptions options;
+    options.agent = false;
+    return options;
+  }
+  void TearDown() override {
+    Release();
+    agent_.Stop();
+    rlx_test::MainDialogFixture::TearDown();
+  }
+  void Release() {
+    if (!released_.exchange(true)) release_.set_value();
+  }
+
+  rlx_test::ScopedStandInEngines stand_in_{WithoutAgent()};
+  platform::PipeServer agent_;
+  std::promise<void> release_;
+  std::atomic<bool> released_{false};
+};
+
+TEST_F(DlgMainSlowAgentTest, TheWindowAnswersWhileTheAgentIsAwaited) {
+  std::shared_future<void> released = release_.get_future().share();
+  // A bound in real time only so that a console that waits on its UI
+  // thread fails here instead of hanging.
+  ASSERT_EQ(agent_.Start(kAgentPipeName,
+                         [released](std::span<const std::uint8_t>) {
+                           released.wait_for(std::chrono::seconds(20));
+                           return std::vector<std::uint8_t>{1, 2, 3};  // no version an agent gives
+                         }),
+            platform::kSuccess);
+  EnableSplashScreen(TRUE);
+  ShowSplashScreen(nullptr);
+  ASSERT_NE(CSplashBitmapWnd::instance(), nullptr);
+  ASSERT_TRUE(main_->CreateMainWindow());
+  EXPECT_FALSE(main_->initialised());
+  // The loop runs meanwhile: posted work is served and the splash shows the
+  // link's progress.
+  bool served = false;
+  platform::ui::PostTask(main_->hwnd(), [&served] { served = true; });
+  EXPECT_TRUE(platform::ui::RunLoopForTest([&served] { return served; }, 100));
+  EXPECT_TRUE(platform::ui::RunLoopForTest(
+      [] { return CSplashBitmapWnd::instance()->status_text() == "Connecting to service..."; }, 100));
+  EXPECT_FALSE(main_->initialised());
+  Release();
+  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, 20000));
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineAgentVersion);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text, platform::res::LoadString(57780));
+  EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);  // hidden once the page is in
+  EnableSplashScreen(FALSE);
 }
 
 }  // namespace
