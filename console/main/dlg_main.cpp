@@ -21,6 +21,7 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
+#include "platform/ui/classic_controls.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -394,6 +395,12 @@ void CDlgMain::RefreshStatus() {
   if (connect_result_ == kEngineAgentMissing) status_text_ = platform::res::LoadString(57687);
   if (connect_result_ == kEngineThreadFailed) status_text_ = platform::res::LoadString(57688);
   if (platform::ui::Control* status = GetDlgItem(IDC_STATUS_TEXT)) status->SetText(status_text_);
+  // The hidden mode buttons: the one of the current mode is held down.
+  const std::pair<int, std::int32_t> buttons[] = {
+      {IDC_BUTTON_ACTIVE, 0}, {IDC_BUTTON_INACTIVE, 1}, {IDC_BUTTON_BLOCK_ALL, 2}};
+  for (const auto& [id, mode] : buttons) {
+    if (auto* button = Item<platform::ui::Button>(id)) button->SetCheck(app_.Operating == mode ? 1 : 0);
+  }
 }
 
 void CDlgMain::ShowAndActivate() {

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "console/main/main_ids.h"
+#include "platform/ui/classic_controls.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/temp_prefix.h"
 
@@ -218,6 +219,15 @@ TEST_F(DlgMainTest, ModeButtonsChangeOnlyOperating) {
   EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
   EXPECT_EQ(main_->status_text(), platform::res::LoadString(57687));  // the missing agent wins
+  // The button of the mode is held down, the other two released.
+  for (const auto& [id, pressed] :
+       {std::pair{IDC_BUTTON_ACTIVE, 0}, {IDC_BUTTON_INACTIVE, 0}, {IDC_BUTTON_BLOCK_ALL, 1}}) {
+    EXPECT_EQ(main_->Item<platform::ui::Button>(id)->check(), pressed) << id;
+  }
+  // A click on a hidden button changes the mode as its command does.
+  main_->Item<platform::ui::Button>(IDC_BUTTON_ACTIVE)->UserClick();
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(app_.Operating, 0);
 }
 
 TEST_F(DlgMainTest, ExitDeclinedChangesNothing) {
