@@ -132,11 +132,11 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   void OnSettings();
 
   // ---- the application prompt
-  // Called on WM_ENGINE_REQUEST in the normal learning state: hands the
-  // pending requests to the application prompt, which creates its window on
-  // the first request and shows the queue. The prompt lives on its own
-  // branch; until it is merged no hook is set and the requests stay queued
-  // in PendingRequests.
+  // Called on WM_ENGINE_REQUEST in the normal learning state, and by the
+  // Show Prompt command: hands the pending requests to the application
+  // prompt, which creates its window on the first request and shows the
+  // queue. The prompt installs it when it joins the console; until then no
+  // hook is set and the requests stay queued in PendingRequests.
   using NewRequestHook = std::function<void(CDlgMain& main)>;
   void SetNewRequestHook(NewRequestHook hook) { new_request_hook_ = std::move(hook); }
 
