@@ -1,36 +1,56 @@
-#!/bin/sh
-# Runs the console's application prompt with the stand-in engines and the
-# demo scenario in a fresh prefix: programs ask for the network, the prompt
-# shows them in the bottom right corner, and the answers reach the stand-in
-# (its verdicts are printed at the end) and the rule store of the prefix.
-#   scripts/run.sh            (needs a display; builds when needed)
-set -eu
-top=$(cd "$(dirname "$0")/.." && pwd)
-build="$top/build"
-if [ ! -x "$build/console/rlx_prompt_demo" ] || [ ! -x "$build/sim/rlx-engines" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  cmake --build "$build" --target rlx_prompt_demo rlx-engines
-fi
-RLX_PREFIX=${RLX_PREFIX:-$(mktemp -d "${TMPDIR:-/tmp}/rlx-demo.XXXXXX")}
-export RLX_PREFIX
-echo "prefix: $RLX_PREFIX"
-for program in "App/app.exe" "Quillmail/quillmail.exe" "Driftwave/driftwave.exe"; do
-  mkdir -p "$RLX_PREFIX/drive_c/Program Files/$(dirname "$program")"
-  cp "$top/resources/demo/$(basename "$program")" "$RLX_PREFIX/drive_c/Program Files/$program"
-done
-mkdir -p "$RLX_PREFIX/drive_c/Windows"
-echo explorer > "$RLX_PREFIX/drive_c/Windows/explorer.exe"
+#!/usr/bin/env bash
+# Runs the console against the stand-in engines: installs what the build
+# needs (first run), builds, prepares a prefix (a fresh one, or the one that
+# RLX_PREFIX names), writes the default configuration with
+# `rlxsetup -install`, places the demo's programs and application database,
+# starts the stand-in engines with the demo scenario (programs asking for
+# the network, traffic, alerts), runs RLX and stops the stand-in when the
+# console has ended. Works on a desktop and under xvfb-run. Arguments go to
+# RLX. The build tree is ./build unless RLX_BUILD_DIR says otherwise.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
 
-"$build/sim/rlx-engines" --scenario "$top/sim/scenarios/demo.scenario" &
+rlx_ensure_packages
+dir=${RLX_BUILD_DIR:-$RLX_ROOT/build}
+rlx_build "$dir"
+
+if [ -n "${RLX_PREFIX:-}" ]; then
+  prefix=$RLX_PREFIX
+else
+  prefix=$(mktemp -d "${TMPDIR:-/tmp}/rlx-prefix.XXXXXX")
+  echo "A fresh prefix: $prefix (RLX_PREFIX=$prefix reuses it)"
+fi
+export RLX_PREFIX=$prefix
+
+# The default configuration; an installed one is kept as it is.
+"$dir/setup/rlxsetup" -install
+
+# The demo's programs under C:\Program Files, and the application database
+# that knows them in the program folder.
+programs="$prefix/drive_c/Program Files"
+program_folder="$programs/Norvane/Vudizevi Zadozazo"
+mkdir -p "$programs/App" "$programs/Quillmail" "$programs/Driftwave" "$program_folder/Logs"
+cp "$RLX_ROOT/resources/demo/app.exe" "$programs/App/"
+cp "$RLX_ROOT/resources/demo/quillmail.exe" "$programs/Quillmail/"
+cp "$RLX_ROOT/resources/demo/driftwave.exe" "$programs/Driftwave/"
+cp "$dir/data.edb" "$program_folder/"
+
+engines=""
+stop_engines() {
+  if [ -n "$engines" ] && kill -0 "$engines" 2>/dev/null; then
+    kill -TERM "$engines"
+    wait "$engines" 2>/dev/null || true
+  fi
+}
+trap stop_engines EXIT
+"$dir/sim/rlx-engines" --prefix "$prefix" --scenario "$RLX_ROOT/sim/scenarios/demo.scenario" &
 engines=$!
-trap 'kill $engines 2>/dev/null || true' EXIT INT TERM
-# The engines' sockets exist once the control socket answers.
-i=0
-until "$build/sim/rlx-engines" ctl status >/dev/null 2>&1; do
-  i=$((i + 1))
-  [ $i -lt 100 ] || { echo "rlx-engines did not start" >&2; exit 1; }
+# The console connects once the stand-in answers on its control socket.
+for _ in $(seq 1 100); do
+  "$dir/sim/rlx-engines" --prefix "$prefix" ctl status >/dev/null 2>&1 && break
   sleep 0.1
 done
-"$build/console/rlx_prompt_demo" || true
-echo "verdicts the engine received:"
-"$build/sim/rlx-engines" ctl verdicts || true
+
+status=0
+"$dir/bin/RLX" "$@" || status=$?
+exit $status

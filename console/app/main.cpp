@@ -6,8 +6,8 @@
 
 #include "console/app/crash_handler.h"
 #include "console/app/firewall_app.h"
-#include "console/app/main_window_stand_in.h"
 #include "console/dialogs/dlg_error_report.h"
+#include "console/main/dlg_main.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_queue.h"
@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     command_line += argv[i];
   }
   CFirewallApp app;
-  app.InitInstance(command_line, MakeMainWindowStandIn);
+  app.InitInstance(command_line, [](CFirewallApp& owner, CExternalDispatch& external) {
+    return std::make_unique<CDlgMain>(owner, external);
+  });
   return 0;
 }

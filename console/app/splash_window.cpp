@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "console/app/firewall_app.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/drawing.h"
 
@@ -23,8 +25,10 @@ platform::ui::DialogTemplate SplashTemplate(int width, int height) {
   t.pixel_units = true;
   t.caption = false;
   t.visible = true;
-  t.controls = {{platform::ui::ControlKind::kStatic, 0, kSplashBitmap, 0, 0, width, height,
-                 platform::ui::kStyleBitmap}};
+  // The status line lies over the picture's lower edge.
+  t.controls = {
+      {platform::ui::ControlKind::kStatic, 0, kSplashBitmap, 0, 0, width, height, platform::ui::kStyleBitmap},
+      {platform::ui::ControlKind::kStatic, kSplashStatusId, "", 12, height - 26, width - 24, 16, 0}};
   return t;
 }
 
@@ -46,7 +50,9 @@ void ShowSplashScreen(platform::ui::Window* parent) {
   g_splash = std::move(splash);
 }
 
-CSplashBitmapWnd* CSplashBitmapWnd::instance() { return g_splash && g_splash->exists() ? g_splash.get() : nullptr; }
+CSplashBitmapWnd* CSplashBitmapWnd::instance() {
+  return g_splash && g_splash->exists() ? g_splash.get() : nullptr;
+}
 
 void CSplashBitmapWnd::HideSplashScreen() {
   if (CSplashBitmapWnd* splash = instance()) splash->DestroyWindow();
@@ -59,3 +65,18 @@ void CSplashBitmapWnd::HideSplashScreen() {
 }
 
 void CSplashBitmapWnd::OnTimer(std::uintptr_t /*id*/) { HideSplashScreen(); }
+
+std::string CSplashBitmapWnd::status_text() const {
+  platform::ui::Control* status = GetDlgItem(kSplashStatusId);
+  return status != nullptr ? status->text() : std::string();
+}
+
+platform::ui::LResult CSplashBitmapWnd::WindowProc(platform::ui::Message& message) {
+  if (message.id == WM_SPLASH_STATUS) {
+    if (auto* text = dynamic_cast<SplashStatusPayload*>(message.payload.get())) {
+      if (platform::ui::Control* status = GetDlgItem(kSplashStatusId)) status->SetText(text->value);
+    }
+    return 0;
+  }
+  return CDialog::WindowProc(message);
+}

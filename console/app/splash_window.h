@@ -6,8 +6,14 @@
 // window shows itself. User-interface thread only.
 #pragma once
 
+#include <string>
+
 #include "console/framework/bool.h"
 #include "console/framework/dialog.h"
+
+// The status line's control: the start-up steps (WM_SPLASH_STATUS) as they
+// happen.
+inline constexpr int kSplashStatusId = 1291;
 
 // The PNG resource of bitmap 211.
 inline constexpr char kSplashBitmap[] = "bitmaps/211.png";
@@ -30,6 +36,12 @@ class CSplashBitmapWnd : public CDialog {
 
   // The splash window while it is shown, else null.
   static CSplashBitmapWnd* instance();
+
+  // The status line's text.
+  std::string status_text() const;
+
+  // WM_SPLASH_STATUS sets the status line from its payload.
+  platform::ui::LResult WindowProc(platform::ui::Message& message) override;
 
  protected:
   // The splash sets no timer of its own; a timer set on it hides it.

@@ -80,4 +80,19 @@ BOOL CallPageFunction(const PageScript& script, const CStringArray& arguments, D
   return TRUE;
 }
 
-void ShowPageHelp(const std::string& /*topic*/) {}
+namespace {
+
+std::function<void(const std::string&)>& HelpOpener() {
+  static std::function<void(const std::string&)> opener;
+  return opener;
+}
+
+}  // namespace
+
+void ShowPageHelp(const std::string& topic) {
+  if (HelpOpener()) HelpOpener()(topic);
+}
+
+void SetPageHelpOpener(std::function<void(const std::string& topic)> opener) {
+  HelpOpener() = std::move(opener);
+}

@@ -5,6 +5,7 @@
 // DocumentComplete; CallPageFunction afterwards. UI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ BOOL GetPageFunctionId(const PageScript& script, const std::string& name, DISPID
 // with the same box.
 BOOL CallPageFunction(const PageScript& script, const CStringArray& arguments, DISPID id);
 
-// Opens help topic `topic` ("Zone.html"). The help opener is not part of the
-// console yet: until it is, this does nothing.
+// Opens help topic `topic` ("Zone.html") through the opener that the main
+// dialog installs; nothing while none is installed.
 void ShowPageHelp(const std::string& topic);
+// Installs the help opener (an empty function removes it).
+void SetPageHelpOpener(std::function<void(const std::string& topic)> opener);

@@ -7,6 +7,8 @@
 
 inline const std::string kAppCtrlKey = std::string(kProductKey) + "\\AppCtrl";
 inline const std::string kNetCtrlKey = std::string(kProductKey) + "\\NetCtrl";
+// The values that rlxnews shares with the console (News, LastUpdateChecked).
+inline const std::string kAppCtrlStatusKey = std::string(kProductKey) + "\\AppCtrl\\Status";
 inline const std::string kAppsKey = std::string(kProductKey) + "\\AppCtrl\\Apps";
 inline const std::string kAddrsKey = std::string(kProductKey) + "\\AppCtrl\\Addrs";
 inline const std::string kZonesKey = std::string(kProductKey) + "\\AppCtrl\\Zones";

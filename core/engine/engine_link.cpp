@@ -45,6 +45,12 @@ struct LinkState {
   // the command functions know to do nothing.
   std::unique_ptr<platform::Event> write_event;
   PendingEngineCommands pending;
+  // Settings changes queued so far, and how many of them the engine has
+  // taken (their batch completed); the second follows the first.
+  std::uint64_t settings_queued = 0;
+  std::atomic<std::uint64_t> settings_sent{0};
+  // Set each time settings_sent moves; WaitForSettingsSent waits on it.
+  platform::Event settings_sent_event{platform::ResetMode::kAuto};
 
   // Owned by the user-interface thread between ConnectEngine and
   // ShutdownEngineLink; the threads use them while they run.
@@ -160,6 +166,14 @@ void EngineWriteThread(platform::Event* write_event) {
   bool wait = false;  // the first pass does not wait
   std::unique_ptr<platform::DeviceCall> call;
   std::vector<EngineCommand> batch;
+  // The settings changes that the batch in flight carries (0: none new).
+  std::uint64_t settings_in_flight = 0;
+  const auto settings_taken = [&s, &settings_in_flight] {
+    if (settings_in_flight == 0) return;
+    s.settings_sent = settings_in_flight;
+    settings_in_flight = 0;
+    s.settings_sent_event.Set();
+  };
   while (true) {
     if (wait) platform::WaitAny(wake, platform::kInfinite);
     if (!s.writer_running) break;
@@ -169,8 +183,10 @@ void EngineWriteThread(platform::Event* write_event) {
       wait = true;
       continue;
     }
+    settings_taken();
     {
       std::lock_guard guard(CommandQueueLock);
+      if (s.pending.settings_pending) settings_in_flight = s.settings_queued;
       FillWriteBatch(first_batch, &s.pending, &batch);
     }
     first_batch = false;
@@ -180,6 +196,7 @@ void EngineWriteThread(platform::Event* write_event) {
     }
     const platform::Status status = SendBatch(batch, &call, &write_done);
     if (status == platform::kSuccess) {
+      settings_taken();
       wait = false;
     } else if (status == platform::kErrorIoPending) {
       wait = true;
@@ -201,7 +218,7 @@ void EngineWriteThread(platform::Event* write_event) {
   if (SendBatch(batch, &call, &write_done) == platform::kErrorIoPending) call->Wait(kFinalWriteWaitMs);
 }
 
-void PostSplashStatus(platform::ui::Hwnd splash, const char* text) {
+void PostSplashStatus(platform::ui::Hwnd splash, const std::string& text) {
   if (MainDialogWindow() == platform::ui::kNoWindow || splash == platform::ui::kNoWindow) return;
   platform::ui::PostMessage(splash, WM_SPLASH_STATUS, 0, 0, std::make_unique<SplashStatusPayload>(text));
 }
@@ -227,6 +244,11 @@ int ConnectEngine(const EngineLinkSetup& setup) {
     if (OpenAgentPipe(&s.pipe) == platform::kSuccess) {
       pipe_open = true;
       break;
+    }
+    if (attempt < kAgentAttempts) {
+      PostSplashStatus(setup.splash_window, "Waiting for the application agent (attempt " +
+                                                std::to_string(attempt + 1) + " of " +
+                                                std::to_string(kAgentAttempts) + ")...");
     }
     platform::SleepMs(AgentRetryPauseMs(attempt));
   }
@@ -301,6 +323,7 @@ void NotifySettingsChanged(std::int32_t changed_lists) {
     LinkState& s = State();
     if (!s.write_event) return;
     MergeSettingsChange(&s.pending, changed_lists);
+    ++s.settings_queued;
     s.write_event->Set();
   }
   if (changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
@@ -334,6 +357,24 @@ void QueueForgetConnection(std::uint32_t id) {
   if (!s.write_event) return;
   CommandQueue.push_back(ForgetConnectionItem(id));
   s.write_event->Set();
+}
+
+bool WaitForSettingsSent(std::uint32_t timeout_ms) {
+  LinkState& s = State();
+  std::uint64_t target = 0;
+  {
+    std::lock_guard guard(CommandQueueLock);
+    if (!s.write_event) return false;
+    target = s.settings_queued;
+  }
+  const std::uint64_t deadline = platform::CurrentClock().TickMs() + timeout_ms;
+  while (s.settings_sent < target) {
+    if (!s.writer_running) return false;
+    const std::uint64_t now = platform::CurrentClock().TickMs();
+    if (now >= deadline) return false;
+    s.settings_sent_event.Wait(static_cast<std::uint32_t>(deadline - now));
+  }
+  return true;
 }
 
 bool EngineReaderRunning() { return State().reader_running; }

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "core/wire/app_engine_records.h"
 #include "core/monitor/connection_table.h"
+#include "core/wire/app_engine_records.h"
 #include "platform/ui/ui_types.h"
 
 // ConnectEngine results.
@@ -43,7 +43,9 @@ struct EngineLinkSetup {
 // no thread runs); kEngineAgentMissing or kEngineAgentVersion, either with
 // the threads running without the agent when the device opened, or after
 // ShutdownEngineLink when it did not; kEngineThreadFailed after
-// ShutdownEngineLink. User-interface thread, once per run of the console.
+// ShutdownEngineLink. Once per run of the console, on one thread: the main
+// dialog runs it on a worker so that its window stays responsive while the
+// agent is awaited; the splash window hears of every further attempt.
 int ConnectEngine(const EngineLinkSetup& setup);
 
 // Tells the engine to stop sending connection events when monitoring is
@@ -76,6 +78,13 @@ void QueueAppVerdict(const AppVerdict& verdict);
 // Tells the engine that the console dropped connection `id` from its
 // table. Nothing while the link is down. Any thread.
 void QueueForgetConnection(std::uint32_t id);
+
+// Waits until every SettingsChanged queued before the call has been taken
+// by the engine (its batch completed), so that the engine has read the
+// configuration as it stood when the change was announced. False when the
+// link is down or the write thread stops, or after `timeout_ms` on the
+// platform clock. Any thread but the write thread.
+bool WaitForSettingsSent(std::uint32_t timeout_ms);
 
 // Whether the read and write threads are running (cleared by shutdown, by
 // an engine of another version and by each thread's device error). Any

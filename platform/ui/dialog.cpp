@@ -48,6 +48,7 @@ bool Dialog::CreateFromTemplate(Window* owner, bool modal, const Rect* embedded_
   modal_ = modal;
   embedded_ = embedded_rect != nullptr;
   if (embedded_) Show(true);
+  menu_bar_ = Menu(template_.menu_bar);
   Attach(owner, nullptr);
   std::unique_ptr<WindowPeer> peer = CurrentBackend().CreateTopLevelPeer(*this);
   if (!peer) {
@@ -66,6 +67,13 @@ bool Dialog::CreateFromTemplate(Window* owner, bool modal, const Rect* embedded_
   }
   SendMessage(hwnd(), kWmInitDialog);
   return exists();
+}
+
+int Dialog::OpenMenuBarItem(int position, std::optional<Point> at) {
+  Menu* bar = menu_bar();
+  Menu* sub = bar != nullptr ? bar->GetSubMenu(position) : nullptr;
+  if (sub == nullptr) return 0;
+  return sub->TrackPopupMenu(hwnd(), at);
 }
 
 int Dialog::DoModal(Window* owner) {

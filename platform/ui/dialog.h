@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/control.h"
@@ -74,6 +75,15 @@ class Dialog : public Window {
 
   LResult WindowProc(Message& message) override;
 
+  // The menu bar of the template while the window exists (null without
+  // one). Changes made to it show the next time a sub-menu opens.
+  Menu* menu_bar() { return menu_bar_.item_count() > 0 && exists() ? &menu_bar_ : nullptr; }
+  // The user opened the bar's item at `position`: its sub-menu runs as a
+  // popup menu of this dialog (update step, then the chosen command as
+  // WM_COMMAND) at `at` (screen pixels) or at the pointer. The chosen id,
+  // or 0.
+  int OpenMenuBarItem(int position, std::optional<Point> at = std::nullopt);
+
  protected:
   // Runs after the controls exist. The default reads the members into the
   // controls (UpdateData(false)) and returns true.
@@ -105,6 +115,7 @@ class Dialog : public Window {
 
   DialogTemplate template_;
   std::vector<std::unique_ptr<Control>> controls_;
+  Menu menu_bar_;
   bool in_modal_run_ = false;
   bool modal_ = false;
   bool embedded_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/control.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/ui_types.h"
 
 namespace platform::ui {
@@ -32,6 +33,9 @@ struct DialogTemplate {
   // a window whose size is that of a picture it shows.
   bool pixel_units = false;
   std::vector<ControlTemplate> controls;
+  // A menu bar above the client area: one entry per bar item, each with
+  // its sub-menu's items. Empty: no menu bar.
+  std::vector<MenuItemTemplate> menu_bar;
 };
 
 // Dialog units to pixels with `base_units` (average character width and

@@ -50,15 +50,35 @@ class TopLevelPeer : public WindowPeer {
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), controls_);
     gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), controls_, TRUE);
     g_signal_connect_after(controls_, "size-allocate", G_CALLBACK(OnLayerAllocated), nullptr);
-    gtk_container_add(GTK_CONTAINER(widget_), overlay_);
-    gtk_widget_show_all(overlay_);
+    auto* dialog = dynamic_cast<Dialog*>(&window);
+    if (dialog != nullptr && !dialog->dialog_template().menu_bar.empty()) {
+      // A menu bar above the client area: each bar item opens its sub-menu
+      // through the dialog's model, which runs the update step first.
+      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+      menu_bar_ = gtk_menu_bar_new();
+      int position = 0;
+      for (const MenuItemTemplate& entry : dialog->dialog_template().menu_bar) {
+        GtkWidget* item = gtk_menu_item_new_with_mnemonic(MenuMnemonic(entry.text).c_str());
+        g_object_set_data(G_OBJECT(item), "rlx-bar-position", GINT_TO_POINTER(position++));
+        g_signal_connect(item, "activate", G_CALLBACK(OnMenuBarItem), this);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar_), item);
+      }
+      gtk_box_pack_start(GTK_BOX(box), menu_bar_, FALSE, FALSE, 0);
+      gtk_box_pack_start(GTK_BOX(box), overlay_, TRUE, TRUE, 0);
+      gtk_container_add(GTK_CONTAINER(widget_), box);
+      gtk_widget_show_all(box);
+      gtk_widget_get_preferred_height(menu_bar_, nullptr, &menu_bar_height_);
+    } else {
+      gtk_container_add(GTK_CONTAINER(widget_), overlay_);
+      gtk_widget_show_all(overlay_);
+    }
     g_object_set_data(G_OBJECT(widget_), "rlx-hwnd", reinterpret_cast<gpointer>(window.hwnd()));
 
-    auto* dialog = dynamic_cast<Dialog*>(&window);
     const bool resizable = dialog == nullptr || dialog->dialog_template().resizable;
     gtk_window_set_resizable(GTK_WINDOW(widget_), resizable);
     gtk_window_set_title(GTK_WINDOW(widget_), window.text().c_str());
-    gtk_window_set_default_size(GTK_WINDOW(widget_), window.rect().width(), window.rect().height());
+    gtk_window_set_default_size(GTK_WINDOW(widget_), window.rect().width(),
+                                window.rect().height() + menu_bar_height_);
     if (!resizable) gtk_widget_set_size_request(overlay_, window.rect().width(), window.rect().height());
     if (dialog != nullptr && !dialog->dialog_template().caption)
       gtk_window_set_decorated(GTK_WINDOW(widget_), FALSE);
@@ -103,9 +123,9 @@ class TopLevelPeer : public WindowPeer {
         gtk_widget_set_sensitive(overlay_, window_.enabled());
         break;
       case Change::kRect:
-        gtk_window_move(gtk_window, window_.rect().left, window_.rect().top);
+        gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
         gtk_window_resize(gtk_window, std::max(window_.rect().width(), 1),
-                          std::max(window_.rect().height(), 1));
+                          std::max(window_.rect().height() + menu_bar_height_, 1));
         break;
       case Change::kTopmost:
         gtk_window_set_keep_above(gtk_window, window_.topmost());
@@ -113,7 +133,7 @@ class TopLevelPeer : public WindowPeer {
       case Change::kMinSize: {
         GdkGeometry geometry{};
         geometry.min_width = window_.min_size().width;
-        geometry.min_height = window_.min_size().height;
+        geometry.min_height = window_.min_size().height + menu_bar_height_;
         gtk_window_set_geometry_hints(gtk_window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
         break;
       }
@@ -207,9 +227,29 @@ class TopLevelPeer : public WindowPeer {
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<TopLevelPeer*>(data);
+    // The model's rectangle is the client area, below the menu bar.
     self->window_.SetRectFromUser(
-        Rect{event->x, event->y, event->x + event->width, event->y + event->height});
+        Rect{event->x, event->y + self->menu_bar_height_, event->x + event->width, event->y + event->height});
     return FALSE;
+  }
+
+  static void OnMenuBarItem(GtkMenuItem* item, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    const int position = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(item), "rlx-bar-position"));
+    // The sub-menu opens just below the bar item, once the bar's own
+    // activation has finished.
+    GtkAllocation allocation;
+    gtk_widget_get_allocation(GTK_WIDGET(item), &allocation);
+    int x = 0;
+    int y = 0;
+    if (GdkWindow* gdk_window = gtk_widget_get_window(self->widget_))
+      gdk_window_get_origin(gdk_window, &x, &y);
+    const Point at{x + allocation.x, y + allocation.y + allocation.height};
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(self->menu_bar_));
+    Window* window = &self->window_;
+    PostTask(window->hwnd(), [window, position, at] {
+      if (auto* dialog = dynamic_cast<Dialog*>(window)) dialog->OpenMenuBarItem(position, at);
+    });
   }
 
   Window& window_;
@@ -217,6 +257,8 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* overlay_ = nullptr;
   GtkWidget* canvas_ = nullptr;
   GtkWidget* controls_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;
+  int menu_bar_height_ = 0;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {
@@ -258,6 +300,9 @@ class EmbeddedPeer : public WindowPeer {
   Window& window_;
   GtkWidget* layer_ = nullptr;
 };
+
+// The message box on the screen now, for tests.
+GtkWidget* g_message_box = nullptr;
 
 int ResponseToId(int response, unsigned type) {
   switch (response) {
@@ -370,7 +415,10 @@ class GtkBackend : public Backend {
     GtkWidget* box =
         gtk_message_dialog_new(GtkWindowOf(owner), GTK_DIALOG_MODAL, icon, buttons, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    GtkWidget* outer = g_message_box;
+    g_message_box = box;
     const int response = gtk_dialog_run(GTK_DIALOG(box));
+    g_message_box = outer;
     gtk_widget_destroy(box);
     return ResponseToId(response, type);
   }
@@ -487,7 +535,8 @@ std::uint32_t Snapshot::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return 0;
   const std::size_t at =
       (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
-  return static_cast<std::uint32_t>(rgb[at]) << 16 | static_cast<std::uint32_t>(rgb[at + 1]) << 8 | rgb[at + 2];
+  return static_cast<std::uint32_t>(rgb[at]) << 16 | static_cast<std::uint32_t>(rgb[at + 1]) << 8 |
+         rgb[at + 2];
 }
 
 void PaintForTest(Window& top_level) {
@@ -498,7 +547,10 @@ void PaintForTest(Window& top_level) {
   gtk_widget_queue_draw(peer->widget());
   GdkFrameClock* clock = gtk_widget_get_frame_clock(peer->widget());
   gint64 painted = 0;
-  const gulong handler = clock != nullptr ? g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](gint64* count) { ++*count; }), &painted) : 0;
+  const gulong handler =
+      clock != nullptr ? g_signal_connect_swapped(clock, "after-paint",
+                                                  G_CALLBACK(+[](gint64* count) { ++*count; }), &painted)
+                       : 0;
   while (clock != nullptr && painted == 0) g_main_context_iteration(nullptr, TRUE);
   if (handler != 0) g_signal_handler_disconnect(clock, handler);
 }
@@ -590,6 +642,18 @@ int VirtualKeyOf(guint keyval) {
     default:
       return 0;
   }
+}
+
+bool MessageBoxShownForTest() { return g_message_box != nullptr; }
+
+bool AnswerMessageBoxForTest(int id) {
+  if (g_message_box == nullptr) return false;
+  const int response = id == kIdYes  ? GTK_RESPONSE_YES
+                       : id == kIdNo ? GTK_RESPONSE_NO
+                       : id == kIdOk ? GTK_RESPONSE_OK
+                                     : GTK_RESPONSE_CANCEL;
+  gtk_dialog_response(GTK_DIALOG(g_message_box), response);
+  return true;
 }
 
 }  // namespace gtk

@@ -34,6 +34,9 @@ void PlaceWindow(Window& window, GtkWidget* widget);
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
+// "&Open..." -> "_Open..." for a GTK mnemonic label; "&&" is a literal
+// ampersand.
+std::string MenuMnemonic(const std::string& text);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
 // desktop_gtk.cpp.

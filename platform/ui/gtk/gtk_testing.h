@@ -47,6 +47,11 @@ void PaintForTest(Window& top_level);
 bool ChooseShownMenuItemForTest(int id);
 bool MenuShownForTest();
 
+// While a message box is shown: answers it with button `id` (kIdYes,
+// kIdNo, kIdOk, kIdCancel); false when none is shown.
+bool MessageBoxShownForTest();
+bool AnswerMessageBoxForTest(int id);
+
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);

@@ -17,8 +17,9 @@ struct Showing {
 };
 Showing* g_showing = nullptr;  // the menu on the screen now, for tests
 
-// "&Open..." -> "_Open..."; "&&" is a literal ampersand.
-std::string Mnemonic(const std::string& text) {
+}  // namespace
+
+std::string MenuMnemonic(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
@@ -35,6 +36,8 @@ std::string Mnemonic(const std::string& text) {
   return out;
 }
 
+namespace {
+
 GtkWidget* BuildMenu(const Menu& menu, Showing* showing) {
   GtkWidget* shell = gtk_menu_new();
   for (const MenuItem& item : menu.items()) {
@@ -42,8 +45,8 @@ GtkWidget* BuildMenu(const Menu& menu, Showing* showing) {
     if (item.separator) {
       widget = gtk_separator_menu_item_new();
     } else {
-      widget = item.checked ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str())
-                            : gtk_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str());
+      widget = item.checked ? gtk_check_menu_item_new_with_mnemonic(MenuMnemonic(item.text).c_str())
+                            : gtk_menu_item_new_with_mnemonic(MenuMnemonic(item.text).c_str());
       if (item.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
       if (item.is_default) {
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));
@@ -96,9 +99,9 @@ int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) {
   Showing showing;
   showing.menu = BuildMenu(menu, &showing);
   g_object_ref_sink(showing.menu);
-  g_signal_connect(showing.menu, "deactivate",
-                   G_CALLBACK(+[](GtkMenuShell*, gpointer data) { static_cast<Showing*>(data)->done = true; }),
-                   &showing);
+  g_signal_connect(
+      showing.menu, "deactivate",
+      G_CALLBACK(+[](GtkMenuShell*, gpointer data) { static_cast<Showing*>(data)->done = true; }), &showing);
   GtkWindow* window = GtkWindowOf(owner);
   GdkWindow* gdk_window = window != nullptr ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
   if (at && gdk_window != nullptr) {

@@ -1,0 +1,249 @@
+// CDlgMain: the console's main window. Its client area is the main page
+// ("NorvanePersonalFirewall.html") in a web view, with six lists laid over
+// the page's list area and shown one at a time when the page asks; it owns
+// the notification-area icon, the help window and the About dialog, serves
+// the main page's window.external methods and the worker threads' messages,
+// and keeps the four timers (alerts, traffic graphs, news program,
+// notification-area icon).
+//
+// Start-up: OnInitDialog starts the engine link on a worker thread (the
+// agent may be awaited for minutes) and returns; the window stays
+// responsive and the splash window shows the link's progress. When the
+// link is up the rest of the initialisation runs in its order and the page
+// loads; its first DocumentComplete binds the page functions, fills the
+// page, starts the watchers and shows the window.
+//
+// The files: dlg_main.cpp (creation, initialisation, timers, start-up
+// report, status, showing and hiding, keys, worker messages),
+// dlg_main_page.cpp (page functions, window.external methods, view
+// switching, list notifications, help), dlg_main_modes.cpp (security level,
+// operating mode, exit, commands). UI thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/app/main_window.h"
+#include "console/controls/alert_list_ctrl.h"
+#include "console/controls/conn_table_list.h"
+#include "console/controls/styled_list_ctrl.h"
+#include "console/dialogs/dlg_about.h"
+#include "console/framework/dialog.h"
+#include "console/main/help_window.h"
+#include "console/main/tray_notifier.h"
+#include "console/pagehost/explorer.h"
+#include "console/pagehost/page_calls.h"
+#include "core/monitor/conn_table_sessions.h"
+#include "core/wire/network_engine_device.h"
+#include "platform/sync/thread.h"
+
+class CFirewallApp;
+class CExternalDispatch;
+
+// The main page's functions, in the order they are bound.
+enum MainPageFunction {
+  kFnSetApplicationInfoCnts,
+  kFnInitializeFirewallStatus,
+  kFnSetAlertLargeDescr,
+  kFnCfgMiscSetInitialValues,
+  kFnDefAdptrDisp,
+  kFnDrawSummTrafficNWGraph,
+  kFnSummaryContentAlerts,
+  kFnDrawSummTrafficAppGraph,
+  kFnHWdataDisp,
+  kFnCallHelpSection,
+  kFnChangeHighlightNewsCont,
+  kFnChangeHighlightAlertCont,
+  kMainPageFunctionCount
+};
+// Their names.
+extern const std::array<const char*, kMainPageFunctionCount> kMainPageFunctionNames;
+
+// The network engine's device while the main dialog has it open, else
+// null.
+CInspectDevice* TheInspectDevice();
+// Asks the network engine to reload its configuration when its device is
+// open; otherwise nothing.
+void NotifyNetConfigChanged();
+
+class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
+ public:
+  CDlgMain(CFirewallApp& app, CExternalDispatch& external);
+  ~CDlgMain() override;
+
+  // ---- CMainWindow
+  bool CreateMainWindow() override;
+  platform::ui::Hwnd MainWindowHandle() const override { return hwnd(); }
+  void DestroyMainWindow() override;
+
+  // ---- what other parts of the console call
+  // Status text, the page's slider and the mode buttons after Operating,
+  // LearnMode and the connect result.
+  void RefreshStatus();
+  // The page's security-level slider: "0" High, "1" Custom, "2" Low.
+  void SetPageFirewallStatus(const std::string& slider_value);
+  // The Advanced panel's values from the stored settings.
+  void ShowMiscSettings();
+  // Opens help topic `topic` ("Alerts.html"; "" the default topic) in the
+  // help window.
+  void OpenHelpTopic(const std::string& topic);
+
+  // ---- CAlertListOwner (the alerts list)
+  void SetAlertDescription(const std::string& text) override;
+  void SetAlertCount(int count) override;
+  void HighlightAlertContent(const std::string& text) override;
+
+  // ---- window.external methods of the main page (registered on this
+  // dialog with the page host's table)
+  void ChangeCtrlType(const std::string& code);
+  void ChangeRptStatsDataType(std::uint16_t index);
+  void ChangeRptStatsPeriod(std::uint16_t index);
+  void DisplayGraph();
+  void fnCfgMiscPassValues(const std::string& command, const std::string& fields);
+  void fnSetFirewallStatus(const std::string& level);
+  void fnRunWizard(const std::string& category);
+  void fnCfgAddNew(const std::string& code);
+  void fnShowProtocolGraph();
+  void fnShowHardwareInfo();
+  void fnShowProtocoldrawAppGraph();
+  void fnF1Pressed(const std::string& section, const std::string& subsection);
+  void fnMoreinfoOK(const std::string& caller);
+  int fnAbout();
+  void fnCallFromAboutDlg(const std::string& code);
+
+  // ---- security level, operating mode and exit
+  void SetModeNormal();
+  void SetModeOpen();
+  void SetModeClosed();
+  void OnActive();
+  void OnInactive();
+  void OnBlockAll();
+  // At exit: both engines are set open and told so, while the stored modes
+  // stay as they were.
+  void LeaveEnginesOpen();
+  // Exit: asks, stops the sessions thread, leaves the engines open, removes
+  // the icon and ends the message loop.
+  void OnAppExit();
+  void OnSettings();
+
+  // ---- the application prompt
+  // Called on WM_ENGINE_REQUEST in the normal learning state, and by the
+  // Show Prompt command: hands the pending requests to the application
+  // prompt, which creates its window on the first request and shows the
+  // queue. The prompt installs it when it joins the console; until then no
+  // hook is set and the requests stay queued in PendingRequests.
+  using NewRequestHook = std::function<void(CDlgMain& main)>;
+  void SetNewRequestHook(NewRequestHook hook) { new_request_hook_ = std::move(hook); }
+
+  // ---- seams for tests
+  // Starts a program from its absolute host path and arguments, without a
+  // shell and without waiting; -1 when it could not be started.
+  using ProgramStarter =
+      std::function<int(const std::string& path, const std::vector<std::string>& arguments)>;
+  void SetProgramStarter(ProgramStarter starter) { start_program_ = std::move(starter); }
+
+  // ---- state for the tests and the other parts
+  int connect_result() const { return connect_result_; }
+  // True once the engine link's start has finished and the rest of the
+  // initialisation has run.
+  bool initialised() const { return initialised_; }
+  // True once the first DocumentComplete bound every page function.
+  bool page_bound() const { return page_bound_; }
+  const std::string& status_text() const { return status_text_; }
+  std::uint32_t alerts_period() const { return timers_[0].period; }
+  // The list of view code "1".."6" (connections, application rules,
+  // statistics, network rules, alerts, sessions).
+  platform::ui::ListView* ListForView(int code) const;
+  CAlertListCtrl* alerts() { return alerts_.get(); }
+  CTrayNotifier& tray() { return tray_; }
+  CDlgHelp& help() { return help_; }
+  CExplorer1& browser() { return browser_; }
+  // The path `rlxnews` is started from: the program folder's rlxnews.
+  static std::string NewsProgramPath();
+
+  platform::ui::LResult WindowProc(platform::ui::Message& message) override;
+
+ protected:
+  bool OnInitDialog() override;
+  // Enter never closes the window; the close box, Esc and WM_CLOSE hide it.
+  void OnOK() override {}
+  void OnCancel() override;
+  bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
+  platform::ui::LResult OnNotify(const platform::ui::NotifyHeader& header) override;
+  void OnTimer(std::uintptr_t id) override;
+  void OnSize(int width, int height) override;
+  bool PreTranslateKey(int vk) override;
+  void OnDocumentComplete(int browser_id, const std::string& url) override;
+  void OnDestroy() override;
+
+ private:
+  struct TimerRecord {
+    std::uint32_t period = 0;
+    std::uintptr_t id = 0;
+    bool busy = false;
+  };
+
+  // The steps of the initialisation after the engine link's start.
+  void OnEngineConnected(int result);
+  void LayoutLists(int width, int height);
+  void OpenInspectDevice();
+  void RegisterExternalMethods();
+  void OnStartupStatus();
+  void OnNewRequest();
+  void OnNewsChanged();
+  void OnShowMainWindow();
+  void StartNewsProgram();
+  void StopSessionsThread();
+  bool CallPage(MainPageFunction function, const std::vector<std::string>& arguments);
+  void ShowAndActivate();
+  // Sets Operating, refreshes the display and writes AppCtrl Operating,
+  // telling the application engine when `notify`.
+  void ChangeOperating(std::int32_t value, bool notify);
+  // The slider's change: NetCtrl Mode written with a reload, then Operating.
+  void SetSliderMode(std::uint16_t net_mode, std::int32_t operating);
+  void OnStatisticsReport(int command);
+  void OnSystemInformation();
+  void RunLearning(const std::string& category);
+  void OnInitMenuPopup(platform::ui::Menu& menu);
+  TimerRecord& Timer(std::uintptr_t id);
+
+  CFirewallApp& app_;
+  CExternalDispatch& external_;
+  CDlgAbout about_;
+  CDlgHelp help_;
+  std::array<DISPID, kMainPageFunctionCount> page_functions_{};
+  PageScript page_script_;
+  bool page_bound_ = false;
+  // Alerts, unused, graphs, news; then the icon's retry.
+  std::array<TimerRecord, 5> timers_;
+  std::string status_text_;
+  CTrayNotifier tray_;
+  bool modal_open_ = false;
+  int connect_result_ = 0;
+  bool initialised_ = false;
+  std::uint16_t learning_first_port_ = 0;
+  std::uint16_t learning_last_port_ = 0;
+  CExplorer1 browser_;
+  // The lists filled by their own classes when those come: shown and hidden
+  // as the page asks, with the console's look, empty until then.
+  CStyledListCtrl connections_;
+  CStyledListCtrl app_rules_;
+  CStyledListCtrl net_rules_;
+  CStyledListCtrl stats_;
+  CConnTableList sessions_list_;
+  std::unique_ptr<CAlertListCtrl> alerts_;
+  std::unique_ptr<CInspectDevice> device_;
+  std::unique_ptr<CConnTableSessions> sessions_;
+  bool sessions_started_ = false;
+  bool adapter_watch_started_ = false;
+  bool host_names_started_ = false;
+  // Runs ConnectEngine; joined before the window goes.
+  platform::Thread connect_thread_;
+  NewRequestHook new_request_hook_;
+  ProgramStarter start_program_;
+};

@@ -1,0 +1,214 @@
+// The main dialog's security level, operating mode, exit and commands.
+//
+// Operating (AppCtrl) is the application engine's mode, NetCtrl Mode the
+// network engine's: normal 0 / 4, open 1 / 2, closed 2 / 1. The page's
+// slider and the tray menu change both; the hidden mode buttons only
+// Operating.
+#include <cstdio>
+
+#include "console/app/firewall_app.h"
+#include "console/framework/product.h"
+#include "console/main/dlg_main.h"
+#include "console/main/main_ids.h"
+#include "core/config/config_keys.h"
+#include "core/config/firewall_settings.h"
+#include "core/engine/engine_link.h"
+#include "core/monitor/host_name_refresh.h"
+#include "core/util/registry_values.h"
+#include "core/util/system_info.h"
+#include "platform/registry/reg_key.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+constexpr char kExitQuestion[] =
+    "Norvane Vudizevi Zadozazo will not be protecting your PC. Are you sure you want to exit?";
+
+// How long Exit waits for the engine to take "settings changed" with the
+// open mode before the stored mode is put back.
+constexpr std::uint32_t kOpenModeSendWaitMs = 3000;
+
+}  // namespace
+
+void CDlgMain::ChangeOperating(std::int32_t value, bool notify) {
+  app_.Operating = value;
+  RefreshStatus();
+  platform::RegKey key;
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite, &key) !=
+      platform::kSuccess) {
+    return;
+  }
+  WriteRegDword(key, "Operating", static_cast<std::uint32_t>(value));
+  key.Close();
+  if (notify) NotifySettingsChanged(0);
+}
+
+void CDlgMain::OnActive() {
+  if (app_.Operating != 0) ChangeOperating(0, true);
+}
+
+void CDlgMain::OnInactive() {
+  if (app_.Operating != 1) ChangeOperating(1, true);
+}
+
+void CDlgMain::OnBlockAll() {
+  if (app_.Operating != 2) ChangeOperating(2, true);
+}
+
+void CDlgMain::SetSliderMode(std::uint16_t net_mode, std::int32_t operating) {
+  ConfigNotify notify;
+  notify.net_config_changed = NotifyNetConfigChanged;
+  CFirewallSettings settings(app_.m_prompt, notify);
+  settings.WriteMode(net_mode, true);
+  if (app_.Operating != operating) ChangeOperating(operating, true);
+}
+
+void CDlgMain::SetModeNormal() { SetSliderMode(kNetModeNormal, 0); }
+void CDlgMain::SetModeOpen() { SetSliderMode(kNetModeOpen, 1); }
+void CDlgMain::SetModeClosed() { SetSliderMode(kNetModeClosed, 2); }
+
+void CDlgMain::fnSetFirewallStatus(const std::string& level) {
+  if (level == "1") {
+    SetModeClosed();
+  } else if (level == "2") {
+    SetModeNormal();
+  } else if (level == "3") {
+    SetModeOpen();
+  }
+}
+
+void CDlgMain::LeaveEnginesOpen() {
+  const std::int32_t saved = app_.Operating;
+  OnInactive();
+  if (app_.Operating != saved) {
+    // The engine must have read the open mode before the stored one is put
+    // back: wait until it has taken the queued "settings changed".
+    WaitForSettingsSent(kOpenModeSendWaitMs);
+    ChangeOperating(saved, false);
+  }
+  ConfigNotify notify;
+  notify.net_config_changed = NotifyNetConfigChanged;
+  CFirewallSettings settings(app_.m_prompt, notify);
+  settings.ReadAll();
+  const std::uint16_t stored_mode = settings.mode;
+  // The network engine's reload reads the registry during the call.
+  settings.WriteMode(kNetModeOpen, true);
+  settings.WriteMode(stored_mode, false);
+}
+
+void CDlgMain::OnAppExit() {
+  if (platform::ui::MessageBox(hwnd(), kExitQuestion, kProductCaption,
+                               platform::ui::kMbYesNo | platform::ui::kMbIconQuestion) !=
+      platform::ui::kIdYes) {
+    return;
+  }
+  StopSessionsThread();
+  LeaveEnginesOpen();
+  tray_.SetIcon(0);
+  platform::ui::PostQuitMessage(0);
+}
+
+void CDlgMain::OnSettings() {
+  // The Settings sheet's four pages come with their own classes; until then
+  // the command does nothing.
+}
+
+void CDlgMain::OnStatisticsReport(int /*command*/) {
+  // The reports dialog comes with its own class; until then the six report
+  // commands say so.
+  platform::ui::MessageBox(hwnd(), "The statistics reports are not part of this version.", kProductCaption,
+                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
+}
+
+void CDlgMain::OnSystemInformation() {
+  // The System Information window comes with its own class; until then the
+  // same facts in a box. Tray clicks wait while it is open.
+  modal_open_ = true;
+  platform::ui::MessageBox(hwnd(), "System information: " + CSystemInfo().ToPageText(), kProductCaption,
+                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
+  modal_open_ = false;
+}
+
+void CDlgMain::OnInitMenuPopup(platform::ui::Menu& menu) {
+  if (menu.FindItem(ID_CONTINUE_LEARNING) != nullptr) {
+    menu.EnableMenuItem(ID_CONTINUE_LEARNING, app_.Mode == 2 || app_.Mode == 3);
+  }
+}
+
+bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
+  switch (id) {
+    case ID_TRAY_OPEN:
+      ShowAndActivate();
+      return true;
+    case ID_HELP_TOPICS:
+      OpenHelpTopic(kDefaultHelpTopic);
+      return true;
+    case ID_SECURITY_HIGH:
+      fnSetFirewallStatus("1");
+      SetPageFirewallStatus("0");
+      return true;
+    case ID_SECURITY_CUSTOM:
+      fnSetFirewallStatus("2");
+      SetPageFirewallStatus("1");
+      return true;
+    case ID_SECURITY_LOW:
+      fnSetFirewallStatus("3");
+      SetPageFirewallStatus("2");
+      return true;
+    case ID_APP_EXIT:
+      OnAppExit();
+      return true;
+    case IDC_BUTTON_ACTIVE:
+    case ID_ACTIVE:
+      OnActive();
+      return true;
+    case IDC_BUTTON_INACTIVE:
+    case ID_INACTIVE:
+      OnInactive();
+      return true;
+    case IDC_BUTTON_BLOCK_ALL:
+    case ID_BLOCK_ALL:
+      OnBlockAll();
+      return true;
+    case ID_SETTINGS:
+      OnSettings();
+      return true;
+    case ID_MINIMIZE:
+      return true;
+    case ID_SHOW_PROMPT:
+      if (new_request_hook_) new_request_hook_(*this);
+      return true;
+    case ID_CONNECTIONS:
+    case ID_BANDWIDTH:
+      // The connections and bandwidth windows come with their own classes.
+      platform::ui::MessageBox(hwnd(), "This window is not part of this version.", kProductCaption,
+                               platform::ui::kMbOk | platform::ui::kMbIconInformation);
+      return true;
+    case ID_REPORT_APP_BYTES:
+    case ID_REPORT_APP_CONNECTIONS:
+    case ID_REPORT_APP_REFUSALS:
+    case ID_REPORT_REMOTE_BYTES:
+    case ID_REPORT_REMOTE_CONNECTIONS:
+    case ID_REPORT_REMOTE_REFUSALS:
+      OnStatisticsReport(id);
+      return true;
+    case ID_LEARN_APPLICATION:
+      fnRunWizard("1");
+      return true;
+    case ID_LEARN_BOOT:
+      fnRunWizard("2");
+      return true;
+    case ID_LEARN_PRESET:
+      fnRunWizard("8");
+      return true;
+    case ID_CONTINUE_LEARNING:
+      if (app_.Mode == 2 || app_.Mode == 3) fnRunWizard("2");
+      return true;
+    case ID_APP_ABOUT:
+      OnSystemInformation();
+      return true;
+    default:
+      return CDialog::OnCommand(id, code, control);
+  }
+}

@@ -1,0 +1,315 @@
+// The main dialog's side of the main page: the page-function wrappers, the
+// window.external methods it serves, view switching, the lists'
+// notifications, the traffic graphs, the settings panel, the learning runs
+// and the help.
+#include <mutex>
+
+#include "console/app/firewall_app.h"
+#include "console/framework/product.h"
+#include "console/main/dlg_main.h"
+#include "console/main/main_ids.h"
+#include "console/main/misc_settings_check.h"
+#include "console/main/traffic_texts.h"
+#include "console/pagehost/external_dispatch.h"
+#include "core/config/config_keys.h"
+#include "core/config/firewall_settings.h"
+#include "core/engine/engine_link.h"
+#include "core/monitor/conn_record.h"
+#include "core/util/registry_values.h"
+#include "core/util/system_info.h"
+#include "core/wire/network_engine_records.h"
+#include "platform/registry/reg_key.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/timers.h"
+
+namespace {
+
+// The window.external identifiers that the main dialog serves.
+enum ExternalId {
+  kIdChangeCtrlType = 1,
+  kIdChangeRptStatsDataType = 2,
+  kIdChangeRptStatsPeriod = 3,
+  kIdDisplayGraph = 4,
+  kIdCfgAppAddRule = 15,
+  kIdCfgAppEditRule = 16,
+  kIdCfgAppRemoveRule = 17,
+  kIdCfgNWAddRule = 18,
+  kIdCfgNWEditRule = 19,
+  kIdCfgNWRemoveRule = 20,
+  kIdCfgNWMoveUpRule = 21,
+  kIdCfgNWMoveDownRule = 22,
+  kIdCfgMiscPassValues = 48,
+  kIdSetFirewallStatus = 49,
+  kIdPromptPortIPOptions = 55,
+  kIdRunWizard = 56,
+  kIdCfgAddNew = 57,
+  kIdShowProtocolGraph = 60,
+  kIdShowHardwareInfo = 61,
+  kIdShowProtocoldrawAppGraph = 62,
+  kIdF1Pressed = 72,
+  kIdMoreinfoOK = 74,
+  kIdAbout = 84,
+  kIdCallFromAboutDlg = 85,
+};
+
+constexpr char kWizardNote[] =
+    "The learning wizard is not part of this version of Norvane Vudizevi Zadozazo; the learning run ends "
+    "now without changing any rule.";
+
+void InfoBox(platform::ui::Hwnd owner, const std::string& text) {
+  platform::ui::MessageBox(owner, text, kProductCaption,
+                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
+}
+
+ConfigNotify EngineNotify() {
+  ConfigNotify notify;
+  notify.settings_changed = [](std::int32_t kind) { NotifySettingsChanged(kind); };
+  notify.net_config_changed = NotifyNetConfigChanged;
+  return notify;
+}
+
+}  // namespace
+
+void CDlgMain::RegisterExternalMethods() {
+  auto on = [this](int id, std::function<void(const ExternalArgs&)> handler) {
+    external_.Register(this, id, std::move(handler));
+  };
+  auto text = [](const ExternalArgs& args, std::size_t i) -> const std::string& {
+    return args.strings.at(i);
+  };
+  on(kIdChangeCtrlType, [this, text](const ExternalArgs& a) { ChangeCtrlType(text(a, 0)); });
+  on(kIdChangeRptStatsDataType, [this](const ExternalArgs& a) { ChangeRptStatsDataType(a.number); });
+  on(kIdChangeRptStatsPeriod, [this](const ExternalArgs& a) { ChangeRptStatsPeriod(a.number); });
+  on(kIdDisplayGraph, [this](const ExternalArgs&) { DisplayGraph(); });
+  // The rule lists' buttons act on the rule lists, which come with their own
+  // classes; the plain lists hold no rule to add, edit, move or delete.
+  for (int id : {kIdCfgAppAddRule, kIdCfgAppEditRule, kIdCfgAppRemoveRule, kIdCfgNWAddRule, kIdCfgNWEditRule,
+                 kIdCfgNWRemoveRule, kIdCfgNWMoveUpRule, kIdCfgNWMoveDownRule}) {
+    on(id, [](const ExternalArgs&) {});
+  }
+  on(kIdCfgMiscPassValues,
+     [this, text](const ExternalArgs& a) { fnCfgMiscPassValues(text(a, 0), text(a, 1)); });
+  on(kIdSetFirewallStatus, [this, text](const ExternalArgs& a) { fnSetFirewallStatus(text(a, 0)); });
+  // The prompt page's call goes to the prompt, which registers its own
+  // handler on its dialog.
+  on(kIdPromptPortIPOptions, [](const ExternalArgs&) {});
+  on(kIdRunWizard, [this, text](const ExternalArgs& a) { fnRunWizard(text(a, 0)); });
+  on(kIdCfgAddNew, [this, text](const ExternalArgs& a) { fnCfgAddNew(text(a, 0)); });
+  on(kIdShowProtocolGraph, [this](const ExternalArgs&) { fnShowProtocolGraph(); });
+  on(kIdShowHardwareInfo, [this](const ExternalArgs&) { fnShowHardwareInfo(); });
+  on(kIdShowProtocoldrawAppGraph, [this](const ExternalArgs&) { fnShowProtocoldrawAppGraph(); });
+  on(kIdF1Pressed, [this, text](const ExternalArgs& a) { fnF1Pressed(text(a, 0), text(a, 1)); });
+  on(kIdMoreinfoOK, [this, text](const ExternalArgs& a) { fnMoreinfoOK(text(a, 0)); });
+  on(kIdAbout, [this](const ExternalArgs&) { fnAbout(); });
+  on(kIdCallFromAboutDlg, [this, text](const ExternalArgs& a) { fnCallFromAboutDlg(text(a, 0)); });
+}
+
+// ---- page-function wrappers
+
+void CDlgMain::SetPageFirewallStatus(const std::string& slider_value) {
+  CallPage(kFnInitializeFirewallStatus, {slider_value});
+}
+
+void CDlgMain::SetAlertDescription(const std::string& text) { CallPage(kFnSetAlertLargeDescr, {text}); }
+
+void CDlgMain::SetAlertCount(int count) { CallPage(kFnSummaryContentAlerts, {std::to_string(count)}); }
+
+void CDlgMain::HighlightAlertContent(const std::string& text) {
+  CallPage(kFnChangeHighlightAlertCont, {text});
+}
+
+void CDlgMain::ShowMiscSettings() {
+  CFirewallSettings settings(app_.m_prompt);
+  settings.ReadAll();
+  CallPage(kFnCfgMiscSetInitialValues, {settings.ToPageText()});
+}
+
+// ---- view switching
+
+void CDlgMain::ChangeCtrlType(const std::string& code) {
+  // Connections: monitoring follows the view.
+  if (code == "1") {
+    ListForView(1)->Show(true);
+    SetConnectionMonitoring(1);
+  } else {
+    SetConnectionMonitoring(0);
+    ListForView(1)->Show(false);
+    CallPage(kFnSetApplicationInfoCnts, {"1", "1", ""});
+  }
+  ListForView(3)->Show(code == "3");
+  ListForView(2)->Show(code == "2");
+  if (code == "6" && !sessions_list_.initialised()) sessions_list_.Init();
+  ListForView(6)->Show(code == "6");
+  ListForView(4)->Show(code == "4");
+  // Alerts: shown, the next poll follows at once; hidden, every second.
+  TimerRecord& alerts_timer = Timer(kTimerAlerts);
+  if (code == "5") {
+    ListForView(5)->Show(true);
+    if (!alerts_timer.busy) {
+      alerts_timer.period = kAlertsPeriodAtOnce;
+      platform::ui::SetTimer(hwnd(), kTimerAlerts, alerts_timer.period);
+    }
+  } else {
+    ListForView(5)->Show(false);
+    alerts_timer.period = kAlertsPeriodHidden;
+    if (!alerts_timer.busy) platform::ui::SetTimer(hwnd(), kTimerAlerts, alerts_timer.period);
+  }
+  if (sessions_) sessions_->SetRunning(code == "6");
+}
+
+void CDlgMain::ChangeRptStatsDataType(std::uint16_t /*index*/) {
+  // The statistics list's modes come with its class; the plain list is not
+  // reloaded, so the information box keeps its text.
+}
+
+void CDlgMain::ChangeRptStatsPeriod(std::uint16_t /*index*/) {
+  // As ChangeRptStatsDataType: the periods belong to the statistics list.
+}
+
+void CDlgMain::DisplayGraph() {
+  // The bandwidth graph dialog comes with its own class; no page calls this.
+}
+
+// ---- list notifications
+
+platform::ui::LResult CDlgMain::OnNotify(const platform::ui::NotifyHeader& header) {
+  if (alerts_ && header.id == IDC_LIST_ALERTS) {
+    std::string text;
+    if (header.code == platform::ui::kNmClick) {
+      text = alerts_->GetSelectedAlertText();
+    } else if (header.code == platform::ui::kLvnKeyDown) {
+      text = alerts_->GetAdjacentAlertText(reinterpret_cast<const platform::ui::KeyDownNotify&>(header).vk);
+    }
+    if (!text.empty()) SetAlertDescription(text);
+  }
+  return CDialog::OnNotify(header);
+}
+
+// ---- traffic graphs and hardware
+
+void CDlgMain::fnShowProtocolGraph() {
+  CInspectDevice* device = TheInspectDevice();
+  if (device == nullptr || !device->GetAdapters()) return;
+  ProtocolTotals totals{};
+  for (const AdapterEntry& adapter : device->Adapters()) {
+    std::array<std::uint8_t, kAdapterStatsSize> record{};
+    AdapterCounters counters;
+    if (device->GetAdapterStats(adapter.id, record) && DecodeAdapterCounters(record, &counters)) {
+      AddAdapterCounters(counters.first, counters.second, &totals);
+    }
+  }
+  const std::string shares = ProtocolSharesText(totals);
+  if (!shares.empty()) CallPage(kFnDrawSummTrafficNWGraph, {shares});
+}
+
+void CDlgMain::fnShowProtocoldrawAppGraph() {
+  // The text is built under the table's lock; the page is called after it
+  // is released, so a page call never holds up the engine's read thread.
+  std::string text;
+  {
+    std::vector<CConnRecord> records;
+    std::lock_guard guard(app_.ConnectionTable.Lock());
+    app_.ConnectionTable.ForEach([&records](const CConnRecord& record) { records.push_back(record); });
+    text = AppTrafficText(records);
+  }
+  CallPage(kFnDrawSummTrafficAppGraph, {text});
+}
+
+void CDlgMain::fnShowHardwareInfo() { CallPage(kFnHWdataDisp, {CSystemInfo().ToPageText()}); }
+
+// ---- settings panel
+
+void CDlgMain::fnCfgMiscPassValues(const std::string& command, const std::string& fields) {
+  const std::string problem = CheckMiscSettingsText(command, fields);
+  if (!problem.empty()) {
+    platform::ui::MessageBox(hwnd(), problem, kProductCaption,
+                             platform::ui::kMbOk | platform::ui::kMbIconWarning);
+    ShowMiscSettings();
+    return;
+  }
+  // Read first, so that the values the panel does not show (the engine's
+  // mode among them) are written back as they are.
+  CFirewallSettings settings(app_.m_prompt, EngineNotify());
+  settings.ReadAll();
+  settings.FromPageText(command, fields);
+  if (command == "2") ShowMiscSettings();
+}
+
+// ---- learning runs
+
+void CDlgMain::fnRunWizard(const std::string& category) {
+  if (category == "2" || category == "8") {
+    InfoBox(hwnd(), kWizardNote);
+    return;
+  }
+  RunLearning(category);
+}
+
+void CDlgMain::RunLearning(const std::string& /*category*/) {
+  platform::RegKey key;
+  const bool opened =
+      platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey,
+                             platform::kKeyRead | platform::kKeyWrite, &key) == platform::kSuccess;
+  if (opened) {
+    if (!ReadRegBool(key, "LearnMode", 0)) {
+      WriteRegDword(key, "LearnMode", 1);
+      RefreshStatus();
+    }
+    key.Close();
+    NotifySettingsChanged(0);
+  }
+  app_.Mode = 4;
+  RefreshStatus();
+  // The wizard's steps come with the learning wizard; until then the run
+  // ends at once, with this note, and leaves the rules as they were.
+  InfoBox(hwnd(), kWizardNote);
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite, &key) ==
+      platform::kSuccess) {
+    WriteRegDword(key, "LearnMode", 0);
+    WriteRegDword(key, "MaxNum", 20);
+    WriteRegDword(key, "MaxWait", 60);
+    key.Close();
+  }
+  app_.Mode = 0;
+  RefreshStatus();
+  NotifySettingsChanged(1);
+}
+
+void CDlgMain::fnCfgAddNew(const std::string& code) {
+  // Rules, allowed and banned programs and zones are added through the
+  // editors, which come with their own classes.
+  if (code == "1" || code == "2" || code == "3" || code == "4" || code == "5") {
+    InfoBox(hwnd(), "The rule and zone editors are not part of this version of Norvane Vudizevi Zadozazo.");
+  }
+}
+
+// ---- help, More Information and About
+
+void CDlgMain::fnF1Pressed(const std::string& section, const std::string& subsection) {
+  bool wrong_section = false;
+  const std::string topic = HelpTopicFor(section, subsection, &wrong_section);
+  if (wrong_section) {
+    platform::ui::MessageBox(hwnd(), "Wrong values passed to help function!", kProductCaption,
+                             platform::ui::kMbOk);
+  }
+  OpenHelpTopic(topic);
+}
+
+void CDlgMain::OpenHelpTopic(const std::string& topic) {
+  if (!help_.ShowTopic(topic)) {
+    platform::ui::MessageBox(hwnd(), "The help page " + topic + " could not be shown.", kProductCaption,
+                             platform::ui::kMbOk | platform::ui::kMbIconError);
+  }
+}
+
+void CDlgMain::fnMoreinfoOK(const std::string& /*caller*/) {
+  // The More Information windows belong to the prompt, the connections list
+  // and the wizard, which close their own.
+}
+
+int CDlgMain::fnAbout() { return about_.DoModal(this); }
+
+void CDlgMain::fnCallFromAboutDlg(const std::string& code) {
+  if (code == "1" && about_.exists()) platform::ui::PostMessage(about_.hwnd(), platform::ui::kWmClose);
+}

@@ -1,0 +1,214 @@
+// The main window against the stand-in engines running in this process:
+// what each mode change tells which engine, connection monitoring following
+// the connections view, the restart-required start, and Exit leaving both
+// engines open while the stored modes stay.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <sstream>
+
+#include "console/app/splash_window.h"
+#include "console/main/main_ids.h"
+#include "core/wire/agent_records.h"
+#include "platform/io/pipe_server.h"
+#include "tests/console/main/main_test_fixture.h"
+#include "tests/support/stand_in_engines.h"
+
+namespace {
+
+namespace headless = platform::ui::headless;
+using rlx_test::StoredDword;
+
+std::vector<std::string> Lines(const std::string& answer) {
+  std::vector<std::string> lines;
+  std::istringstream in(answer);
+  for (std::string line; std::getline(in, line);) {
+    if (line != "ok") lines.push_back(line);
+  }
+  return lines;
+}
+
+class DlgMainEnginesTest : public rlx_test::MainDialogFixture {
+ protected:
+  sim::Engines& engines() { return stand_in_.engines(); }
+  // The commands the application engine received since the last call.
+  std::vector<std::string> TakeCommands() {
+    const std::vector<std::string> commands = Lines(engines().Execute("commands"));
+    engines().Execute("clear");
+    return commands;
+  }
+  // Waits (bounded by dispatches, not by time) until the application engine
+  // has received `line`.
+  bool Received(const std::string& line) {
+    return platform::ui::RunLoopForTest(
+        [&] {
+          const auto commands = Lines(engines().Execute("commands"));
+          return std::find(commands.begin(), commands.end(), line) != commands.end();
+        },
+        20000);
+  }
+  // The NetCtrl Mode that the network engine read at its last reload.
+  std::string ModeAtLastReload() {
+    for (const std::string& line : Lines(engines().Execute("netconfig"))) {
+      if (line.starts_with("Mode=")) return line.substr(5);
+    }
+    return "";
+  }
+  int Reloads() {
+    const std::string status = engines().Execute("status");
+    const std::size_t at = status.find("reloads=");
+    return at == std::string::npos ? -1 : std::stoi(status.substr(at + 8));
+  }
+
+  rlx_test::ScopedStandInEngines stand_in_;
+};
+
+TEST_F(DlgMainEnginesTest, ConnectedStartShowsNoBoxAndTellsTheEngines) {
+  ASSERT_TRUE(Start());
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineConnected);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(main_->status_text(), platform::res::LoadString(57738));
+  EXPECT_TRUE(Received("settings lists=0"));
+  EXPECT_GE(Reloads(), 1);
+}
+
+TEST_F(DlgMainEnginesTest, RestartRequiredShowsItsBoxAndEnds) {
+  app_.Mode = 1;
+  ASSERT_TRUE(main_->CreateMainWindow());
+  platform::ui::RunLoopForTest([] { return platform::ui::QuitRequested(); }, 5000);
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text,
+            "Please restart the computer before using Norvane Vudizevi Zadozazo.");
+}
+
+TEST_F(DlgMainEnginesTest, ConnectionMonitoringFollowsTheConnectionsView) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  main_->ChangeCtrlType("0");
+  main_->ChangeCtrlType("1");
+  EXPECT_TRUE(Received("monitoring on=1"));
+  main_->ChangeCtrlType("0");
+  main_->ChangeCtrlType("5");
+  EXPECT_TRUE(Received("monitoring on=0"));
+}
+
+TEST_F(DlgMainEnginesTest, SliderTellsTheNetworkEngineAlwaysAndTheApplicationEngineOnChange) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  const int reloads = Reloads();
+  main_->fnSetFirewallStatus("3");  // Low: open
+  EXPECT_EQ(Reloads(), reloads + 1);
+  EXPECT_EQ(ModeAtLastReload(), "2");
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 1u);
+  EXPECT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  // High twice: the second time only the network engine hears of it.
+  main_->fnSetFirewallStatus("1");
+  EXPECT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  main_->fnSetFirewallStatus("1");
+  EXPECT_EQ(Reloads(), reloads + 3);
+  EXPECT_EQ(ModeAtLastReload(), "1");
+  ASSERT_TRUE(EngineWriterRunning());
+  EXPECT_TRUE(WaitForSettingsSent(1000));
+  EXPECT_TRUE(TakeCommands().empty());
+}
+
+TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  main_->fnSetFirewallStatus("1");  // closed
+  ASSERT_TRUE(Received("settings lists=0"));
+  TakeCommands();
+  // A slow engine: it reads the configuration for "settings changed" only
+  // once the console waits for it to be taken (the 3 s bound of Exit), and
+  // records what it read.
+  std::mutex lock;
+  std::vector<std::uint32_t> operating_read;
+  const std::uint64_t exit_wait_deadline = clock_.TickMs() + 3000;
+  engines().app().SetCommandObserver([&](const EngineCommand& command) {
+    if (command.Type() != static_cast<std::uint8_t>(EngineCommandType::SettingsChanged)) return;
+    clock_.AwaitWaiter(exit_wait_deadline);
+    std::lock_guard guard(lock);
+    operating_read.push_back(StoredDword(kAppCtrlKey, "Operating"));
+  });
+  headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
+  main_->OnAppExit();
+  engines().app().SetCommandObserver(nullptr);
+  // The engine took "settings changed" while the open mode was stored,
+  // before Exit put the stored mode back.
+  EXPECT_EQ(TakeCommands(), (std::vector<std::string>{"settings lists=0"}));
+  EXPECT_EQ(operating_read, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(ModeAtLastReload(), "2");
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+  EXPECT_EQ(app_.Operating, 2);
+  EXPECT_TRUE(platform::ui::QuitRequested());
+}
+
+// The engines without the stand-in's agent: the test's own agent holds its
+// answer to the version question until the test lets it go.
+class DlgMainSlowAgentTest : public rlx_test::MainDialogFixture {
+ protected:
+  static sim::EnginesOptions WithoutAgent() {
+    sim::EnginesOptions options;
+    options.agent = false;
+    return options;
+  }
+  void TearDown() override {
+    Release();
+    agent_.Stop();
+    rlx_test::MainDialogFixture::TearDown();
+  }
+  void Release() {
+    if (!released_.exchange(true)) release_.set_value();
+  }
+
+  rlx_test::ScopedStandInEngines stand_in_{WithoutAgent()};
+  platform::PipeServer agent_;
+  std::promise<void> release_;
+  std::atomic<bool> released_{false};
+};
+
+TEST_F(DlgMainSlowAgentTest, TheWindowAnswersWhileTheAgentIsAwaited) {
+  std::shared_future<void> released = release_.get_future().share();
+  // A bound in real time only so that a console that waits on its UI
+  // thread fails here instead of hanging.
+  ASSERT_EQ(agent_.Start(kAgentPipeName,
+                         [released](std::span<const std::uint8_t>) {
+                           released.wait_for(std::chrono::seconds(20));
+                           return std::vector<std::uint8_t>{1, 2, 3};  // no version an agent gives
+                         }),
+            platform::kSuccess);
+  EnableSplashScreen(TRUE);
+  ShowSplashScreen(nullptr);
+  ASSERT_NE(CSplashBitmapWnd::instance(), nullptr);
+  ASSERT_TRUE(main_->CreateMainWindow());
+  EXPECT_FALSE(main_->initialised());
+  // The loop runs meanwhile: posted work is served and the splash shows the
+  // link's progress.
+  bool served = false;
+  platform::ui::PostTask(main_->hwnd(), [&served] { served = true; });
+  EXPECT_TRUE(platform::ui::RunLoopForTest([&served] { return served; }, 100));
+  EXPECT_TRUE(platform::ui::RunLoopForTest(
+      [] { return CSplashBitmapWnd::instance()->status_text() == "Connecting to service..."; }, 100));
+  EXPECT_FALSE(main_->initialised());
+  Release();
+  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, 20000));
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineAgentVersion);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text, platform::res::LoadString(57780));
+  EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);  // hidden once the page is in
+  EnableSplashScreen(FALSE);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The main window without any engine (the agent and both devices missing),
+// on the headless toolkit and a fake clock: start-up, view switching, the
+// timers, the tray icon and menu, the mode changes as stored, the help
+// topics, the settings panel's check and the menu bar.
+#include <future>
+
+#include "console/main/main_ids.h"
+#include "platform/ui/classic_controls.h"
+#include "tests/console/main/main_test_fixture.h"
+#include "tests/support/temp_prefix.h"
+
+namespace {
+
+namespace headless = platform::ui::headless;
+using rlx_test::StoredDword;
+
+class DlgMainTest : public rlx_test::MainDialogFixture {
+ protected:
+  rlx_test::ScopedTempPrefix prefix_;
+};
+
+TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
+  app_.Mode = 2;  // a boot learning run waits: it is not resumed
+  ASSERT_TRUE(Start());
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineAgentMissing);
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text, platform::res::LoadString(57687));
+  EXPECT_EQ(headless::MessageBoxes()[0].owner, main_->hwnd());
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(main_->status_text(), platform::res::LoadString(57687));
+  EXPECT_EQ(app_.Mode, 2);
+  // The page is filled once: settings, hardware, slider.
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").size(), 1u);
+  EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
+  EXPECT_EQ(CallsOf("RLX_fnInitializeFirewallStatus").back(), (std::vector<std::string>{"1"}));
+  EXPECT_EQ(CallsOf("RLX_fnChangeHighlightNewsCont"), (std::vector<std::vector<std::string>>{{""}}));
+  // A second DocumentComplete (a refresh) binds and starts nothing again.
+  main_->browser().view()->DocumentLoaded(main_->browser().view()->url(),
+                                          {kMainPageFunctionNames.begin(), kMainPageFunctionNames.end()});
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
+}
+
+TEST_F(DlgMainTest, AMissingPageFunctionStopsTheStartAndTheWindowStaysHidden) {
+  headless::FakePage page;
+  for (const char* name : kMainPageFunctionNames) page.functions.push_back(name);
+  page.functions.pop_back();
+  headless::SetFakePage("NorvanePersonalFirewall.html", page);
+  ASSERT_TRUE(main_->CreateMainWindow());
+  platform::ui::RunLoopForTest([] { return headless::MessageBoxes().size() >= 2; }, 2000);
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(main_->page_bound());
+  EXPECT_FALSE(main_->visible());
+  EXPECT_EQ(headless::MessageBoxes().size(), 2u);  // the agent's box and the page's failure box
+}
+
+// Tells whether the connection table's lock is free while the page's
+// application graph function runs (a failing page function reports back to
+// the dialog from inside the call).
+class LockProbeMain : public CDlgMain {
+ public:
+  LockProbeMain(CFirewallApp& app, CExternalDispatch& external) : CDlgMain(app, external), app_(app) {}
+  bool probed = false;
+  bool table_free = false;
+
+ protected:
+  platform::ui::LResult OnNotify(const platform::ui::NotifyHeader& header) override {
+    if (header.code == platform::ui::kWvnScriptError &&
+        reinterpret_cast<const platform::ui::WebViewNotify&>(header).function ==
+            "RLX_fnDrawSummTrafficAppGraph") {
+      probed = true;
+      table_free = std::async(std::launch::async, [this] {
+                     platform::CriticalSection& table = app_.ConnectionTable.Lock();
+                     if (!table.TryEnter()) return false;
+                     table.Leave();
+                     return true;
+                   }).get();
+    }
+    return CDlgMain::OnNotify(header);
+  }
+
+ private:
+  CFirewallApp& app_;
+};
+
+TEST_F(DlgMainTest, TheApplicationGraphIsSentWithTheConnectionTableUnlocked) {
+  headless::FakePage page;
+  for (const char* name : kMainPageFunctionNames) page.functions.push_back(name);
+  page.failing_functions = {"RLX_fnDrawSummTrafficAppGraph"};
+  headless::SetFakePage("NorvanePersonalFirewall.html", page);
+  auto probe = std::make_unique<LockProbeMain>(app_, external_);
+  LockProbeMain* main = probe.get();
+  main_ = std::move(probe);
+  main_->SetProgramStarter([](const std::string&, const std::vector<std::string>&) { return 0; });
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(main->probed);
+  EXPECT_TRUE(main->table_free);
+}
+
+TEST_F(DlgMainTest, ExactlyOneListIsVisibleForEachView) {
+  ASSERT_TRUE(Start());
+  for (int code = 0; code <= 6; ++code) {
+    // The page sends "0" first, then the section's code.
+    main_->ChangeCtrlType("0");
+    main_->ChangeCtrlType(std::to_string(code));
+    EXPECT_EQ(VisibleLists(), code == 0 ? 0 : 1) << code;
+    if (code != 0) {
+      EXPECT_TRUE(main_->ListForView(code)->visible()) << code;
+    }
+  }
+  // Leaving the connections view clears the Activity information box.
+  main_->ChangeCtrlType("1");
+  main_->ChangeCtrlType("0");
+  EXPECT_EQ(CallsOf("RLX_fnSetApplicationInfoCnts").back(), (std::vector<std::string>{"1", "1", ""}));
+}
+
+TEST_F(DlgMainTest, ListsKeepTheirMarginsAtAnySize) {
+  ASSERT_TRUE(Start());
+  main_->SetRectFromUser(platform::ui::Rect{0, 0, 1000, 700});
+  const platform::ui::Rect alerts = main_->ListForView(5)->rect();
+  EXPECT_EQ(alerts, (platform::ui::Rect{180, 140, 980, 590}));
+  EXPECT_EQ(main_->ListForView(6)->rect(), (platform::ui::Rect{180, 140, 980, 660}));
+  EXPECT_EQ(main_->min_size(), (platform::ui::Size{800, 600}));
+}
+
+TEST_F(DlgMainTest, AlertsArePolledAtOnceThenEvery15SecondsWhileShownAndEverySecondHidden) {
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodHidden);
+  main_->ChangeCtrlType("5");
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodAtOnce);
+  Advance(2);
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodVisible);
+  Advance(15000);
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodVisible);
+  main_->ChangeCtrlType("0");
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodHidden);
+  Advance(1000);
+  EXPECT_EQ(main_->alerts_period(), kAlertsPeriodHidden);
+}
+
+TEST_F(DlgMainTest, NewsProgramStartsTenMillisecondsAfterTheLoadThenHourly) {
+  news_start_result_ = -1;  // missing: a log line, never a box
+  ASSERT_TRUE(Start());
+  const std::size_t boxes = headless::MessageBoxes().size();
+  Advance(9);
+  EXPECT_TRUE(started_.empty());
+  Advance(1);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0], CDlgMain::NewsProgramPath());
+  EXPECT_TRUE(started_[0].starts_with("/"));
+  EXPECT_TRUE(started_[0].ends_with("/rlxnews"));
+  // Also while the window is hidden.
+  main_->Show(false);
+  Advance(kNewsPeriod - 1);
+  EXPECT_EQ(started_.size(), 1u);
+  Advance(1);
+  EXPECT_EQ(started_.size(), 2u);
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+}
+
+TEST_F(DlgMainTest, TrayIconIsRetriedEvery100MsUntilTheDesktopHasANotificationArea) {
+  headless::SetNotificationArea(false);
+  ASSERT_TRUE(Start());
+  Advance(100);
+  Advance(100);
+  EXPECT_FALSE(main_->tray().shown());
+  headless::SetNotificationArea(true);
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
+  EXPECT_EQ(main_->tray().icon().tip(), "Norvane Vudizevi Zadozazo running...");
+  // A double click shows a hidden window.
+  main_->Show(false);
+  main_->tray().icon().UserDoubleClick();
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(main_->visible());
+}
+
+// The tray menu's check follows Operating, and its level commands write
+// both modes and move the slider.
+TEST_F(DlgMainTest, TrayMenuChecksTheLevelAndChangesIt) {
+  ASSERT_TRUE(Start());
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
+  struct Case {
+    int command;
+    std::int32_t operating;
+    std::uint32_t net_mode;
+    const char* slider;
+    int checked;
+  };
+  const Case cases[] = {{ID_SECURITY_LOW, 1, 2, "2", ID_SECURITY_LOW},
+                        {ID_SECURITY_HIGH, 2, 1, "0", ID_SECURITY_HIGH},
+                        {ID_SECURITY_CUSTOM, 0, 4, "1", ID_SECURITY_CUSTOM}};
+  for (const Case& c : cases) {
+    headless::QueueMenuChoice(c.command);
+    main_->tray().icon().UserRightButtonUp();
+    platform::ui::PumpPendingMessages();
+    EXPECT_EQ(app_.Operating, c.operating);
+    EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), static_cast<std::uint32_t>(c.operating));
+    EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), c.net_mode);
+    EXPECT_EQ(CallsOf("RLX_fnInitializeFirewallStatus").back(), (std::vector<std::string>{c.slider}));
+    // The next right click shows the new level checked.
+    main_->tray().icon().UserRightButtonUp();
+    platform::ui::PumpPendingMessages();
+    const auto& menu = headless::ShownMenus().back();
+    ASSERT_FALSE(menu.items.empty());
+    const auto& levels = menu.items[0].popup->items();
+    for (const auto& item : levels) EXPECT_EQ(item.checked, item.id == c.checked) << item.text;
+    EXPECT_TRUE(menu.items[3].is_default);
+  }
+}
+
+TEST_F(DlgMainTest, ModeButtonsChangeOnlyOperating) {
+  ASSERT_TRUE(Start());
+  platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand,
+                            platform::ui::MakeWParam(ID_BLOCK_ALL, 0));
+  EXPECT_EQ(app_.Operating, 2);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
+  EXPECT_EQ(main_->status_text(), platform::res::LoadString(57687));  // the missing agent wins
+  // The button of the mode is held down, the other two released.
+  for (const auto& [id, pressed] :
+       {std::pair{IDC_BUTTON_ACTIVE, 0}, {IDC_BUTTON_INACTIVE, 0}, {IDC_BUTTON_BLOCK_ALL, 1}}) {
+    EXPECT_EQ(main_->Item<platform::ui::Button>(id)->check(), pressed) << id;
+  }
+  // A click on a hidden button changes the mode as its command does.
+  main_->Item<platform::ui::Button>(IDC_BUTTON_ACTIVE)->UserClick();
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(app_.Operating, 0);
+}
+
+TEST_F(DlgMainTest, ExitDeclinedChangesNothing) {
+  ASSERT_TRUE(Start());
+  app_.Operating = 2;
+  rlx_test::StoreDword(kAppCtrlKey, "Operating", 2);
+  headless::QueueMessageBoxAnswer(platform::ui::kIdNo);
+  main_->OnAppExit();
+  EXPECT_FALSE(platform::ui::QuitRequested());
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
+}
+
+TEST_F(DlgMainTest, ExitKeepsTheStoredModes) {
+  ASSERT_TRUE(Start());
+  main_->fnSetFirewallStatus("1");  // closed
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
+  headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
+  main_->OnAppExit();
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  EXPECT_EQ(app_.Operating, 2);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+  EXPECT_FALSE(main_->tray().shown());
+}
+
+TEST_F(DlgMainTest, EnterEscAndTheCloseBoxOnlyHide) {
+  ASSERT_TRUE(Start());
+  EXPECT_TRUE(headless::PressKey(*main_, platform::ui::kVkEscape, true));
+  EXPECT_TRUE(main_->visible());
+  headless::PressKey(*main_, platform::ui::kVkReturn, false);
+  EXPECT_TRUE(main_->visible());
+  platform::ui::PostMessage(main_->hwnd(), platform::ui::kWmClose);
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(main_->visible());
+  EXPECT_TRUE(main_->exists());
+  platform::ui::PostMessage(main_->hwnd(), WM_RLX_SHOWAPP);
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(main_->visible());
+}
+
+TEST_F(DlgMainTest, F1AsksThePageAndTheSectionPicksTheTopic) {
+  ASSERT_TRUE(Start());
+  headless::PressKey(*main_, platform::ui::kVkF1, true);
+  EXPECT_EQ(CallsOf("RLX_CallHelpSection").size(), 1u);
+  struct Case {
+    const char* section;
+    const char* subsection;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"0", "7", "help/Firewall Basics.html"},
+      {"2", "3", "help/Alerts.html"},
+      {"3", "2", "help/Application  Control  Rule  Attributes.html"},
+      {"3", "4", "help/Advanced Configuration  settings.html"},
+      {"3", "9", "help/Firewall Basics.html"},  // no such subsection: no topic page
+      {"4", "", "help/About.html"},
+  };
+  for (const Case& c : cases) {
+    main_->fnF1Pressed(c.section, c.subsection);
+    EXPECT_EQ(main_->help().page(), c.page) << c.section << "/" << c.subsection;
+    EXPECT_TRUE(main_->help().visible());
+  }
+  const std::size_t boxes = headless::MessageBoxes().size();
+  main_->fnF1Pressed("9", "0");
+  ASSERT_EQ(headless::MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(headless::MessageBoxes().back().text, "Wrong values passed to help function!");
+  EXPECT_EQ(main_->help().page(), "help/Firewall Basics.html");
+}
+
+TEST_F(DlgMainTest, SettingsPanelValuesOutsideTheirLimitsAreNotStored) {
+  ASSERT_TRUE(Start());
+  const std::string good = "60|20|50|20|50|20|50|5|120|1|1|30|90|0|1|1";
+  const char* const bad[] = {
+      "70000|20|50|20|50|20|50|5|120|1|1|30|90|0|1|1",  // a threshold beyond 16 bits
+      "60|20|50|20|50|20|50|5|120|1|1|0|90|0|1|1",      // MaxNum 0
+      "60|20|50|20|50|20|50|5|120|1|1|30|90000|0|1|1",  // MaxWait beyond a day
+      "60|20|-5|20|50|20|50|5|120|1|1|30|90|0|1|1",     // not a number
+      "60|20|50|20|50|20|50|5|120|2|1|30|90|0|1|1",     // a switch that is not 0 or 1
+      "60|20|50",                                       // too few fields
+  };
+  for (const char* fields : bad) {
+    const std::size_t boxes = headless::MessageBoxes().size();
+    main_->fnCfgMiscPassValues("1", fields);
+    EXPECT_EQ(headless::MessageBoxes().size(), boxes + 1) << fields;
+    EXPECT_EQ(StoredDword(kNetCtrlKey, "ThSyn"), 0xFFFFu) << fields;
+  }
+  main_->fnCfgMiscPassValues("1", good);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "ThSyn"), 60u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxNum"), 30u);
+  // The network engine's mode is written back as it was.
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
+}
+
+TEST_F(DlgMainTest, LearningRunsEndAtOnceAndResetTheQueueLimits) {
+  ASSERT_TRUE(Start());
+  rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 300);
+  const std::size_t boxes = headless::MessageBoxes().size();
+  main_->fnRunWizard("9");
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes + 1);
+  EXPECT_EQ(app_.Mode, 0);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "LearnMode"), 0u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxNum"), 20u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxWait"), 60u);
+}
+
+TEST_F(DlgMainTest, MenuBarEnablesContinueLearningInLearningStatesTwoAndThree) {
+  ASSERT_TRUE(Start());
+  for (std::int32_t state : {0, 2, 3, 4}) {
+    app_.Mode = state;
+    main_->OpenMenuBarItem(2);
+    const auto& items = headless::ShownMenus().back().items;
+    const auto it = std::find_if(items.begin(), items.end(), [](const platform::ui::MenuItem& item) {
+      return item.id == ID_CONTINUE_LEARNING;
+    });
+    ASSERT_NE(it, items.end());
+    EXPECT_EQ(it->enabled, state == 2 || state == 3) << state;
+  }
+  // A chosen item reaches the window as its command.
+  headless::QueueMenuChoice(ID_APP_EXIT);
+  headless::QueueMessageBoxAnswer(platform::ui::kIdNo);
+  const std::size_t boxes = headless::MessageBoxes().size();
+  EXPECT_EQ(main_->OpenMenuBarItem(0), ID_APP_EXIT);
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes + 1);
+}
+
+}  // namespace

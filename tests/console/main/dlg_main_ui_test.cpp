@@ -1,0 +1,127 @@
+// The main window with its real page in WebKitGTK under Xvfb, against the
+// stand-in engines in a fresh prefix: the page binds its twelve functions
+// and the summary is filled, a click on a navigation item shows its list,
+// the slider changes the mode, and Exit asks and ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/app/firewall_app.h"
+#include "console/main/dlg_main.h"
+#include "console/pagehost/external_dispatch.h"
+#include "core/config/config_keys.h"
+#include "core/engine/engine_link.h"
+#include "core/monitor/host_name_refresh.h"
+#include "core/util/registry_values.h"
+#include "platform/registry/reg_key.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/message_queue.h"
+#include "resources/console_resources.h"
+#include "tests/support/stand_in_engines.h"
+#include "tests/support/ui_display.h"
+
+namespace {
+
+constexpr int kMaxTurns = 20000;
+constexpr char kProbe[] = "rlxProbe";
+
+std::uint32_t StoredDword(const std::string& path, const char* name) {
+  platform::RegKey key;
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, path, platform::kKeyRead, &key) !=
+      platform::kSuccess)
+    return 0xFFFF;
+  return ReadRegDword(key, name, 0xFFFF);
+}
+
+class DlgMainUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+    platform::res::InstallResources(ConsoleResourceBundle());
+    for (const char* key : {"AppCtrl", "NetCtrl"}) {
+      platform::RegKey created;
+      ASSERT_EQ(
+          platform::RegKey::Create(platform::RegRoot::kLocalMachine, std::string(kProductKey) + "\\" + key,
+                                   platform::kKeyAllAccess, nullptr, &created, nullptr),
+          platform::kSuccess);
+    }
+    external_.Install();
+    // One method more than the program's table: the test's probe of the
+    // page's state.
+    platform::ui::PageHostConfig config = platform::ui::CurrentPageHostConfig();
+    config.external_methods.push_back(kProbe);
+    auto forward = config.on_external_call;
+    config.on_external_call = [this, forward](platform::ui::WebView& view,
+                                              const platform::ui::ExternalCall& call) {
+      if (call.method == kProbe) {
+        probes_.push_back(call.args.empty() ? "" : call.args[0].text);
+      } else {
+        forward(view, call);
+      }
+    };
+    platform::ui::SetPageHostConfig(config);
+    main_ = std::make_unique<CDlgMain>(app_, external_);
+    main_->SetProgramStarter([](const std::string&, const std::vector<std::string>&) { return 0; });
+  }
+  void TearDown() override {
+    main_.reset();
+    StopHostNameRefresh();
+    ShutdownEngineLink();
+    platform::ui::SetPageHostConfig({});
+    platform::ui::ShutdownUi();
+  }
+
+  void Run(const std::string& script) {
+    platform::ui::gtk::RunPageScriptForTest(*main_->browser().view(), script);
+  }
+  std::string Probe(const std::string& expression) {
+    const std::size_t before = probes_.size();
+    Run("(function () { var v; try { v = String(" + expression +
+        "); } catch (e) { v = 'error: ' + e; } window.external.rlxProbe(v); })()");
+    if (!platform::ui::RunLoopForTest([&] { return probes_.size() > before; }, kMaxTurns))
+      return "<no answer>";
+    return probes_.back();
+  }
+
+  rlx_test::ScopedStandInEngines stand_in_;
+  CFirewallApp app_;
+  CExternalDispatch external_;
+  std::unique_ptr<CDlgMain> main_;
+  std::vector<std::string> probes_;
+};
+
+TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
+  ASSERT_TRUE(main_->CreateMainWindow());
+  ASSERT_TRUE(
+      platform::ui::RunLoopForTest([&] { return main_->page_bound() && main_->visible(); }, kMaxTurns));
+  EXPECT_EQ(main_->connect_result(), kEngineConnected);
+  // The summary: the level, the hardware, the settings panel.
+  EXPECT_EQ(Probe("document.getElementById('bannerLevelName').textContent"), "Custom");
+  EXPECT_NE(Probe("document.getElementById('hardwareBody').textContent.length"), "0");
+  // A click on the Alerts item shows the alerts list, and only it.
+  Run("document.querySelector('.navItem[data-view=\"alerts\"]').click()");
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return main_->ListForView(5)->visible(); }, kMaxTurns));
+  Probe("0");
+  int visible = 0;
+  for (int code = 1; code <= 6; ++code) visible += main_->ListForView(code)->visible() ? 1 : 0;
+  EXPECT_EQ(visible, 1);
+  // The slider's High stop closes the firewall.
+  Run("document.querySelector('.navItem[data-view=\"summary\"]').click();"
+      "document.getElementById('levelHigh').click()");
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return app_.Operating == 2; }, kMaxTurns));
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+  EXPECT_EQ(Probe("document.getElementById('bannerLevelName').textContent"), "High");
+  // Exit asks; Yes ends the loop with the stored modes kept.
+  platform::ui::PostTask(main_->hwnd(), [] {
+    platform::ui::RunLoopUntil([] { return platform::ui::gtk::MessageBoxShownForTest(); });
+    platform::ui::gtk::AnswerMessageBoxForTest(platform::ui::kIdYes);
+  });
+  main_->OnAppExit();
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+}
+
+}  // namespace
