@@ -140,6 +140,7 @@ void CDlgMain::DestroyMainWindow() {
   external_.Unregister(this);
   external_.SetMainDialog(nullptr);
   help_.DestroyWindow();
+  if (prompt_) prompt_->DestroyWindow();
   DestroyWindow();
   g_inspect_device = nullptr;
   device_.reset();
@@ -431,7 +432,7 @@ bool CDlgMain::PreTranslateKey(int /*vk*/) {
 void CDlgMain::OnNewRequest() {
   switch (app_.Mode) {
     case 0:
-      if (new_request_hook_) new_request_hook_(*this);
+      ShowAppPrompt();
       break;
     case 3:
       // Learning without prompts turns the queue into allow rules; that
@@ -443,6 +444,25 @@ void CDlgMain::OnNewRequest() {
       // stay in PendingRequests.
       break;
   }
+}
+
+void CDlgMain::ShowAppPrompt() {
+  // The switches are read at each request, so a change in the Settings
+  // sheet holds for the next prompt.
+  prompt_switches_.beep = app_.Beep != 0;
+  prompt_switches_.flash = app_.Flash != 0;
+  prompt_switches_.focus = app_.Focus != 0;
+  prompt_switches_.on_top = app_.OnTop != 0;
+  if (!prompt_) {
+    prompt_ = std::make_unique<CDlgAppPrompt>(external_, app_.m_prompt, prompt_switches_);
+    prompt_->more_info().SetInfoLookup([this](const std::string& path) {
+      std::string status;
+      std::string info;
+      app_.GetApplicationInfo(&status, &info, path);
+      return info;
+    });
+  }
+  prompt_->RequestArrived();
 }
 
 void CDlgMain::OnNewsChanged() {

@@ -38,6 +38,7 @@
 #include "console/main/tray_notifier.h"
 #include "console/pagehost/explorer.h"
 #include "console/pagehost/page_calls.h"
+#include "console/prompt/dlg_app_prompt.h"
 #include "core/monitor/conn_table_sessions.h"
 #include "core/wire/network_engine_device.h"
 #include "platform/sync/thread.h"
@@ -132,13 +133,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   void OnSettings();
 
   // ---- the application prompt
-  // Called on WM_ENGINE_REQUEST in the normal learning state, and by the
-  // Show Prompt command: hands the pending requests to the application
-  // prompt, which creates its window on the first request and shows the
-  // queue. The prompt installs it when it joins the console; until then no
-  // hook is set and the requests stay queued in PendingRequests.
-  using NewRequestHook = std::function<void(CDlgMain& main)>;
-  void SetNewRequestHook(NewRequestHook hook) { new_request_hook_ = std::move(hook); }
+  // The prompt, made on the first request and kept; null before.
+  CDlgAppPrompt* prompt() const { return prompt_.get(); }
 
   // ---- seams for tests
   // Starts a program from its absolute host path and arguments, without a
@@ -195,6 +191,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   void RegisterExternalMethods();
   void OnStartupStatus();
   void OnNewRequest();
+  // Hands the pending requests to the application prompt (made on the
+  // first request), with the application object's current switches.
+  void ShowAppPrompt();
   void OnNewsChanged();
   void OnShowMainWindow();
   void StartNewsProgram();
@@ -244,6 +243,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   bool host_names_started_ = false;
   // Runs ConnectEngine; joined before the window goes.
   platform::Thread connect_thread_;
-  NewRequestHook new_request_hook_;
+  CAppPromptSwitches prompt_switches_;
+  std::unique_ptr<CDlgAppPrompt> prompt_;
   ProgramStarter start_program_;
 };

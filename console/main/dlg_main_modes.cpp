@@ -177,7 +177,7 @@ bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
     case ID_MINIMIZE:
       return true;
     case ID_SHOW_PROMPT:
-      if (new_request_hook_) new_request_hook_(*this);
+      ShowAppPrompt();
       return true;
     case ID_CONNECTIONS:
     case ID_BANDWIDTH:

@@ -303,9 +303,11 @@ void CDlgMain::OpenHelpTopic(const std::string& topic) {
   }
 }
 
-void CDlgMain::fnMoreinfoOK(const std::string& /*caller*/) {
-  // The More Information windows belong to the prompt, the connections list
-  // and the wizard, which close their own.
+void CDlgMain::fnMoreinfoOK(const std::string& caller) {
+  // Call type "1" is the prompt's More Information window; the others
+  // belong to windows that close their own.
+  if (caller == "1" && prompt_ && prompt_->exists())
+    platform::ui::PostMessage(prompt_->hwnd(), WM_CLOSE_MORE_INFO);
 }
 
 int CDlgMain::fnAbout() { return about_.DoModal(this); }

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <sstream>
 
 #include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
+#include "console/prompt/dlg_app_prompt.h"
 #include "core/wire/agent_records.h"
 #include "platform/io/pipe_server.h"
 #include "tests/console/main/main_test_fixture.h"
@@ -152,6 +155,47 @@ TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
   EXPECT_EQ(app_.Operating, 2);
   EXPECT_TRUE(platform::ui::QuitRequested());
+}
+
+TEST_F(DlgMainEnginesTest, ARequestReachesThePromptAndItsMoreInformationClosesFromThePage) {
+  headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
+  headless::SetFakePage("AppInfo.html", {{"RLX_fnSetApplicationInfoCnts_window"}, {}});
+  ASSERT_TRUE(Start());
+  std::filesystem::create_directories(stand_in_.prefix().drive_c() / "App");
+  std::ofstream(stand_in_.prefix().drive_c() / "App" / "app.exe") << "app";
+  engines().agent().AddProcess(501, "C:\\App\\app.exe", "C:\\Windows\\explorer.exe", 1);
+  engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, 501, 1,
+                                               0x5DB8D822, 7, 1007, 0x0001)});
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return main_->prompt() && main_->prompt()->visible(); }, 20000));
+  EXPECT_EQ(main_->prompt()->current_index(), 0);
+  // The prompt's More Information (the page's "More Info...") is closed by
+  // the main page's method with call type "1"; another call type leaves it.
+  CDlgAppPrompt& prompt = *main_->prompt();
+  bool open_after_other_caller = false;
+  std::vector<std::string> info_args;
+  headless::PageCallsExternal(*prompt.browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
+                              {headless::Str("4"), headless::Str("2")});
+  platform::ui::PostTask(prompt.hwnd(), [&] {
+    CDlgAppInfo& info = prompt.more_info();
+    platform::ui::RunLoopUntil([&] {
+      if (info.browser().view() == nullptr) return false;
+      for (const auto& call : headless::PageCalls(*info.browser().view())) {
+        if (call.function == "RLX_fnSetApplicationInfoCnts_window") info_args = call.args;
+      }
+      return !info_args.empty();
+    });
+    main_->fnMoreinfoOK("3");
+    platform::ui::PumpPendingMessages();
+    open_after_other_caller = info.exists();
+    main_->fnMoreinfoOK("1");
+  });
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(open_after_other_caller);
+  EXPECT_FALSE(prompt.more_info().exists());
+  // The application object's lookup answered for the program: neither the
+  // database nor a version resource knows it.
+  EXPECT_EQ(info_args, (std::vector<std::string>{"1", "C:\\Windows\\explorer.exe^File description not available!"}));
+  EXPECT_TRUE(prompt.visible());
 }
 
 // The engines without the stand-in's agent: the test's own agent holds its
