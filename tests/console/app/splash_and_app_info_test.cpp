@@ -52,7 +52,8 @@ TEST_F(SplashTest, ShownOnceWhenEnabledAtThePicturesSize) {
   EXPECT_FALSE(splash->dialog_template().caption);
   EXPECT_EQ(400, splash->rect().width());
   EXPECT_EQ(267, splash->rect().height());
-  ASSERT_EQ(1u, splash->children().size());
+  // The picture, and the status line of the start-up steps.
+  ASSERT_EQ(2u, splash->children().size());
   auto* picture = dynamic_cast<platform::ui::StaticText*>(splash->children()[0]);
   ASSERT_NE(nullptr, picture);
   EXPECT_TRUE(picture->shows_bitmap());
