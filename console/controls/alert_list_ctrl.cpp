@@ -92,6 +92,9 @@ void CAlertListCtrl::AddAppAlert(const EngineEvent& event, std::string_view appl
 void CAlertListCtrl::AppendAlert(const CAlertRecord& alert) {
   alerts_.push_back(alert);
   ++appended_;
+  // A High alert is also one of the main page's latest high-priority
+  // alerts.
+  if (AlertSeverityText(alert.severity()) == "High") owner_->HighlightAlertContent(alert.description());
   ListView* bound = list();
   if (bound == nullptr) return;
   const int row = bound->InsertItem(static_cast<int>(alerts_.size() - 1), std::string(AlertSeverityText(alert.severity())),

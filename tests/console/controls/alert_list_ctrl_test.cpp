@@ -82,6 +82,19 @@ TEST_F(AlertListCtrlTest, AnApplicationAlertIsARowAndTheCountGoesToTheMainDialog
   EXPECT_EQ(owner_.counts, (std::vector<int>{0, 1}));
 }
 
+TEST_F(AlertListCtrlTest, OnlyAHighAlertGoesToTheMainPagesLatestAlerts) {
+  dialog_.alerts.AddAppAlert(DeniedConnection(0x0A000001), "C:\\app.exe", "C:\\parent.exe");
+  dialog_.alerts.AddAppAlert(
+      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpIn, 12345, 1, 2, 0x0A000002, 0, 0, 0),
+      "C:\\server.exe", "C:\\parent.exe");
+  // A known service's port raises an application alert to High.
+  ASSERT_EQ(list_->item_count(), 2);
+  ASSERT_EQ(list_->GetItemText(0, kAlertColumnSeverity), "High");
+  EXPECT_EQ(list_->GetItemText(1, kAlertColumnSeverity), "Medium");
+  // The day file's start emptied the line first.
+  EXPECT_EQ(owner_.highlights, (std::vector<std::string>{"", list_->GetItemText(0, kAlertColumnDescription)}));
+}
+
 TEST_F(AlertListCtrlTest, AnApplicationAlertOnANewDayLeavesTheCountAtItsOwnRow) {
   dialog_.alerts.AddAppAlert(DeniedConnection(0x0A000001), "C:\\yesterday.exe", "C:\\parent.exe");
   clock_.Advance(24 * 60 * 60 * 1000);
