@@ -78,8 +78,10 @@ void InsertConnectionColumns(platform::ui::ListView& list, const int (&widths)[k
                                                           kIdsColumnServices,    kIdsColumnProtocol,
                                                           kIdsColumnTraffic,     kIdsColumnPid,
                                                           kIdsColumnPath};
-  for (int i = 0; i < kConnColumns; ++i) {
+  for (int i = 0; i < kConnColumns; ++i)
     list.InsertColumn(i, platform::res::LoadString(kTitles[i]), widths[i] > 0 ? widths[i] : 60);
+  // Sized once all are in, so that only the last one fills the rest.
+  for (int i = 0; i < kConnColumns; ++i) {
     if (widths[i] < 0) list.SetColumnWidth(i, widths[i]);
   }
 }

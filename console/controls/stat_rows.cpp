@@ -89,10 +89,9 @@ int ApplicationOrder(const CStatRecord& a, const CStatRecord& b, int k) {
 void InsertStatColumns(platform::ui::ListView& list, bool remote, bool fit_titles) {
   const StatColumn* columns = remote ? kRemoteColumns : kAppColumns;
   const int count = remote ? kStatRemoteColumns : kStatAppColumns;
-  for (int i = 0; i < count; ++i) {
-    list.InsertColumn(i, platform::res::LoadString(columns[i].title), columns[i].width);
-    if (fit_titles) list.SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
-  }
+  for (int i = 0; i < count; ++i) list.InsertColumn(i, platform::res::LoadString(columns[i].title), columns[i].width);
+  // Sized once all are in, so that only the last one fills the rest.
+  for (int i = 0; fit_titles && i < count; ++i) list.SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
 }
 
 int AddStatRow(platform::ui::ListView& list, const CStatRecord& record, bool remote, int image) {

@@ -30,10 +30,9 @@ platform::ui::DialogTemplate ConnectionsTemplate() {
   return t;
 }
 
-constexpr int kHeaderWidths[kConnColumns] = {platform::ui::kAutoSizeUseHeader, platform::ui::kAutoSizeUseHeader,
-                                             platform::ui::kAutoSizeUseHeader, platform::ui::kAutoSizeUseHeader,
-                                             platform::ui::kAutoSizeUseHeader, platform::ui::kAutoSizeUseHeader,
-                                             platform::ui::kAutoSizeUseHeader};
+// Wide enough for an address, a protocol text and a byte count; the path
+// fills the rest. A header double-click fits a column to its texts.
+constexpr int kColumnWidths[kConnColumns] = {100, 105, 70, 95, 110, 50, platform::ui::kAutoSizeUseHeader};
 
 constexpr int kButtons[] = {CDlgConnections::IDC_MOREINFO, platform::ui::kIdOk, CDlgConnections::IDC_DISCONNECT};
 
@@ -62,8 +61,10 @@ bool CDlgConnections::OnInitDialog() {
   list_right_margin_ = client.width() - list->rect().right;
   list_bottom_margin_ = client.height() - list->rect().bottom;
   button_bottom_margin_ = client.height() - ok->rect().bottom;
+  if (const auto* disconnect = Item<platform::ui::Control>(IDC_DISCONNECT))
+    disconnect_right_margin_ = client.width() - disconnect->rect().right;
   SetMinSize({client.width(), client.height()});
-  InsertConnectionColumns(*list, kHeaderWidths);
+  InsertConnectionColumns(*list, kColumnWidths);
   ready_ = true;
   FillList();
   sort_key_ = 1;
@@ -199,6 +200,12 @@ void CDlgConnections::OnSize(int width, int height) {
     const int button_height = bounds.height();
     bounds.bottom = height - button_bottom_margin_;
     bounds.top = bounds.bottom - button_height;
+    if (id == IDC_DISCONNECT) {
+      // Disconnect stays under the list's right edge.
+      const int button_width = bounds.width();
+      bounds.right = width - disconnect_right_margin_;
+      bounds.left = bounds.right - button_width;
+    }
     button->Move(bounds);
   }
 }

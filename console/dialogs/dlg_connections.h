@@ -69,11 +69,13 @@ class CDlgConnections : public CDialog {
   CConnectionMonitoring* const monitoring_;
   CAutoSizeListCtrl list_;
   std::string listening_;
-  // Layout: margins of the list's right and bottom edges and of the
-  // buttons' bottom edges from the client area's edges.
+  // Layout: margins of the list's right and bottom edges, of the buttons'
+  // bottom edges and of Disconnect's right edge from the client area's
+  // edges.
   int list_right_margin_ = 14;
   int list_bottom_margin_ = 53;
   int button_bottom_margin_ = 15;
+  int disconnect_right_margin_ = 14;
   bool ready_ = false;
   bool monitoring_held_ = false;
   int sort_key_ = 1;

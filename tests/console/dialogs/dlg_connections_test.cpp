@@ -99,22 +99,28 @@ TEST_F(DlgConnectionsTest, RowsFollowTheEventsForwardedToTheWindowAndDisconnectF
   EXPECT_EQ(forgotten_, chosen);
   EXPECT_EQ(table_.size(), 1u);
   EXPECT_FALSE(Enabled(CDlgConnections::IDC_DISCONNECT));
+  dialog_.list_ctrl().SelectItem(0, TRUE);  // a selection made by the program
+  EXPECT_TRUE(Enabled(CDlgConnections::IDC_MOREINFO));
 
   OnConnectionClosed(EngineEvent::Closed(static_cast<std::uint32_t>(List().GetItemData(0)), 20), context_);
   platform::ui::PumpPendingMessages();
   EXPECT_EQ(List().item_count(), 0);
 }
 
-TEST_F(DlgConnectionsTest, EnlargingGrowsTheListAndKeepsTheButtonsAtTheBottom) {
+TEST_F(DlgConnectionsTest, EnlargingGrowsTheListAndKeepsTheButtonsAtTheBottomAndDisconnectAtTheRight) {
   ASSERT_TRUE(dialog_.Open());
   const platform::ui::Rect initial = dialog_.rect();
   EXPECT_EQ(dialog_.min_size(), (platform::ui::Size{initial.width(), initial.height()}));
   const platform::ui::Rect list = List().rect();
   const platform::ui::Rect ok = dialog_.GetDlgItem(platform::ui::kIdOk)->rect();
+  const platform::ui::Rect disconnect = dialog_.GetDlgItem(CDlgConnections::IDC_DISCONNECT)->rect();
   dialog_.SetRectFromUser({initial.left, initial.top, initial.right + 120, initial.bottom + 80});
   EXPECT_EQ(List().rect(), (platform::ui::Rect{list.left, list.top, list.right + 120, list.bottom + 80}));
   EXPECT_EQ(dialog_.GetDlgItem(platform::ui::kIdOk)->rect(),
             (platform::ui::Rect{ok.left, ok.top + 80, ok.right, ok.bottom + 80}));
+  EXPECT_EQ(dialog_.GetDlgItem(CDlgConnections::IDC_DISCONNECT)->rect(),
+            (platform::ui::Rect{disconnect.left + 120, disconnect.top + 80, disconnect.right + 120,
+                                disconnect.bottom + 80}));
 }
 
 TEST_F(DlgConnectionsTest, ClosingSwitchesMonitoringOffAndTheWindowCanOpenAgain) {
