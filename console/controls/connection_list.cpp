@@ -1,6 +1,7 @@
 #include "console/controls/connection_list.h"
 
 #include <mutex>
+#include <vector>
 #include <utility>
 
 #include "console/controls/connection_rows.h"
@@ -75,12 +76,17 @@ void CConnectionList::Clear() {
 void CConnectionList::RefreshAll() {
   ListView* bound = list();
   if (bound == nullptr || services_.connections == nullptr) return;
-  std::lock_guard lock(services_.connections->Lock());
-  bound->SetRedraw(false);
-  bound->DeleteAllItems();
-  images_.Reset(*bound);
-  services_.connections->ForEach([this](const CConnRecord& record) { AddRow(record); });
-  bound->SetRedraw(true);
+  std::vector<platform::ui::ListRow> rows;
+  {
+    std::lock_guard lock(services_.connections->Lock());
+    rows.reserve(services_.connections->size());
+    services_.connections->ForEach([this, &rows](const CConnRecord& record) {
+      rows.push_back(ConnectionRow(record, images_.ImageOf(record.application_path), listening_));
+    });
+  }
+  // All at once, the selection kept by connection id: a refill while
+  // the user works in the list leaves the chosen rows chosen.
+  bound->ReplaceAllRows(std::move(rows));
 }
 
 void CConnectionList::AddRow(const CConnRecord& record) {

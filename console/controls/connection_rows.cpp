@@ -30,6 +30,11 @@ std::string RangeText(std::uint32_t first, std::uint32_t last, std::string (*tex
 
 std::string PortText(std::uint32_t port) { return std::to_string(port); }
 
+std::int64_t ClampedBytes(std::uint64_t bytes) {
+  return static_cast<std::int64_t>(
+      std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+}
+
 // File names without case, then whole paths without case; 0 for the same
 // path.
 int PathOrder(const CConnRecord& a, const CConnRecord& b) {
@@ -101,9 +106,21 @@ void SetConnectionRowTexts(platform::ui::ListView& list, int row, const CConnRec
   list.SetItemText(row, kConnColumnAddresses, ConnectionAddressText(record, listening));
   list.SetItemText(row, kConnColumnServices, ConnectionServiceText(record, listening));
   list.SetItemText(row, kConnColumnProtocol, ProtocolMaskText(record.bits));
-  const auto bytes = static_cast<std::int64_t>(
-      std::min<std::uint64_t>(record.bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-  list.SetItemText(row, kConnColumnTraffic, FormatInt64(bytes, 10, true));
+  list.SetItemText(row, kConnColumnTraffic, FormatInt64(ClampedBytes(record.bytes), 10, true));
+}
+
+platform::ui::ListRow ConnectionRow(const CConnRecord& record, int image, const std::string& listening) {
+  platform::ui::ListRow row;
+  row.texts = {GetFileNameFromPath(record.application_path),
+               ConnectionAddressText(record, listening),
+               ConnectionServiceText(record, listening),
+               ProtocolMaskText(record.bits),
+               FormatInt64(ClampedBytes(record.bytes), 10, true),
+               std::to_string(record.process_id),
+               record.application_path};
+  row.data = record.connection_id;
+  row.image = image;
+  return row;
 }
 
 int AddConnectionRow(platform::ui::ListView& list, const CConnRecord& record, int image,

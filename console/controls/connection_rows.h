@@ -37,6 +37,8 @@ std::string ConnectionServiceText(const CConnRecord& record, const std::string& 
 // and path) with its connection id as item data; its index, or -1.
 int AddConnectionRow(platform::ui::ListView& list, const CConnRecord& record, int image,
                      const std::string& listening);
+// The whole row of `record` (for ListView::ReplaceAllRows).
+platform::ui::ListRow ConnectionRow(const CConnRecord& record, int image, const std::string& listening);
 // Sets columns 1 to 4 of `row` from `record`.
 void SetConnectionRowTexts(platform::ui::ListView& list, int row, const CConnRecord& record,
                            const std::string& listening);

@@ -107,6 +107,19 @@ TEST_F(ConnectionListTest, AnOpenQueuedBeforeTheViewWasFilledUpdatesItsRow) {
   EXPECT_EQ(list_->item_count(), 1);
 }
 
+TEST_F(ConnectionListTest, AMergedRefreshKeepsTheChosenConnectionSelected) {
+  Open(1, 100, 0x0A000001, 80, 10);
+  Open(2, 200, 0x0A000002, 80, 10);
+  dialog_.connections.ShowView();
+  const int row = FindConnectionRow(*list_, 1);
+  dialog_.connections.SelectItem(row, TRUE);
+  Open(3, 300, 0x0A000003, 80, 10);
+  dialog_.connections.OnConnectionEvent(kConnectionRefreshAll, 0);
+  ASSERT_EQ(list_->item_count(), 3);
+  ASSERT_EQ(list_->selected_count(), 1);
+  EXPECT_EQ(list_->GetItemData(list_->GetNextSelected()), 1u);
+}
+
 TEST_F(ConnectionListTest, EventsWhileAnotherViewIsShownChangeNothingAndReturningRefills) {
   dialog_.connections.ShowView();
   Open(5, 100, 0x0A000001, 80, 10);
