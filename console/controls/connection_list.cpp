@@ -1,5 +1,6 @@
 #include "console/controls/connection_list.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 #include <utility>
@@ -37,7 +38,6 @@ BOOL CConnectionList::Init() {
   images_.Reset(*bound);
   if (bound->column_count() == 0) InsertConnectionColumns(*bound, kColumnWidths);
   RefreshAll();
-  Sort();
   initialised_ = true;
   return TRUE;
 }
@@ -53,7 +53,6 @@ void CConnectionList::ShowView() {
     monitoring_held_ = true;
   }
   RefreshAll();
-  Sort();
 }
 
 void CConnectionList::HideView() {
@@ -76,14 +75,20 @@ void CConnectionList::Clear() {
 void CConnectionList::RefreshAll() {
   ListView* bound = list();
   if (bound == nullptr || services_.connections == nullptr) return;
-  std::vector<platform::ui::ListRow> rows;
+  std::vector<CConnRecord> records;
   {
     std::lock_guard lock(services_.connections->Lock());
-    rows.reserve(services_.connections->size());
-    services_.connections->ForEach([this, &rows](const CConnRecord& record) {
-      rows.push_back(ConnectionRow(record, images_.ImageOf(record.application_path), listening_));
-    });
+    records.reserve(services_.connections->size());
+    services_.connections->ForEach([&records](const CConnRecord& record) { records.push_back(record); });
   }
+  // Ordered as copies, so the rows go in once, already sorted.
+  std::stable_sort(records.begin(), records.end(), [this](const CConnRecord& a, const CConnRecord& b) {
+    return CompareConnections(a, b, sort_key_) < 0;
+  });
+  std::vector<platform::ui::ListRow> rows;
+  rows.reserve(records.size());
+  for (const CConnRecord& record : records)
+    rows.push_back(ConnectionRow(record, images_.ImageOf(record.application_path), listening_));
   // All at once, the selection kept by connection id: a refill while
   // the user works in the list leaves the chosen rows chosen.
   bound->ReplaceAllRows(std::move(rows));
@@ -115,7 +120,8 @@ platform::ui::LResult CConnectionList::OnConnectionEvent(platform::ui::WParam ty
     const int row = FindConnectionRow(*bound, id);
     if (row >= 0) bound->DeleteItem(row);
   } else {
-    RefreshAll();
+    RefreshAll();  // sorted as it fills
+    return 0;
   }
   Sort();
   return 0;

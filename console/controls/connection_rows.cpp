@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 #include "console/controls/list_strings.h"
 #include "core/config/protocol_mask.h"
@@ -63,17 +63,18 @@ int NameOrder(const CConnRecord& a, const CConnRecord& b, int key) {
   return (key == -1 || key == -6) ? -order : order;
 }
 
+// The records of the rows, copied at once; the rows' item data are
+// rewritten to point at their copies while the list sorts.
 struct SortSnapshot {
-  std::unordered_map<std::uint32_t, CConnRecord> records;
+  std::vector<CConnRecord> records;
+  std::vector<bool> found;
   int key = 1;
 };
 
 int CompareSnapshotRows(std::uintptr_t a, std::uintptr_t b, std::uintptr_t context) {
   const auto* snapshot = reinterpret_cast<const SortSnapshot*>(context);
-  const auto first = snapshot->records.find(static_cast<std::uint32_t>(a));
-  const auto second = snapshot->records.find(static_cast<std::uint32_t>(b));
-  if (first == snapshot->records.end() || second == snapshot->records.end()) return 0;
-  return CompareConnections(first->second, second->second, snapshot->key);
+  if (!snapshot->found[a] || !snapshot->found[b]) return 0;
+  return CompareConnections(snapshot->records[a], snapshot->records[b], snapshot->key);
 }
 
 }  // namespace
@@ -160,15 +161,22 @@ int CompareConnections(const CConnRecord& a, const CConnRecord& b, int key) {
 
 void SortConnectionRows(platform::ui::ListView& list, const CConnectionTable& table, int key) {
   if (list.item_count() < 2) return;
+  const int count = list.item_count();
   SortSnapshot snapshot;
   snapshot.key = key;
+  snapshot.records.resize(static_cast<std::size_t>(count));
+  snapshot.found.resize(static_cast<std::size_t>(count));
+  std::vector<std::uint32_t> ids(static_cast<std::size_t>(count));
   {
     std::lock_guard lock(table.Lock());
-    for (int row = 0; row < list.item_count(); ++row) {
-      const auto id = static_cast<std::uint32_t>(list.GetItemData(row));
-      CConnRecord record;
-      if (table.LookupConnection(id, &record)) snapshot.records.emplace(id, std::move(record));
+    for (int row = 0; row < count; ++row) {
+      const auto index = static_cast<std::size_t>(row);
+      ids[index] = static_cast<std::uint32_t>(list.GetItemData(row));
+      snapshot.found[index] = table.LookupConnection(ids[index], &snapshot.records[index]);
     }
   }
+  // Each row carries its snapshot index during the sort, then its id again.
+  for (int row = 0; row < count; ++row) list.SetItemData(row, static_cast<std::uintptr_t>(row));
   list.SortItems(CompareSnapshotRows, reinterpret_cast<std::uintptr_t>(&snapshot));
+  for (int row = 0; row < count; ++row) list.SetItemData(row, ids[list.GetItemData(row)]);
 }
