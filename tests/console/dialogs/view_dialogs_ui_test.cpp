@@ -1,7 +1,8 @@
 // The Connections window with live rows from the stand-in engines through
 // the engine link, and the Bandwidth window over a generated year of
 // history, drawn by GTK under Xvfb. The shots go to the test's temporary
-// folder (connections.png, bandwidth.png), or to RLX_SHOTS_DIR when set.
+// folder (connections.png, bandwidth.png), or to RLX_SHOTS_DIR when set;
+// the System Information window of this computer (sys_info.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "console/dialogs/bandwidth_graph.h"
 #include "console/dialogs/dlg_bandwidth.h"
 #include "console/dialogs/dlg_connections.h"
+#include "console/dialogs/dlg_sys_info.h"
 #include "core/engine/engine_link.h"
 #include "core/stats/bandwidth_history.h"
 #include "core/wire/window_messages.h"
@@ -172,6 +174,23 @@ TEST(ViewDialogsUiTest, BandwidthWindowDrawsAYearOfHistory) {
     dialog.DestroyWindow();
     std::lock_guard lock(BandwidthLock);
     ResetBandwidthHistory();
+  }
+  platform::ui::ShutdownUi();
+}
+
+TEST(ViewDialogsUiTest, SystemInformationShowsThisComputer) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    platform::res::InstallResources(ConsoleResourceBundle());
+    CDlgSysInfo dialog;
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show(true);
+    EXPECT_GT(dialog.address_list().list()->item_count(), 0);  // the loopback address at least
+    platform::ui::gtk::PaintForTest(dialog);
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("sys_info.png"));
+    EXPECT_GT(shot.width, 0);
+    dialog.DestroyWindow();
+    platform::res::InstallResources({});
   }
   platform::ui::ShutdownUi();
 }
