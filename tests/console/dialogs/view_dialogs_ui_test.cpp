@@ -2,7 +2,8 @@
 // the engine link, and the Bandwidth window over a generated year of
 // history, drawn by GTK under Xvfb. The shots go to the test's temporary
 // folder (connections.png, bandwidth.png), or to RLX_SHOTS_DIR when set;
-// the System Information window of this computer (sys_info.png).
+// the Reports window (reports.png) and the System Information window of
+// this computer (sys_info.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "console/dialogs/bandwidth_graph.h"
 #include "console/dialogs/dlg_bandwidth.h"
 #include "console/dialogs/dlg_connections.h"
+#include "console/dialogs/dlg_reports.h"
 #include "console/dialogs/dlg_sys_info.h"
 #include "core/engine/engine_link.h"
 #include "core/stats/bandwidth_history.h"
@@ -188,6 +190,52 @@ TEST(ViewDialogsUiTest, SystemInformationShowsThisComputer) {
     EXPECT_GT(dialog.address_list().list()->item_count(), 0);  // the loopback address at least
     platform::ui::gtk::PaintForTest(dialog);
     const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("sys_info.png"));
+    EXPECT_GT(shot.width, 0);
+    dialog.DestroyWindow();
+    platform::res::InstallResources({});
+  }
+  platform::ui::ShutdownUi();
+}
+
+TEST(ViewDialogsUiTest, ReportsShowTheRankedPrograms) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    platform::res::InstallResources(ConsoleResourceBundle());
+    StatReportTables tables;
+    const struct {
+      const char* path;
+      std::uint16_t first_port, last_port;
+      std::uint32_t first_address, last_address;
+      std::int64_t bytes;
+      std::int32_t count;
+    } programs[] = {
+        {"C:\\Program Files\\Web Browser\\browser.exe", 80, 443, 0x5DB8D822, 0x97650145, 48'211'904, 312},
+        {"C:\\Program Files\\Mail\\mailer.exe", 993, 993, 0x4A7D8C6C, 0x4A7D8C6C, 3'904'113, 41},
+        {"C:\\Windows\\System32\\svchost.exe", 53, 123, 0xC0000235, 0xC000027B, 611'230, 96},
+        {"C:\\Program Files\\Chat\\chat.exe", 5222, 5222, 0xC000022C, 0xC000022C, 204'117, 7},
+    };
+    for (const auto& p : programs) {
+      CStatRecord record(p.path);
+      record.bits = kProtoTcpOut;
+      record.first_port = p.first_port;
+      record.last_port = p.last_port;
+      record.first_address = p.first_address;
+      record.last_address = p.last_address;
+      record.bytes = p.bytes;
+      record.count = p.count;
+      tables.today.records.push_back(record);
+    }
+    tables.today.shown = 4;
+    CDlgReports dialog(kStatModeAppBytes, std::move(tables), nullptr);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show(true);
+    dialog.list(0).SelectItem(1, TRUE);
+    EXPECT_TRUE(dialog.GetDlgItem(CDlgReports::IDC_MOREINFO)->enabled());
+    // The theme fades the button in (only the picture waits for it).
+    const auto fade_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    platform::ui::RunLoopForTest([&] { return std::chrono::steady_clock::now() > fade_end; }, kMaxTurns);
+    platform::ui::gtk::PaintForTest(dialog);
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("reports.png"));
     EXPECT_GT(shot.width, 0);
     dialog.DestroyWindow();
     platform::res::InstallResources({});
