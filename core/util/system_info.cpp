@@ -2,9 +2,6 @@
 
 #include <cstdint>
 
-namespace {
-
-// The name the system gives the operating system of a platform and version.
 std::string SystemName(std::uint32_t platform_id, std::uint32_t major, std::uint32_t minor) {
   switch (platform_id) {
     case platform::kPlatformWin32s:
@@ -28,6 +25,8 @@ std::string ProcessorType(std::uint32_t level) {
   if (level == 6) return "Pentium Pro or Pentium II";
   return "80" + std::to_string(level) + "86";
 }
+
+namespace {
 
 // Whole megabytes, rounded down; 64-bit so hosts with 4 GB and more read
 // right.

@@ -3,9 +3,17 @@
 // made. The main page's hardware box shows the first seven.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/system/system_facts.h"
+
+// The name of the operating system of a platform (platform::kPlatform*)
+// and version: "Windows XP", "Windows 98", "Windows 6.1", "Unknown O/S".
+std::string SystemName(std::uint32_t platform_id, std::uint32_t major, std::uint32_t minor);
+// The processor type of an x86 family level: 5 "Pentium", 6 "Pentium Pro
+// or Pentium II", any other "80<level>86".
+std::string ProcessorType(std::uint32_t level);
 
 class CSystemInfo {
  public:

@@ -125,4 +125,9 @@ BrokenDownTime ToUtc(std::int64_t unix_ms) {
   return FromTm(fields, milliseconds);
 }
 
+int StandardZoneMinutesWest() {
+  tzset();
+  return static_cast<int>(timezone / 60);
+}
+
 }  // namespace platform

@@ -83,4 +83,8 @@ void SleepMs(std::uint32_t ms);
 // the host's calendar gives the default fields (1970-01-01 00:00:00.000).
 BrokenDownTime ToUtc(std::int64_t unix_ms);
 
+// The host time zone's standard-time offset from UTC in minutes, west
+// positive (UTC+1 gives -60), whatever daylight saving does now.
+int StandardZoneMinutesWest();
+
 }  // namespace platform

@@ -1,0 +1,55 @@
+// The rows of the connection views (the main page's connection list and the
+// Connections window): the seven columns, their cell texts from a
+// CConnRecord, and the connection order. Rows carry their connection id as
+// item data. Sorting works on copies of the records taken under
+// ConnectionTableLock in one go, never on the live table that the engine
+// read thread changes meanwhile. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/monitor/conn_record.h"
+#include "core/monitor/connection_table.h"
+#include "platform/ui/list_view.h"
+
+// The columns, in order.
+inline constexpr int kConnColumnApplication = 0;
+inline constexpr int kConnColumnAddresses = 1;
+inline constexpr int kConnColumnServices = 2;
+inline constexpr int kConnColumnProtocol = 3;
+inline constexpr int kConnColumnTraffic = 4;
+inline constexpr int kConnColumnPid = 5;
+inline constexpr int kConnColumnPath = 6;
+inline constexpr int kConnColumns = 7;
+
+// Inserts the seven titled columns at the given widths (kAutoSizeUseHeader
+// allowed).
+void InsertConnectionColumns(platform::ui::ListView& list, const int (&widths)[kConnColumns]);
+
+// Column texts. Addresses: the first address, or "first - last"; without
+// a remote end `listening`. Services: the first port, or "first - last",
+// with a remote end or a last port other than 0; otherwise `listening`.
+std::string ConnectionAddressText(const CConnRecord& record, const std::string& listening);
+std::string ConnectionServiceText(const CConnRecord& record, const std::string& listening);
+
+// Appends a row for `record` (file name with `image`, columns 1 to 4, pid
+// and path) with its connection id as item data; its index, or -1.
+int AddConnectionRow(platform::ui::ListView& list, const CConnRecord& record, int image,
+                     const std::string& listening);
+// The whole row of `record` (for ListView::ReplaceAllRows).
+platform::ui::ListRow ConnectionRow(const CConnRecord& record, int image, const std::string& listening);
+// Sets columns 1 to 4 of `row` from `record`.
+void SetConnectionRowTexts(platform::ui::ListView& list, int row, const CConnRecord& record,
+                           const std::string& listening);
+// The row showing connection `id`, or -1.
+int FindConnectionRow(const platform::ui::ListView& list, std::uint32_t id);
+
+// The connection order for sort key `key` (column + 1, negative for
+// descending): negative when `a` comes first.
+int CompareConnections(const CConnRecord& a, const CConnRecord& b, int key);
+
+// Sorts the rows by `key`: the records of every row are copied out of
+// `table` under its lock first; rows whose connection has left the table
+// compare equal to every other. Nothing with fewer than 2 rows.
+void SortConnectionRows(platform::ui::ListView& list, const CConnectionTable& table, int key);
