@@ -99,6 +99,15 @@ class ControlPeer : public WindowPeer {
       case ControlKind::kComboBox: {
         auto* combo = static_cast<ComboBox*>(&control_);
         widget_ = combo->list_only() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+        if (combo->list_only()) {
+          // A long item is cut with an ellipsis instead of widening the box
+          // past the place its dialog gave it.
+          GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget_));
+          for (GList* cell = cells; cell != nullptr; cell = cell->next) {
+            if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+          }
+          g_list_free(cells);
+        }
         g_signal_connect(widget_, "changed", G_CALLBACK(OnComboChanged), this);
         break;
       }
