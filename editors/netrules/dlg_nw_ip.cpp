@@ -23,13 +23,13 @@ ui::DialogTemplate IpTemplate() {
   t.title = "Define IP Address";
   t.cx = 134;
   t.cy = 217;
-  // The native controls lie over the page's rows "IP Address :", "End
-  // Range :" and "Zone :" (NwRuleIPBuilder.html places its labels beside
-  // them); the page below them is created first.
+  // The native controls lie under the page's labels "IP Address :", "End
+  // Range :" and "Zone :" (NwRuleIPBuilder.html leaves their places
+  // empty); the page below them is created first.
   t.controls = {{ui::ControlKind::kWebView, CDlgNwIP::IDC_BROWSER, "", 0, 0, 134, 217, 0},
-                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_START, "", 50, 108, 76, 14, 0},
-                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_END, "", 50, 128, 76, 14, 0},
-                {ui::ControlKind::kComboBox, CDlgNwIP::IDC_ZONE, "", 50, 148, 76, 14, ui::kStyleDropDownList}};
+                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_START, "", 12, 98, 110, 14, 0},
+                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_END, "", 12, 124, 110, 14, 0},
+                {ui::ControlKind::kComboBox, CDlgNwIP::IDC_ZONE, "", 12, 150, 110, 14, ui::kStyleDropDownList}};
   return t;
 }
 

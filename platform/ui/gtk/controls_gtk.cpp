@@ -99,6 +99,9 @@ class ControlPeer : public WindowPeer {
       case ControlKind::kComboBox: {
         auto* combo = static_cast<ComboBox*>(&control_);
         widget_ = combo->list_only() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+        // An editable combo's entry asks for room for some twenty characters
+        // by default, wider than a template's combo: the template decides.
+        if (!combo->list_only()) gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget_))), 1);
         g_signal_connect(widget_, "changed", G_CALLBACK(OnComboChanged), this);
         break;
       }

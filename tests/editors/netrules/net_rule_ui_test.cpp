@@ -27,7 +27,7 @@ namespace {
 namespace ui = platform::ui;
 namespace gtk = platform::ui::gtk;
 
-constexpr int kMaxTurns = 20000;
+constexpr int kMaxTurns = 2000;  // of at most 20 ms each
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 
 std::string ShotPath(const std::string& name) {
@@ -110,8 +110,10 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           gtk::PaintForTest(ip);
           ip_banner = gtk::SnapshotForTest(ip, ShotPath("net_rule_ip_builder.png")).At(100, 43);
         }
+        // The page's Ok stores the range before the run ends.
         Script(ip.browser(), "document.getElementById('btnOk').click()");
-        if (!ui::RunLoopForTest([&] { return !ip.visible(); }, kMaxTurns)) ip.fnIPDlgApplyCancel();
+        if (!ui::RunLoopForTest([&] { return ip.address().type == kNetAddrRange; }, kMaxTurns))
+          ip.fnIPDlgApplyCancel();
       });
       editor.fnCfgNWRuleBuildSourceIP();
 
@@ -128,20 +130,26 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
             Script(port.browser(), "document.getElementById('btnAdd').click()");
             ui::RunLoopForTest([&] { return port.ports().port_set.size() > before; }, kMaxTurns);
           }
-          ui::RunLoopForTest([&] { return gtk::SnapshotForTest(port).At(30, 128) != 0xffffff; }, 200);
+          // The page's set box shows the set (dark text at its left).
+          ui::RunLoopForTest([&] { return (gtk::SnapshotForTest(port).At(31, 128) & 0xff) < 0x80; }, 200);
           gtk::PaintForTest(port);
-          port_banner = gtk::SnapshotForTest(port, ShotPath("net_rule_port_builder.png")).At(100, 5);
+          port_banner = gtk::SnapshotForTest(port, ShotPath("net_rule_port_builder.png")).At(100, 29);
         }
+        // The page's Ok builds the set text again from the ports before the
+        // run ends; emptied here, it shows that the Ok arrived.
+        port.ports().set.clear();
         Script(port.browser(), "document.getElementById('btnOk').click()");
-        if (!ui::RunLoopForTest([&] { return !port.visible(); }, kMaxTurns)) port.fnCfgPortCancel();
+        if (!ui::RunLoopForTest([&] { return !port.ports().set.empty(); }, kMaxTurns)) port.fnCfgPortCancel();
       });
       editor.fnCfgNWRuleBuildDestinationPort();
 
       gtk::PaintForTest(editor);
       ui::RunLoopForTest([] { return false; }, 200);  // the page's text boxes filled
       editor_banner = gtk::SnapshotForTest(editor, ShotPath("net_rule_editor.png")).At(100, 43);
+      // The page's Ok sets the protocol chosen above (TCP) before the run ends.
       Script(editor.browser(), "document.getElementById('btnOk').click()");
-      if (!ui::RunLoopForTest([&] { return !editor.visible(); }, kMaxTurns)) editor.fnCfgNWRuleApplyCancel();
+      if (!ui::RunLoopForTest([&] { return editor.rule().protocol == kNetProtoTcp; }, kMaxTurns))
+        editor.fnCfgNWRuleApplyCancel();
     });
     ASSERT_TRUE(host.list.AddRule());
     EXPECT_TRUE(editor_shown);
@@ -149,7 +157,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
     EXPECT_TRUE(port_shown);
     EXPECT_EQ(editor_banner, kBanner);
     EXPECT_EQ(ip_banner, kBanner);
-    EXPECT_EQ(port_banner & 0xff0000, 0x2f0000u);  // the banner's gradient
+    EXPECT_EQ(port_banner, kBanner);
 
     std::vector<CNetRule> stored;
     ASSERT_TRUE(ReadNetRules(&stored));
