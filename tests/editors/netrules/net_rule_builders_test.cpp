@@ -1,6 +1,8 @@
 // The address and port builders: the kind each side opens as, what OK
 // stores for each kind, set editing and the messages of refused ports.
 #include "core/config/zones.h"
+#include <ostream>
+
 #include "tests/editors/netrules/net_rule_fixture.h"
 
 namespace rlx_test {
@@ -10,6 +12,7 @@ namespace {
 
 struct OpenCase {
   const char* name;
+  friend void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
   CNetAddrSpec side;
   int page_type;
   bool start_enabled, end_enabled, zone_enabled;
@@ -56,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ApplyCase {
   const char* name;
+  friend void PrintTo(const ApplyCase& c, std::ostream* os) { *os << c.name; }
   CNetAddrSpec before;
   const char* kind;  // the radio the user picks ("" none)
   std::uint32_t start_control, end_control;
@@ -187,6 +191,7 @@ TEST_F(PortBuilderTest, SetStaysAscendingRefusesRepeatsAndASeventeenthPort) {
 
 struct PortOkCase {
   const char* name;
+  friend void PrintTo(const PortOkCase& c, std::ostream* os) { *os << c.name; }
   CNetPortSpec before;
   const char* kind;  // "" keeps the kind the side opened as
   const char* first;

@@ -1,5 +1,7 @@
 // The network-rule editor: the eighteen values its page receives, the
 // thirteen-field OK, the builders run from the page, and what it refuses.
+#include <ostream>
+
 #include "tests/editors/netrules/net_rule_fixture.h"
 
 namespace rlx_test {
@@ -7,6 +9,7 @@ namespace {
 
 struct InitialCase {
   const char* name;
+  friend void PrintTo(const InitialCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(CNetRule&)> change;
   bool adding;
   std::vector<std::string> values;
@@ -78,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct OkCase {
   const char* name;
+  friend void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
   std::function<void(CNetRule&)> before;
   const char* text;
   std::function<void(CNetRule&)> expected;  // applied to the rule before
