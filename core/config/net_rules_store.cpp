@@ -63,8 +63,12 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
   return committed && all_known;
 }
 
-bool WriteNetRule(CNetRule& rule, bool adding, int index) {
-  if (index < 0) return false;
+namespace {
+
+// The rules at first_index on, in one transaction; with `adding` Num grows
+// by one first.
+bool WriteRulesAt(std::span<CNetRule> rules, bool adding, int first_index) {
+  if (first_index < 0) return false;
   std::lock_guard lock(NetRulesLock);
   std::vector<CZone> zones;
   ReadZones(&zones);
@@ -80,11 +84,24 @@ bool WriteNetRule(CNetRule& rule, bool adding, int index) {
   // Added behind the rules a reader sees, whatever a damaged Num says.
   if (adding && WriteRegDword(rules_key, "Num", ReadEntryCount(rules_key) + 1) != platform::kSuccess)
     return false;
-  RegKey rule_key;
-  if (rules_key.CreateSubKey(EntryKeyName(static_cast<std::uint32_t>(index)), platform::kKeyWrite,
-                             security.attributes(), &rule_key, nullptr) != platform::kSuccess ||
-      !rule.WriteValues(rule_key, zones))
-    return false;  // rolled back: the list stays as it was
+  bool all_known = true;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    RegKey rule_key;
+    const auto index = static_cast<std::uint32_t>(first_index) + static_cast<std::uint32_t>(i);
+    if (rules_key.CreateSubKey(EntryKeyName(index), platform::kKeyWrite, security.attributes(), &rule_key,
+                               nullptr) != platform::kSuccess ||
+        !rules[i].WriteValues(rule_key, zones))
+      return false;  // rolled back: the list stays as it was
+    all_known = rules[i].HasKnownProtocol() && all_known;
+  }
   if (transaction.Commit() != platform::kSuccess) return false;
-  return rule.HasKnownProtocol();
+  return all_known;
 }
+
+}  // namespace
+
+bool WriteNetRule(CNetRule& rule, bool adding, int index) {
+  return WriteRulesAt(std::span<CNetRule>(&rule, 1), adding, index);
+}
+
+bool WriteNetRulesAt(std::span<CNetRule> rules, int first_index) { return WriteRulesAt(rules, false, first_index); }

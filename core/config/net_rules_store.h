@@ -53,3 +53,11 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count);
 // committed), when its protocol is unknown (the common values and "Addr"
 // are stored), or when `index` is negative. Any thread.
 bool WriteNetRule(CNetRule& rule, bool adding, int index);
+
+// Writes `rules` under the rule keys first_index, first_index + 1, ... in
+// one registry transaction, as WriteNetRule writes one: a swap of two
+// neighbours is one commit, so a crash never leaves one rule twice and the
+// other lost. Num is not changed. False when a rule could not be written
+// (nothing is then committed), when a protocol is unknown, or when
+// `first_index` is negative. Any thread.
+bool WriteNetRulesAt(std::span<CNetRule> rules, int first_index);

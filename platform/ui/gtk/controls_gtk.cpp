@@ -99,14 +99,17 @@ class ControlPeer : public WindowPeer {
       case ControlKind::kComboBox: {
         auto* combo = static_cast<ComboBox*>(&control_);
         widget_ = combo->list_only() ? gtk_combo_box_text_new() : gtk_combo_box_text_new_with_entry();
+        // The template decides a combo's width: a long item is cut with an
+        // ellipsis, and an editable combo's entry does not ask for its
+        // default room of some twenty characters.
         if (combo->list_only()) {
-          // A long item is cut with an ellipsis instead of widening the box
-          // past the place its dialog gave it.
           GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(widget_));
           for (GList* cell = cells; cell != nullptr; cell = cell->next) {
             if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
           }
           g_list_free(cells);
+        } else {
+          gtk_entry_set_width_chars(GTK_ENTRY(gtk_bin_get_child(GTK_BIN(widget_))), 1);
         }
         g_signal_connect(widget_, "changed", G_CALLBACK(OnComboChanged), this);
         break;
