@@ -27,11 +27,11 @@ ui::DialogTemplate AddressTemplate() {
   // static 1105, whose text follows the type).
   t.controls = {
       {ui::ControlKind::kWebView, CDlgAppRuleIP::IDC_BROWSER, "", 0, 0, 114, 212, 0},
-      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_SINGLE, "Single IP", 16, 25, 84, 10, ui::kStyleGroup},
-      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_RANGE, "IP Range", 16, 36, 84, 10, 0},
-      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ZONE_RADIO, "Zone", 16, 47, 84, 10, 0},
-      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_NAME_RADIO, "Name", 16, 58, 84, 10, 0},
-      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ANY, "Any", 16, 69, 84, 10, 0},
+      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_SINGLE, "Single IP", 16, 25, 84, 11, ui::kStyleGroup},
+      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_RANGE, "IP Range", 16, 36, 84, 11, 0},
+      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ZONE_RADIO, "Zone", 16, 47, 84, 11, 0},
+      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_NAME_RADIO, "Name", 16, 58, 84, 11, 0},
+      {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ANY, "Any", 16, 69, 84, 11, 0},
       {ui::ControlKind::kStatic, CDlgAppRuleIP::IDC_LABEL, "Start Range:", 10, 86, 94, 9, 0},
       {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_START, "", 10, 96, 94, 14, 0},
       {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_END, "", 10, 123, 94, 14, 0},

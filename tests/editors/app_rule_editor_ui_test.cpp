@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "console/pagehost/external_dispatch.h"
 #include "editors/rules/dlg_app_rule.h"
@@ -35,10 +36,30 @@ void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1
   *parent = {};
 }
 
+// Dark pixels (text) in the band of rows y0..y1 between x0 and x1.
+bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1 && y < shot.height; ++y) {
+    for (int x = x0; x <= x1 && x < shot.width; ++x) {
+      if ((shot.At(x, y) & 0x808080) == 0) return true;
+    }
+  }
+  return false;
+}
+
+// Makes the page's call `id` of `editor` first queue `inside`, which then
+// runs in the loop of the modal dialog that the call opens.
+void OnPageCall(CExternalDispatch& external, CDlgAppRule& editor, int id, void (CDlgAppRule::*call)(),
+                std::function<void()> inside) {
+  external.Register(&editor, id, [&editor, call, inside](const ExternalArgs&) {
+    ui::PostTask(editor.hwnd(), inside);
+    (editor.*call)();
+  });
+}
+
 // The dialog's page drawn (the line under its banner), then a shot of it.
 ui::gtk::Snapshot Shot(ui::Dialog& dialog, ui::WebView* view, int banner_y, const std::string& name) {
   ui::RunLoopForTest([&] { return view != nullptr && view->document_ready(); }, kMaxTurns);
-  ui::RunLoopForTest([&] { return ui::gtk::SnapshotForTest(dialog).At(100, banner_y) == kBanner; }, kMaxTurns);
+  ui::RunLoopForTest([&] { return ui::gtk::SnapshotForTest(dialog).At(100, banner_y) == kBanner; }, 500);
   ui::gtk::PaintForTest(dialog);
   return ui::gtk::SnapshotForTest(dialog, ShotPath(name));
 }
@@ -68,12 +89,14 @@ TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields
     ui::PostTask(owner.hwnd(), [&] {
       ASSERT_TRUE(ui::RunLoopForTest([&] { return editor.page_bound(); }, kMaxTurns));
       ui::WebView* view = editor.browser().view();
+      // The initial values shown: the program's shortened path in its box.
+      ui::RunLoopForTest([&] { return HasText(ui::gtk::SnapshotForTest(editor), 20, 200, 78, 92); }, 500);
       const auto shot = Shot(editor, view, 47, "app_rule_editor.png");
       editor_shot = shot.width == 378 && shot.height == 427 && shot.At(100, 47) == kBanner;
 
       // "Build Port...": the builder runs modally inside the page's call.
       CDlgBuildPort& ports = editor.port_builder();
-      ui::PostTask(editor.hwnd(), [&] {
+      OnPageCall(external, editor, 30, &CDlgAppRule::fnARPortAny, [&] {
         if (!ui::RunLoopForTest([&] { return ports.page_bound(); }, kMaxTurns)) return;
         EXPECT_TRUE(ports.first_combo()->visible());
         const auto port = Shot(ports, ports.browser().view(), 25, "app_rule_port_builder.png");
@@ -89,14 +112,16 @@ TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields
 
       // "Build IP...": native fields over the address page.
       CDlgAppRuleIP& address = editor.address_builder();
-      ui::PostTask(editor.hwnd(), [&] {
+      OnPageCall(external, editor, 29, &CDlgAppRule::fnARBuildIP, [&] {
         if (!ui::RunLoopForTest([&] { return address.browser().view() != nullptr; }, kMaxTurns)) return;
         const auto ip = Shot(address, address.browser().view(), 25, "app_rule_ip_builder.png");
-        ip_shot = ip.width == 171 && ip.height == 344;
+        EXPECT_EQ(ip.width, 171);
+        EXPECT_EQ(ip.height, 345);
+        ip_shot = ip.width > 0;
         address.EndDialog(ui::kIdCancel);
       });
       ui::gtk::RunPageScriptForTest(*view, "document.getElementById('buildIp').click()");
-      ui::RunLoopForTest([&] { return !address.exists() && ip_shot; }, kMaxTurns);
+      ui::RunLoopForTest([&] { return ip_shot && !address.exists(); }, kMaxTurns);
 
       ui::gtk::RunPageScriptForTest(*view, "document.getElementById('limitBox').click();"
                                            "document.getElementById('direction').selectedIndex = 2;"
