@@ -10,6 +10,8 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
   std::map<std::uint32_t, std::string> strings = {
       {kIdsUnexpectedError,
        "Sorry - you just hit a bug \nIf you can tell us exactly how to make it occur,\nplease e-mail us the steps."},
+      {57670, "Start Range:"},
+      {57671, "IP Address:"},
       {57672,
        "Program Files (*.exe)|*.exe|Library Files (*.dll)|*.dll|Driver Files (*.sys)|*.sys|All Files "
        "(*.*)|*.*||"},

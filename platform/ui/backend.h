@@ -48,6 +48,9 @@ class Backend {
   virtual void Beep() = 0;
   // True when the active window of any program covers the whole screen.
   virtual bool ForegroundCoversScreen() = 0;
+  // Shows or hides the busy cursor over every top-level window; answers the
+  // previous state.
+  virtual bool SetBusyCursor(bool busy) = 0;
   // Maps and draws a shown top-level window before returning.
   virtual void UpdateWindow(Window& window) = 0;
   // Replaces the clipboard's content by plain text; false on failure.

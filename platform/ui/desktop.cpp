@@ -8,5 +8,6 @@ Rect ScreenRect() { return CurrentBackend().ScreenRect(); }
 Rect WorkArea() { return CurrentBackend().WorkArea(); }
 void MessageBeep() { CurrentBackend().Beep(); }
 bool ForegroundCoversScreen() { return CurrentBackend().ForegroundCoversScreen(); }
+bool SetBusyCursor(bool busy) { return CurrentBackend().SetBusyCursor(busy); }
 
 }  // namespace platform::ui

@@ -18,4 +18,8 @@ void MessageBeep();
 // True when the active window covers exactly the whole screen.
 bool ForegroundCoversScreen();
 
+// Whether the pointer shows the busy (wait) cursor over the program's
+// windows; the previous state, so that a caller can restore it.
+bool SetBusyCursor(bool busy);
+
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/fs/drive_map.h"
 #include "platform/fs/path_map.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/control.h"
@@ -430,6 +431,10 @@ class GtkBackend : public Backend {
         GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_show_hidden(files, TRUE);
+    // The prefix's drives are the places a Windows program's user starts from.
+    for (const Drive& drive : ListDrives()) {
+      gtk_file_chooser_add_shortcut_folder(files, drive.host_root.c_str(), nullptr);
+    }
     for (const FileFilter& entry : ParseFileFilter(options.filter)) {
       GtkFileFilter* filter = gtk_file_filter_new();
       gtk_file_filter_set_name(filter, entry.description.c_str());
@@ -478,6 +483,7 @@ class GtkBackend : public Backend {
   Point CursorPosition() override { return started_ ? gtk::CursorPosition() : Point{}; }
   Rect ScreenRect() override { return started_ ? gtk::ScreenRect() : Rect{}; }
   Rect WorkArea() override { return started_ ? gtk::WorkArea() : Rect{}; }
+  bool SetBusyCursor(bool busy) override { return started_ ? gtk::SetBusyCursor(busy) : false; }
   void Beep() override {
     if (started_) gtk::Beep();
   }

@@ -55,4 +55,20 @@ bool ForegroundCoversScreen() {
   return FromGdk(frame) == Rect{0, 0, screen_rect.width(), screen_rect.height()};
 }
 
+bool SetBusyCursor(bool busy) {
+  static bool shown = false;
+  const bool was = shown;
+  shown = busy;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return was;
+  GdkCursor* cursor = busy ? gdk_cursor_new_from_name(display, "wait") : nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(item->data))) gdk_window_set_cursor(window, cursor);
+  }
+  g_list_free(windows);
+  if (cursor != nullptr) g_object_unref(cursor);
+  return was;
+}
+
 }  // namespace platform::ui::gtk

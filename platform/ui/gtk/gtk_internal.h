@@ -44,6 +44,7 @@ Rect ScreenRect();
 Rect WorkArea();
 void Beep();
 bool ForegroundCoversScreen();
+bool SetBusyCursor(bool busy);
 // The peer of `icon`: a StatusNotifierItem when a notification host is on the
 // session bus, else a GtkStatusIcon when an XEmbed tray is on the screen,
 // else null.

@@ -29,6 +29,8 @@ struct Recorder {
   Rect work_area{0, 0, 1280, 1024};
   int beeps = 0;
   bool foreground_covers_screen = false;
+  bool busy_cursor = false;
+  int busy_cursor_shown = 0;
   bool notification_area = true;
   std::string clipboard;
 };
@@ -148,6 +150,12 @@ class HeadlessBackend : public Backend {
   Rect WorkArea() override { return Rec().work_area; }
   void Beep() override { ++Rec().beeps; }
   bool ForegroundCoversScreen() override { return Rec().foreground_covers_screen; }
+  bool SetBusyCursor(bool busy) override {
+    const bool was = Rec().busy_cursor;
+    Rec().busy_cursor = busy;
+    if (busy) ++Rec().busy_cursor_shown;
+    return was;
+  }
   void UpdateWindow(Window&) override {}
   bool SetClipboardText(const std::string& text) override {
     Rec().clipboard = text;
@@ -177,6 +185,8 @@ void SetDesktop(Rect screen, Rect work_area) {
   Rec().work_area = work_area;
 }
 int Beeps() { return Rec().beeps; }
+bool BusyCursor() { return Rec().busy_cursor; }
+int BusyCursorShown() { return Rec().busy_cursor_shown; }
 void SetForegroundCoversScreen(bool covers) { Rec().foreground_covers_screen = covers; }
 
 void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }

@@ -86,6 +86,9 @@ void SetCursorPos(Point point);
 void SetDesktop(Rect screen, Rect work_area);
 // How often the alert sound was asked for.
 int Beeps();
+// Whether the busy cursor is shown now, and how often it was turned on.
+bool BusyCursor();
+int BusyCursorShown();
 // Whether another program's active window covers the screen (at first not).
 void SetForegroundCoversScreen(bool covers);
 // The clipboard's text (SetClipboardText); "" at first.
