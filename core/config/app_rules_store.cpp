@@ -22,28 +22,55 @@ platform::NamedCriticalSection AppRulesLock("AppRulesLock");
 
 namespace {
 
-// The entry values every record of an entry carries.
+// The entry values every record of an entry carries, and the ones of its
+// type (the rest of *rule is left as it is).
 void ReadEntryHead(const RegKey& entry, CAppRule* rule) {
-  rule->filename = ReadRegString(entry, "Filename", "BAD FILE BUG");
-  rule->type = static_cast<std::uint8_t>(ReadRegDword(entry, "Type", 0));
-  ReadRegBinary(entry, "SHA1", rule->sha1.data(), kDigestSize);
-  rule->parent_filename = ReadRegString(entry, "ParentFilename", "");
-  ReadRegBinary(entry, "SHA1Parent", rule->sha1_parent.data(), kDigestSize);
+  RegValueBatch values;
+  const std::size_t type = values.Dword("Type");
+  const std::size_t filename = values.Text("Filename");
+  values.Binary("SHA1", rule->sha1.data(), kDigestSize);
+  const std::size_t parent = values.Text("ParentFilename");
+  values.Binary("SHA1Parent", rule->sha1_parent.data(), kDigestSize);
+  const std::size_t till_time = values.Dword("TillTime");
+  const std::size_t num_times = values.Dword("NumTimes");
+  values.Read(entry);
+  rule->type = static_cast<std::uint8_t>(values.TakeDword(type, 0));
+  values.TakeText(filename, "BAD FILE BUG", &rule->filename);
+  values.TakeText(parent, "", &rule->parent_filename);
+  if (rule->type == kRuleUntil) rule->till_time = static_cast<std::int32_t>(values.TakeDword(till_time, 0));
+  if (rule->type == kRuleTimes) rule->num_times = static_cast<std::int32_t>(values.TakeDword(num_times, 0));
 }
 
 void ReadRuleKey(const RegKey& key, CAppRule* rule) {
+  // In the order WriteRuleKey writes them.
+  RegValueBatch values;
+  const std::size_t kind = values.Dword("AddrType");
+  const std::size_t zone = values.Text("Zone");
+  const std::size_t name = values.Text("Name");
+  const std::size_t start = values.Text("AddrStart");
+  const std::size_t end = values.Text("AddrEnd");
+  const std::size_t port_start = values.Dword("PortStart");
+  const std::size_t port_end = values.Dword("PortEnd");
+  const std::size_t flags = values.Dword("Flags");
+  const std::size_t protocol = values.Dword("Protocol");
+  const std::size_t response = values.Dword("Response");
+  const std::size_t num_conn = values.Dword("NumConn");
+  values.Read(key);
   CAddrSpec& address = rule->address;
-  address.kind = static_cast<std::uint8_t>(ReadRegDword(key, "AddrType", 0));
-  address.start = ParseIpAddress(ReadRegString(key, "AddrStart", "0.0.0.0"));
-  address.end = ParseIpAddress(ReadRegString(key, "AddrEnd", "0.0.0.0"));
-  if (address.kind == kAddrZone) address.zone_name = ReadRegString(key, "Zone", "");
-  if (address.kind == kAddrHostName) address.host_name = ReadRegString(key, "Name", "");
-  rule->ports.first = static_cast<std::uint16_t>(ReadRegDword(key, "PortStart", 0));
-  rule->ports.last = static_cast<std::uint16_t>(ReadRegDword(key, "PortEnd", 0));
-  rule->flags = static_cast<std::int32_t>(ReadRegDword(key, "Flags", 1));
-  rule->protocol.mask = static_cast<std::uint8_t>(ReadRegDword(key, "Protocol", 10));
-  rule->response = static_cast<std::int32_t>(ReadRegDword(key, "Response", 0));
-  rule->num_conn = static_cast<std::int32_t>(ReadRegDword(key, "NumConn", 0xFFFFFFFF));
+  address.kind = static_cast<std::uint8_t>(values.TakeDword(kind, 0));
+  std::string text;
+  values.TakeText(start, "0.0.0.0", &text);
+  address.start = ParseIpAddress(text);
+  values.TakeText(end, "0.0.0.0", &text);
+  address.end = ParseIpAddress(text);
+  if (address.kind == kAddrZone) values.TakeText(zone, "", &address.zone_name);
+  if (address.kind == kAddrHostName) values.TakeText(name, "", &address.host_name);
+  rule->ports.first = static_cast<std::uint16_t>(values.TakeDword(port_start, 0));
+  rule->ports.last = static_cast<std::uint16_t>(values.TakeDword(port_end, 0));
+  rule->flags = static_cast<std::int32_t>(values.TakeDword(flags, 1));
+  rule->protocol.mask = static_cast<std::uint8_t>(values.TakeDword(protocol, 10));
+  rule->response = static_cast<std::int32_t>(values.TakeDword(response, 0));
+  rule->num_conn = static_cast<std::int32_t>(values.TakeDword(num_conn, 0xFFFFFFFF));
   rule->limited = rule->num_conn > 0 ? 1 : 0;
 }
 
@@ -63,38 +90,53 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   const std::uint32_t entries = ReadEntryCount(apps);
   *key_count = static_cast<int>(entries);
 
-  // First pass: how many records the entries need. An entry's rule count
-  // is its Num bounded by its rule keys too, so a damaged one costs nothing.
-  std::vector<RegKey> entry_keys(entries);
-  std::vector<std::uint32_t> rule_counts(entries, 0);
-  std::size_t total = 0;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry_keys[i]) != platform::kSuccess) continue;
-    rule_counts[i] = ReadEntryCount(entry_keys[i]);
-    total += std::max<std::uint32_t>(rule_counts[i], 1);
-  }
-  rules->resize(total);
-
-  // Second pass: fill records in order while records remain.
+  // One pass. An entry holds max(rule count, 1) records, its rule count
+  // being its Num bounded by its rule keys (a damaged one costs nothing); a
+  // record it does not fill (a rule list without rule keys, a rule count
+  // on an entry of another type) is left new at the end of the list.
+  // Opening a key starts loading its values into the cache, so the next
+  // entry and its rule keys are opened before this one is read: their
+  // loads overlap with the reading.
   std::size_t next = 0;
-  for (std::uint32_t i = 0; i < entries && next < total; ++i) {
-    const RegKey& entry = entry_keys[i];
-    if (!entry.is_open()) continue;
+  std::size_t reserved = 0;
+  auto record = [&]() -> CAppRule& {
+    if (next == rules->size()) rules->emplace_back();
+    return (*rules)[next++];
+  };
+  struct OpenEntry {
+    RegKey entry;
+    std::vector<RegKey> rule_keys;  // closed where a rule key does not open
+    std::uint32_t rule_count = 0;
+  };
+  auto open_entry = [&](std::uint32_t i, OpenEntry* open) {
+    open->entry.Close();
+    open->rule_keys.clear();
+    if (i >= entries ||
+        apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &open->entry) != platform::kSuccess)
+      return;
+    open->rule_count = ReadEntryCount(open->entry);
+    open->rule_keys.resize(open->rule_count);
+    for (std::uint32_t j = 0; j < open->rule_count; ++j)
+      if (open->entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &open->rule_keys[j]) != platform::kSuccess)
+        open->rule_keys[j].Close();
+  };
+  OpenEntry current, following;
+  open_entry(0, &following);
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    std::swap(current, following);
+    open_entry(i + 1, &following);
+    if (!current.entry.is_open()) continue;
+    reserved += std::max<std::uint32_t>(current.rule_count, 1);
     CAppRule head;
-    ReadEntryHead(entry, &head);
+    ReadEntryHead(current.entry, &head);
     if (head.type != kRuleList) {
-      if (head.type == kRuleUntil)
-        head.till_time = static_cast<std::int32_t>(ReadRegDword(entry, "TillTime", 0));
-      if (head.type == kRuleTimes)
-        head.num_times = static_cast<std::int32_t>(ReadRegDword(entry, "NumTimes", 0));
-      (*rules)[next++] = std::move(head);
+      record() = std::move(head);
       continue;
     }
-    for (std::uint32_t j = 0; j < rule_counts[i] && next < total; ++j) {
-      CAppRule& rule = (*rules)[next++];
-      RegKey key;
+    for (const RegKey& key : current.rule_keys) {
+      CAppRule& rule = record();
       // A rule key that does not open leaves its record new.
-      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
+      if (!key.is_open()) {
         rule.Reset();
         continue;
       }
@@ -102,8 +144,8 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
       ReadRuleKey(key, &rule);
     }
   }
-  // Records of entries that do not open stay new.
-  for (; next < total; ++next) (*rules)[next].Reset();
+  while (next < reserved) record().Reset();
+  rules->resize(next);
   return true;
 }
 
