@@ -90,53 +90,34 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   const std::uint32_t entries = ReadEntryCount(apps);
   *key_count = static_cast<int>(entries);
 
-  // One pass. An entry holds max(rule count, 1) records, its rule count
-  // being its Num bounded by its rule keys (a damaged one costs nothing); a
-  // record it does not fill (a rule list without rule keys, a rule count
-  // on an entry of another type) is left new at the end of the list.
-  // Opening a key starts loading its values into the cache, so the next
-  // entry and its rule keys are opened before this one is read: their
-  // loads overlap with the reading.
-  std::size_t next = 0;
-  std::size_t reserved = 0;
-  auto record = [&]() -> CAppRule& {
-    if (next == rules->size()) rules->emplace_back();
-    return (*rules)[next++];
-  };
-  struct OpenEntry {
-    RegKey entry;
-    std::vector<RegKey> rule_keys;  // closed where a rule key does not open
-    std::uint32_t rule_count = 0;
-  };
-  auto open_entry = [&](std::uint32_t i, OpenEntry* open) {
-    open->entry.Close();
-    open->rule_keys.clear();
-    if (i >= entries ||
-        apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &open->entry) != platform::kSuccess)
-      return;
-    open->rule_count = ReadEntryCount(open->entry);
-    open->rule_keys.resize(open->rule_count);
-    for (std::uint32_t j = 0; j < open->rule_count; ++j)
-      if (open->entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &open->rule_keys[j]) != platform::kSuccess)
-        open->rule_keys[j].Close();
-  };
-  OpenEntry current, following;
-  open_entry(0, &following);
+  // First pass: how many records the entries need. An entry's rule count
+  // is its Num bounded by its rule keys too, so a damaged one costs nothing.
+  std::vector<RegKey> entry_keys(entries);
+  std::vector<std::uint32_t> rule_counts(entries, 0);
+  std::size_t total = 0;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    std::swap(current, following);
-    open_entry(i + 1, &following);
-    if (!current.entry.is_open()) continue;
-    reserved += std::max<std::uint32_t>(current.rule_count, 1);
+    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry_keys[i]) != platform::kSuccess) continue;
+    rule_counts[i] = ReadEntryCount(entry_keys[i]);
+    total += std::max<std::uint32_t>(rule_counts[i], 1);
+  }
+  rules->resize(total);
+
+  // Second pass: fill records in order while records remain.
+  std::size_t next = 0;
+  for (std::uint32_t i = 0; i < entries && next < total; ++i) {
+    const RegKey& entry = entry_keys[i];
+    if (!entry.is_open()) continue;
     CAppRule head;
-    ReadEntryHead(current.entry, &head);
+    ReadEntryHead(entry, &head);
     if (head.type != kRuleList) {
-      record() = std::move(head);
+      (*rules)[next++] = std::move(head);
       continue;
     }
-    for (const RegKey& key : current.rule_keys) {
-      CAppRule& rule = record();
+    for (std::uint32_t j = 0; j < rule_counts[i] && next < total; ++j) {
+      CAppRule& rule = (*rules)[next++];
+      RegKey key;
       // A rule key that does not open leaves its record new.
-      if (!key.is_open()) {
+      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
         rule.Reset();
         continue;
       }
@@ -144,8 +125,8 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
       ReadRuleKey(key, &rule);
     }
   }
-  while (next < reserved) record().Reset();
-  rules->resize(next);
+  // Records of entries that do not open stay new.
+  for (; next < total; ++next) (*rules)[next].Reset();
   return true;
 }
 
