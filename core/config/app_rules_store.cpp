@@ -22,28 +22,55 @@ platform::NamedCriticalSection AppRulesLock("AppRulesLock");
 
 namespace {
 
-// The entry values every record of an entry carries.
+// The entry values every record of an entry carries, and the ones of its
+// type (the rest of *rule is left as it is).
 void ReadEntryHead(const RegKey& entry, CAppRule* rule) {
-  rule->filename = ReadRegString(entry, "Filename", "BAD FILE BUG");
-  rule->type = static_cast<std::uint8_t>(ReadRegDword(entry, "Type", 0));
-  ReadRegBinary(entry, "SHA1", rule->sha1.data(), kDigestSize);
-  rule->parent_filename = ReadRegString(entry, "ParentFilename", "");
-  ReadRegBinary(entry, "SHA1Parent", rule->sha1_parent.data(), kDigestSize);
+  RegValueBatch values;
+  const std::size_t type = values.Dword("Type");
+  const std::size_t filename = values.Text("Filename");
+  values.Binary("SHA1", rule->sha1.data(), kDigestSize);
+  const std::size_t parent = values.Text("ParentFilename");
+  values.Binary("SHA1Parent", rule->sha1_parent.data(), kDigestSize);
+  const std::size_t till_time = values.Dword("TillTime");
+  const std::size_t num_times = values.Dword("NumTimes");
+  values.Read(entry);
+  rule->type = static_cast<std::uint8_t>(values.TakeDword(type, 0));
+  values.TakeText(filename, "BAD FILE BUG", &rule->filename);
+  values.TakeText(parent, "", &rule->parent_filename);
+  if (rule->type == kRuleUntil) rule->till_time = static_cast<std::int32_t>(values.TakeDword(till_time, 0));
+  if (rule->type == kRuleTimes) rule->num_times = static_cast<std::int32_t>(values.TakeDword(num_times, 0));
 }
 
 void ReadRuleKey(const RegKey& key, CAppRule* rule) {
+  // In the order WriteRuleKey writes them.
+  RegValueBatch values;
+  const std::size_t kind = values.Dword("AddrType");
+  const std::size_t zone = values.Text("Zone");
+  const std::size_t name = values.Text("Name");
+  const std::size_t start = values.Text("AddrStart");
+  const std::size_t end = values.Text("AddrEnd");
+  const std::size_t port_start = values.Dword("PortStart");
+  const std::size_t port_end = values.Dword("PortEnd");
+  const std::size_t flags = values.Dword("Flags");
+  const std::size_t protocol = values.Dword("Protocol");
+  const std::size_t response = values.Dword("Response");
+  const std::size_t num_conn = values.Dword("NumConn");
+  values.Read(key);
   CAddrSpec& address = rule->address;
-  address.kind = static_cast<std::uint8_t>(ReadRegDword(key, "AddrType", 0));
-  address.start = ParseIpAddress(ReadRegString(key, "AddrStart", "0.0.0.0"));
-  address.end = ParseIpAddress(ReadRegString(key, "AddrEnd", "0.0.0.0"));
-  if (address.kind == kAddrZone) address.zone_name = ReadRegString(key, "Zone", "");
-  if (address.kind == kAddrHostName) address.host_name = ReadRegString(key, "Name", "");
-  rule->ports.first = static_cast<std::uint16_t>(ReadRegDword(key, "PortStart", 0));
-  rule->ports.last = static_cast<std::uint16_t>(ReadRegDword(key, "PortEnd", 0));
-  rule->flags = static_cast<std::int32_t>(ReadRegDword(key, "Flags", 1));
-  rule->protocol.mask = static_cast<std::uint8_t>(ReadRegDword(key, "Protocol", 10));
-  rule->response = static_cast<std::int32_t>(ReadRegDword(key, "Response", 0));
-  rule->num_conn = static_cast<std::int32_t>(ReadRegDword(key, "NumConn", 0xFFFFFFFF));
+  address.kind = static_cast<std::uint8_t>(values.TakeDword(kind, 0));
+  std::string text;
+  values.TakeText(start, "0.0.0.0", &text);
+  address.start = ParseIpAddress(text);
+  values.TakeText(end, "0.0.0.0", &text);
+  address.end = ParseIpAddress(text);
+  if (address.kind == kAddrZone) values.TakeText(zone, "", &address.zone_name);
+  if (address.kind == kAddrHostName) values.TakeText(name, "", &address.host_name);
+  rule->ports.first = static_cast<std::uint16_t>(values.TakeDword(port_start, 0));
+  rule->ports.last = static_cast<std::uint16_t>(values.TakeDword(port_end, 0));
+  rule->flags = static_cast<std::int32_t>(values.TakeDword(flags, 1));
+  rule->protocol.mask = static_cast<std::uint8_t>(values.TakeDword(protocol, 10));
+  rule->response = static_cast<std::int32_t>(values.TakeDword(response, 0));
+  rule->num_conn = static_cast<std::int32_t>(values.TakeDword(num_conn, 0xFFFFFFFF));
   rule->limited = rule->num_conn > 0 ? 1 : 0;
 }
 
@@ -83,10 +110,6 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
     CAppRule head;
     ReadEntryHead(entry, &head);
     if (head.type != kRuleList) {
-      if (head.type == kRuleUntil)
-        head.till_time = static_cast<std::int32_t>(ReadRegDword(entry, "TillTime", 0));
-      if (head.type == kRuleTimes)
-        head.num_times = static_cast<std::int32_t>(ReadRegDword(entry, "NumTimes", 0));
       (*rules)[next++] = std::move(head);
       continue;
     }

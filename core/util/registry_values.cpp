@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <vector>
 
 using platform::RegKey;
@@ -64,6 +65,57 @@ std::string ReadRegString(const RegKey& key, std::string_view name, std::string_
 Status WriteRegString(const RegKey& key, std::string_view name, std::string_view text) {
   std::string stored(text);  // with its terminating NUL
   return key.SetValue(name, platform::kRegSz, stored.c_str(), static_cast<std::uint32_t>(stored.size() + 1));
+}
+
+std::size_t RegValueBatch::Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
+  platform::RegValueRead& read = reads_.at(count_);
+  read.name = name;
+  read.data = data;
+  read.size = size;
+  binary_size_[count_] = binary ? size : 0;
+  return count_++;
+}
+
+std::size_t RegValueBatch::Dword(std::string_view name) {
+  dwords_.at(count_) = 0;  // a shorter value fills only its own bytes
+  return Add(name, &dwords_[count_], sizeof(std::uint32_t), false);
+}
+
+std::size_t RegValueBatch::Text(std::string_view name) {
+  std::array<char, 256>& text = texts_.at(text_count_++);
+  return Add(name, text.data(), static_cast<std::uint32_t>(text.size()), false);
+}
+
+void RegValueBatch::Binary(std::string_view name, void* buffer, std::uint32_t size) {
+  Add(name, buffer, size, true);
+}
+
+void RegValueBatch::Read(const RegKey& key) {
+  key_ = &key;
+  // A key that cannot be read reads as one without values.
+  if (key.QueryValues(std::span(reads_.data(), count_)) != platform::kSuccess)
+    for (std::size_t i = 0; i < count_; ++i) reads_[i].status = platform::kErrorFileNotFound;
+  // A binary value missing or too long reads as zeros, as ReadRegBinary.
+  for (std::size_t i = 0; i < count_; ++i)
+    if (binary_size_[i] != 0 && reads_[i].status != platform::kSuccess)
+      std::memset(reads_[i].data, 0, binary_size_[i]);
+}
+
+std::uint32_t RegValueBatch::TakeDword(std::size_t index, std::uint32_t default_value) const {
+  // A shorter value fills only its own bytes, as the single read.
+  return reads_[index].status == platform::kSuccess ? dwords_[index] : default_value;
+}
+
+void RegValueBatch::TakeText(std::size_t index, std::string_view default_text, std::string* text) const {
+  const platform::RegValueRead& read = reads_[index];
+  if (read.status == platform::kSuccess) {
+    const char* bytes = static_cast<const char*>(read.data);
+    text->assign(bytes, std::find(bytes, bytes + read.size, '\0'));
+  } else if (read.status == platform::kErrorMoreData) {
+    *text = ReadRegString(*key_, read.name, default_text);  // longer than the batch's buffer
+  } else {
+    text->assign(default_text);
+  }
 }
 
 std::string ReadHklmString(std::string_view value_name, std::string_view key_path) {

@@ -7,6 +7,8 @@
 // digests are REG_BINARY of 20 bytes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +40,38 @@ platform::Status WriteRegBinary(const platform::RegKey& key, std::string_view na
 std::string ReadRegString(const platform::RegKey& key, std::string_view name, std::string_view default_text);
 // Writes REG_SZ: the text and its terminating NUL.
 platform::Status WriteRegString(const platform::RegKey& key, std::string_view name, std::string_view text);
+
+// Several values of one key read with one registry call (a list of
+// thousands of keys is read faster so): list the values, Read, then take
+// each by the index its listing returned, with the same defaults and
+// results as the single reads above. List them in the order they are
+// written. Holds at most kMaxValues values, kMaxTexts of them texts.
+class RegValueBatch {
+ public:
+  static constexpr std::size_t kMaxValues = 12;
+  static constexpr std::size_t kMaxTexts = 4;
+
+  std::size_t Dword(std::string_view name);
+  std::size_t Text(std::string_view name);
+  // Read into `buffer` (of `size` bytes), zero-filled as ReadRegBinary does.
+  void Binary(std::string_view name, void* buffer, std::uint32_t size);
+  void Read(const platform::RegKey& key);
+  std::uint32_t TakeDword(std::size_t index, std::uint32_t default_value) const;
+  // Assigns the text to *text (keeping its buffer).
+  void TakeText(std::size_t index, std::string_view default_text, std::string* text) const;
+
+ private:
+  std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary);
+
+  const platform::RegKey* key_ = nullptr;
+  // Filled as values are listed (only the first count_ are used).
+  std::array<platform::RegValueRead, kMaxValues> reads_;
+  std::array<std::uint32_t, kMaxValues> dwords_;
+  std::array<std::uint32_t, kMaxValues> binary_size_;  // 0: not a binary read
+  std::array<std::array<char, 256>, kMaxTexts> texts_;
+  std::size_t count_ = 0;
+  std::size_t text_count_ = 0;
+};
 
 // The text of value `value_name` under HKEY_LOCAL_MACHINE\`key_path` (REG_SZ
 // or REG_BINARY), up to its first NUL and never past the bytes stored; ""

@@ -521,10 +521,10 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   });
 }
 
-inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                                 std::uint32_t* size) {
-  if (node == nullptr) return kErrorKeyDeleted;
-  const std::size_t index = FindValueHinted(node, name);
+namespace {
+
+// Value `index` of `node` into the caller's buffer, as QueryValue reports it.
+inline Status CopyValue(const KeyNode* node, std::size_t index, RegType* type, void* data, std::uint32_t* size) {
   if (index == node->values.size()) return kErrorFileNotFound;
   const ValueList::Ref value = node->values[index];
   std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
@@ -542,6 +542,36 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
   }
   if (size != nullptr) *size = needed;
   return kSuccess;
+}
+
+}  // namespace
+
+inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
+                                 std::uint32_t* size) {
+  if (node == nullptr) return kErrorKeyDeleted;
+  return CopyValue(node, FindValueHinted(node, name), type, data, size);
+}
+
+Status Hive::QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads) {
+  if (node == nullptr) return kErrorKeyDeleted;
+  const ValueList& values = node->values;
+  // Names mostly come in the order the values were written: the value
+  // after the one found last is tried first.
+  std::size_t next = 0;
+  for (RegValueRead& read : reads) {
+    std::size_t index = next < values.size() && values.NameIs(next, read.name) ? next : values.Find(read.name);
+    if (index < values.size()) next = index + 1;
+    read.status = CopyValue(node, index, &read.type, read.data, &read.size);
+  }
+  return kSuccess;
+}
+
+Status Hive::QueryValues(std::int64_t key, std::span<RegValueRead> reads) {
+  const KeyNode* node = nullptr;
+  if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValuesIn(node, reads);
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    return QueryValuesIn(tree.Find(key, unloaded), reads);
+  });
 }
 
 Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name) {

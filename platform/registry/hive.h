@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,6 +52,7 @@ class Hive {
   // when a read reaches it (see KeyTree::complete).
   Status Resolve(std::int64_t from, std::string_view path, std::int64_t* id);
   Status QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data, std::uint32_t* size);
+  Status QueryValues(std::int64_t key, std::span<RegValueRead> reads);
   Status EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name);
   Status EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                    std::vector<std::uint8_t>* data);
@@ -138,6 +140,7 @@ class Hive {
                                    std::shared_ptr<const KeyTree>* tree);
   static Status QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
                              std::uint32_t* size);
+  static Status QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads);
 
   HiveStore store_;
   ChangeCounter counter_;

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,12 @@ class RegKey {
   // gives kErrorMoreData with the needed size in *size and the buffer left
   // untouched. `type` may be null.
   Status QueryValue(std::string_view name, RegType* type, void* data, std::uint32_t* size) const;
+  // Reads several values of the key in one call, each as QueryValue would
+  // (its status in its entry), all of one committed state of the key. The
+  // call fails only for the key itself (a closed handle, a deleted key,
+  // no kKeyQueryValue). Names listed in the order they were written are
+  // found fastest.
+  Status QueryValues(std::span<RegValueRead> reads) const;
   // Writes a value byte for byte (kKeySetValue). A kRegDword of any size
   // but 4 is refused with kErrorInvalidParameter; texts are stored as
   // given, so a kRegSz should carry its terminating NUL. Writing the type

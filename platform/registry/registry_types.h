@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/base/status.h"
 
@@ -50,6 +51,16 @@ struct RegKeyInfo {
   std::uint32_t max_value_name_length = 0;
   std::uint32_t max_value_length = 0;
   std::uint32_t security_descriptor_length = 0;
+};
+
+// One value of RegKey::QueryValues: the name to read and the caller's
+// buffer; the rest is filled in as QueryValue would for this value alone.
+struct RegValueRead {
+  std::string_view name;
+  void* data = nullptr;                // may be null: type and size only
+  std::uint32_t size = 0;              // the buffer's size; on return the value's
+  RegType type = kRegNone;             // on return
+  Status status = kErrorFileNotFound;  // on return: kSuccess, kErrorFileNotFound, kErrorMoreData
 };
 
 // Longest key-name component and value name, in bytes.

@@ -91,6 +91,56 @@ TEST_F(RegistryValuesTest, StringsKeepTheirNul) {
   }
 }
 
+// The batch reads each value as the single reads do, defaults and
+// fallbacks included, also for a key that cannot be read.
+TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
+  const std::uint64_t wide = 1;
+  SetRaw("Wide", platform::kRegBinary, &wide, sizeof wide);
+  SetRaw("Short", platform::kRegBinary, "\x07", 1);
+  WriteRegDword(key_, "Num", 42);
+  WriteRegString(key_, "Path", "C:\\App\\app.exe");
+  SetRaw("Raw", platform::kRegSz, "abc", 3);
+  const std::string long_text(3000, 'p');
+  WriteRegString(key_, "Long", long_text);
+  std::array<std::uint8_t, 20> digest;
+  digest.fill(0xAB);
+  WriteRegBinary(key_, "Hash", digest.data(), 20);
+  std::array<std::uint8_t, 32> longer;
+  longer.fill(0xCD);
+  SetRaw("LongHash", platform::kRegBinary, longer.data(), 32);
+
+  RegKey closed;
+  for (const RegKey* key : {&key_, &closed}) {
+    RegValueBatch batch;
+    const std::size_t dwords[] = {batch.Dword("Num"), batch.Dword("Missing"), batch.Dword("Wide"),
+                                  batch.Dword("Short")};
+    const std::size_t texts[] = {batch.Text("Path"), batch.Text("Raw"), batch.Text("Long"),
+                                 batch.Text("Missing")};
+    std::array<std::uint8_t, 20> hashes[3];
+    for (auto& hash : hashes) hash.fill(0x11);
+    batch.Binary("Hash", hashes[0].data(), 20);
+    batch.Binary("LongHash", hashes[1].data(), 20);
+    batch.Binary("Missing", hashes[2].data(), 20);
+    batch.Read(*key);
+    const char* const dword_names[] = {"Num", "Missing", "Wide", "Short"};
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_EQ(batch.TakeDword(dwords[i], 9), ReadRegDword(*key, dword_names[i], 9)) << dword_names[i];
+    const char* const text_names[] = {"Path", "Raw", "Long", "Missing"};
+    for (std::size_t i = 0; i < 4; ++i) {
+      std::string text = "old contents";
+      batch.TakeText(texts[i], "fallback", &text);
+      EXPECT_EQ(text, ReadRegString(*key, text_names[i], "fallback")) << text_names[i];
+    }
+    const char* const binary_names[] = {"Hash", "LongHash", "Missing"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::array<std::uint8_t, 20> single;
+      single.fill(0x11);
+      ReadRegBinary(*key, binary_names[i], single.data(), 20);
+      EXPECT_EQ(hashes[i], single) << binary_names[i];
+    }
+  }
+}
+
 TEST_F(RegistryValuesTest, HklmStringReadsTextsBoundedByTheirSize) {
   SetRaw("News", platform::kRegBinary, "hello", 5);  // no NUL at all
   EXPECT_EQ(ReadHklmString("News", "Software\\Test"), "hello");

@@ -87,6 +87,64 @@ TEST_F(RegKeyTest, QueryValueTypeAndSizeSemantics) {
   }
 }
 
+// Several values in one call: each entry as QueryValue reports that value
+// alone, whatever the order of the names; the call fails only for the key.
+TEST_F(RegKeyTest, QueryValuesMatchSingleReads) {
+  ASSERT_EQ(SetDword(key_, "A", 1), kSuccess);
+  ASSERT_EQ(SetString(key_, "Text", "hello"), kSuccess);
+  ASSERT_EQ(SetDword(key_, "B", 2), kSuccess);
+  const std::uint64_t wide = 0x0102030405060708;
+  ASSERT_EQ(key_.SetValue("Wide", kRegBinary, &wide, sizeof wide), kSuccess);
+  struct Ask {
+    const char* name;
+    int buffer;  // -1: null buffer
+  };
+  // In written order, reversed, with other case, missing names and repeats,
+  // buffers too small or absent.
+  const std::vector<std::vector<Ask>> batches = {
+      {{"A", 4}, {"Text", 16}, {"B", 4}, {"Wide", 8}},
+      {{"Wide", 4}, {"B", 4}, {"text", 3}, {"a", -1}},
+      {{"Missing", 4}, {"A", 4}, {"A", 4}, {"Zone", 16}, {"B", 4}, {"TEXT", 6}},
+      {},
+  };
+  for (const std::vector<Ask>& batch : batches) {
+    std::vector<std::array<char, 16>> buffers(batch.size());
+    std::vector<RegValueRead> reads(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      buffers[i].fill('\xEE');
+      reads[i].name = batch[i].name;
+      reads[i].data = batch[i].buffer < 0 ? nullptr : buffers[i].data();
+      reads[i].size = batch[i].buffer < 0 ? 0 : static_cast<std::uint32_t>(batch[i].buffer);
+    }
+    ASSERT_EQ(key_.QueryValues(reads), kSuccess);
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      SCOPED_TRACE(batch[i].name);
+      std::array<char, 16> single;
+      single.fill('\xEE');
+      RegType type = kRegNone;
+      std::uint32_t size = batch[i].buffer < 0 ? 0 : static_cast<std::uint32_t>(batch[i].buffer);
+      const Status status = key_.QueryValue(batch[i].name, &type, batch[i].buffer < 0 ? nullptr : single.data(), &size);
+      EXPECT_EQ(reads[i].status, status);
+      if (status == kErrorFileNotFound) continue;
+      EXPECT_EQ(reads[i].type, type);
+      EXPECT_EQ(reads[i].size, size);
+      EXPECT_EQ(buffers[i], single);
+    }
+  }
+
+  std::array<RegValueRead, 1> one{};
+  one[0].name = "A";
+  RegKey no_query;
+  ASSERT_EQ(key_.OpenSubKey("", kKeySetValue, &no_query), kSuccess);
+  EXPECT_EQ(no_query.QueryValues(one), kErrorAccessDenied);
+  RegKey doomed;
+  ASSERT_EQ(key_.CreateSubKey("Doomed", kKeyAllAccess, nullptr, &doomed, nullptr), kSuccess);
+  ASSERT_EQ(key_.DeleteSubKey("Doomed"), kSuccess);
+  EXPECT_EQ(doomed.QueryValues(one), kErrorKeyDeleted);
+  doomed.Close();
+  EXPECT_EQ(doomed.QueryValues(one), kErrorInvalidHandle);
+}
+
 TEST_F(RegKeyTest, ValueWritesAreCheckedAndExact) {
   std::uint64_t wide = 7;
   EXPECT_EQ(key_.SetValue("Num", kRegDword, &wide, sizeof wide), kErrorInvalidParameter);
