@@ -12,6 +12,7 @@
 #include "core/stats/daily_log.h"
 #include "core/stats/logs_connections.h"
 #include "core/stats/reports_log.h"
+#include "core/stats/stats_sink.h"
 #include "core/util/registry_values.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt.h"
@@ -25,6 +26,13 @@
 namespace {
 
 CFirewallApp* g_app = nullptr;
+
+// Holds no state; lives as long as the program, so a read thread that
+// outlives the application object never meets a dead sink.
+CStatsSink& TheStatsSink() {
+  static CStatsSink sink;
+  return sink;
+}
 
 void ErrorBox(const std::string& text) {
   platform::ui::MessageBox(platform::ui::kNoWindow, text, kProductCaption,
@@ -114,6 +122,10 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
     LoadReports();
     LoadBandwidthLog();
     if (log_file) EnableDailyLog();
+    // The engine read thread feeds the statistics, the bandwidth history
+    // and the daily log through this sink; the link starts with the main
+    // window.
+    SetMonitorSink(&TheStatsSink());
     main_window_ = make_main(*this, *external_);
     if (!main_window_ || !main_window_->CreateMainWindow()) {
       // Without a main window nothing could ever end the loop: say so and
@@ -123,6 +135,7 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
       main_window_.reset();
       StopHostNameRefresh();
       ShutdownEngineLink();
+      SetMonitorSink(nullptr);
       CloseDailyLog();
       SetLogsConnectionTable(nullptr);
       RestoreSeTranslator();
@@ -149,6 +162,7 @@ void CFirewallApp::Shutdown() {
   platform::SleepMs(250);
   StopHostNameRefresh();
   ShutdownEngineLink();
+  SetMonitorSink(nullptr);
   CloseDailyLog();
   SaveBandwidthLog();
   SaveReports();

@@ -106,6 +106,9 @@ CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external)
       app_(app),
       external_(external),
       tray_(IDI_MAIN, platform::res::LoadString(57808), TrayMenuTemplate()),
+      connections_(AppViewServices(app), &monitoring_),
+      stats_(AppViewServices(app)),
+      connections_window_(AppViewServices(app), &monitoring_),
       start_program_(StartDetached) {
   const std::uintptr_t ids[] = {kTimerAlerts, kTimerUnused, kTimerGraphs, kTimerNews, kTimerTray};
   for (std::size_t i = 0; i < timers_.size(); ++i) timers_[i].id = ids[i];
@@ -141,6 +144,8 @@ void CDlgMain::DestroyMainWindow() {
   external_.SetMainDialog(nullptr);
   help_.DestroyWindow();
   if (prompt_) prompt_->DestroyWindow();
+  connections_window_.DestroyWindow();
+  bandwidth_window_.DestroyWindow();
   DestroyWindow();
   g_inspect_device = nullptr;
   device_.reset();
@@ -494,9 +499,11 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     return 0;
   }
   if (id == WM_CONNECTION_EVENT) {
-    // The connections list follows the events once it exists; the plain
-    // list has nothing to update.
-    return 0;
+    // The engine link posts to the main window only; the Connections
+    // window gets its own copy while it exists.
+    if (connections_window_.exists())
+      platform::ui::PostMessage(connections_window_.hwnd(), WM_CONNECTION_EVENT, message.wparam, message.lparam);
+    return connections_.OnConnectionEvent(message.wparam, static_cast<std::uint32_t>(message.lparam));
   }
   if (id == WM_ENGINE_VERSION) {
     ErrorBox(hwnd(), platform::res::LoadString(57781));

@@ -31,8 +31,13 @@
 #include "console/app/main_window.h"
 #include "console/controls/alert_list_ctrl.h"
 #include "console/controls/conn_table_list.h"
+#include "console/controls/connection_list.h"
+#include "console/controls/connection_monitoring.h"
+#include "console/controls/stats_list.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "console/dialogs/dlg_about.h"
+#include "console/dialogs/dlg_bandwidth.h"
+#include "console/dialogs/dlg_connections.h"
 #include "console/framework/dialog.h"
 #include "console/main/help_window.h"
 #include "console/main/tray_notifier.h"
@@ -156,6 +161,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // statistics, network rules, alerts, sessions).
   platform::ui::ListView* ListForView(int code) const;
   CAlertListCtrl* alerts() { return alerts_.get(); }
+  CConnectionList& connection_list() { return connections_; }
+  CStatsList& stats_list() { return stats_; }
+  CDlgConnections& connections_window() { return connections_window_; }
+  CDlgBandwidth& bandwidth_window() { return bandwidth_window_; }
   CTrayNotifier& tray() { return tray_; }
   CDlgHelp& help() { return help_; }
   CExplorer1& browser() { return browser_; }
@@ -205,10 +214,14 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   void ChangeOperating(std::int32_t value, bool notify);
   // The slider's change: NetCtrl Mode written with a reload, then Operating.
   void SetSliderMode(std::uint16_t net_mode, std::int32_t operating);
+  // Runs the Reports dialog of report command `command` (32779..32784).
   void OnStatisticsReport(int command);
   void OnSystemInformation();
   void RunLearning(const std::string& category);
   void OnInitMenuPopup(platform::ui::Menu& menu);
+  // RLX_fnSetApplicationInfoCnts for information box `area` ("1" Activity,
+  // "0" Statistics).
+  void SendInfoText(const char* area, const PageInfoText& info);
   TimerRecord& Timer(std::uintptr_t id);
 
   CFirewallApp& app_;
@@ -228,12 +241,17 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   std::uint16_t learning_first_port_ = 0;
   std::uint16_t learning_last_port_ = 0;
   CExplorer1 browser_;
-  // The lists filled by their own classes when those come: shown and hidden
-  // as the page asks, with the console's look, empty until then.
-  CStyledListCtrl connections_;
+  // Counts the views showing live connections (the connections list and
+  // the Connections window); declared before both.
+  CConnectionMonitoring monitoring_;
+  CConnectionList connections_;
+  CStatsList stats_;
+  CDlgConnections connections_window_;
+  CDlgBandwidth bandwidth_window_;
+  // The rule lists, filled by their own classes when those come: shown and
+  // hidden as the page asks, with the console's look, empty until then.
   CStyledListCtrl app_rules_;
   CStyledListCtrl net_rules_;
-  CStyledListCtrl stats_;
   CConnTableList sessions_list_;
   std::unique_ptr<CAlertListCtrl> alerts_;
   std::unique_ptr<CInspectDevice> device_;

@@ -7,6 +7,8 @@
 #include <cstdio>
 
 #include "console/app/firewall_app.h"
+#include "console/dialogs/dlg_reports.h"
+#include "console/dialogs/dlg_sys_info.h"
 #include "console/framework/product.h"
 #include "console/main/dlg_main.h"
 #include "console/main/main_ids.h"
@@ -15,7 +17,7 @@
 #include "core/engine/engine_link.h"
 #include "core/monitor/host_name_refresh.h"
 #include "core/util/registry_values.h"
-#include "core/util/system_info.h"
+#include "core/stats/stat_report.h"
 #include "platform/registry/reg_key.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/message_box.h"
@@ -114,19 +116,43 @@ void CDlgMain::OnSettings() {
   // the command does nothing.
 }
 
-void CDlgMain::OnStatisticsReport(int /*command*/) {
-  // The reports dialog comes with its own class; until then the six report
-  // commands say so.
-  platform::ui::MessageBox(hwnd(), "The statistics reports are not part of this version.", kProductCaption,
-                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
+void CDlgMain::OnStatisticsReport(int command) {
+  int mode = -1;
+  switch (command) {
+    case ID_REPORT_APP_BYTES:
+      mode = kStatModeAppBytes;
+      break;
+    case ID_REPORT_APP_CONNECTIONS:
+      mode = kStatModeAppConnections;
+      break;
+    case ID_REPORT_APP_REFUSALS:
+      mode = kStatModeAppRefusals;
+      break;
+    case ID_REPORT_REMOTE_BYTES:
+      mode = kStatModeRemoteBytes;
+      break;
+    case ID_REPORT_REMOTE_CONNECTIONS:
+      mode = kStatModeRemoteConnections;
+      break;
+    case ID_REPORT_REMOTE_REFUSALS:
+      mode = kStatModeRemoteRefusals;
+      break;
+    default:
+      return;
+  }
+  // The tables are built under the statistics lock, which is released
+  // before the dialog runs; the dialog owns them.
+  StatReportTables tables;
+  if (!BuildStatReport(mode, &tables)) return;
+  CDlgReports reports(mode, std::move(tables), AppViewServices(app_).more_info_lookup);
+  reports.DoModal(this);
 }
 
 void CDlgMain::OnSystemInformation() {
-  // The System Information window comes with its own class; until then the
-  // same facts in a box. Tray clicks wait while it is open.
+  // Tray clicks wait while the dialog is open.
   modal_open_ = true;
-  platform::ui::MessageBox(hwnd(), "System information: " + CSystemInfo().ToPageText(), kProductCaption,
-                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
+  CDlgSysInfo info;
+  info.DoModal(this);
   modal_open_ = false;
 }
 
@@ -180,10 +206,10 @@ bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
       ShowAppPrompt();
       return true;
     case ID_CONNECTIONS:
+      connections_window_.Open();
+      return true;
     case ID_BANDWIDTH:
-      // The connections and bandwidth windows come with their own classes.
-      platform::ui::MessageBox(hwnd(), "This window is not part of this version.", kProductCaption,
-                               platform::ui::kMbOk | platform::ui::kMbIconInformation);
+      bandwidth_window_.Open();
       return true;
     case ID_REPORT_APP_BYTES:
     case ID_REPORT_APP_CONNECTIONS:

@@ -128,16 +128,15 @@ void CDlgMain::ShowMiscSettings() {
 // ---- view switching
 
 void CDlgMain::ChangeCtrlType(const std::string& code) {
-  // Connections: monitoring follows the view.
+  // Connections: the list is live, and monitoring on, only while shown.
   if (code == "1") {
-    ListForView(1)->Show(true);
-    SetConnectionMonitoring(1);
+    connections_.ShowView();
   } else {
-    SetConnectionMonitoring(0);
-    ListForView(1)->Show(false);
+    connections_.HideView();
     CallPage(kFnSetApplicationInfoCnts, {"1", "1", ""});
   }
   ListForView(3)->Show(code == "3");
+  if (code == "3") stats_.Init();
   ListForView(2)->Show(code == "2");
   if (code == "6" && !sessions_list_.initialised()) sessions_list_.Init();
   ListForView(6)->Show(code == "6");
@@ -158,22 +157,25 @@ void CDlgMain::ChangeCtrlType(const std::string& code) {
   if (sessions_) sessions_->SetRunning(code == "6");
 }
 
-void CDlgMain::ChangeRptStatsDataType(std::uint16_t /*index*/) {
-  // The statistics list's modes come with its class; the plain list is not
-  // reloaded, so the information box keeps its text.
+void CDlgMain::ChangeRptStatsDataType(std::uint16_t index) {
+  // A reloaded list has no selection: the information box is cleared.
+  if (stats_.SetMode(index)) CallPage(kFnSetApplicationInfoCnts, {"0", "1", ""});
 }
 
-void CDlgMain::ChangeRptStatsPeriod(std::uint16_t /*index*/) {
-  // As ChangeRptStatsDataType: the periods belong to the statistics list.
+void CDlgMain::ChangeRptStatsPeriod(std::uint16_t index) {
+  if (stats_.SetPeriod(index)) CallPage(kFnSetApplicationInfoCnts, {"0", "1", ""});
 }
 
-void CDlgMain::DisplayGraph() {
-  // The bandwidth graph dialog comes with its own class; no page calls this.
-}
+void CDlgMain::DisplayGraph() { bandwidth_window_.Open(); }
 
 // ---- list notifications
 
+void CDlgMain::SendInfoText(const char* area, const PageInfoText& info) {
+  CallPage(kFnSetApplicationInfoCnts, {area, info.status, info.text});
+}
+
 platform::ui::LResult CDlgMain::OnNotify(const platform::ui::NotifyHeader& header) {
+  using platform::ui::kLvnColumnClick;
   if (alerts_ && header.id == IDC_LIST_ALERTS) {
     std::string text;
     if (header.code == platform::ui::kNmClick) {
@@ -182,6 +184,35 @@ platform::ui::LResult CDlgMain::OnNotify(const platform::ui::NotifyHeader& heade
       text = alerts_->GetAdjacentAlertText(reinterpret_cast<const platform::ui::KeyDownNotify&>(header).vk);
     }
     if (!text.empty()) SetAlertDescription(text);
+  } else if (header.id == IDC_LIST_CONNECTIONS) {
+    switch (header.code) {
+      case kLvnColumnClick:
+        connections_.OnColumnClick(reinterpret_cast<const platform::ui::ColumnNotify&>(header).column);
+        return 0;
+      case platform::ui::kNmRClick:
+        connections_.OnContextMenu();
+        return 0;
+      case platform::ui::kNmClick:
+        SendInfoText("1", connections_.GetSelectedInfoText());
+        return 0;
+      case platform::ui::kLvnKeyDown: {
+        const PageInfoText info =
+            connections_.OnKeyDown(reinterpret_cast<const platform::ui::KeyDownNotify&>(header).vk);
+        if (!info.text.empty()) SendInfoText("1", info);
+        return 0;
+      }
+      default:
+        break;
+    }
+  } else if (header.id == IDC_LIST_STATS) {
+    if (header.code == kLvnColumnClick) {
+      stats_.OnColumnClick(reinterpret_cast<const platform::ui::ColumnNotify&>(header).column);
+      return 0;
+    }
+    if (header.code == platform::ui::kNmClick) {
+      SendInfoText("0", stats_.GetInfoText());
+      return 0;
+    }
   }
   return CDialog::OnNotify(header);
 }
@@ -304,10 +335,13 @@ void CDlgMain::OpenHelpTopic(const std::string& topic) {
 }
 
 void CDlgMain::fnMoreinfoOK(const std::string& caller) {
-  // Call type "1" is the prompt's More Information window; the others
-  // belong to windows that close their own.
-  if (caller == "1" && prompt_ && prompt_->exists())
+  // "1" is the prompt's More Information window, "2" the connections
+  // list's; the wizards' calls ("3", "4") have no window in this console.
+  if (caller == "1" && prompt_ && prompt_->exists()) {
     platform::ui::PostMessage(prompt_->hwnd(), WM_CLOSE_MORE_INFO);
+  } else if (caller == "2" && connections_.more_info().exists()) {
+    platform::ui::PostMessage(connections_.more_info().hwnd(), platform::ui::kWmClose);
+  }
 }
 
 int CDlgMain::fnAbout() { return about_.DoModal(this); }

@@ -9,6 +9,7 @@
 #include "core/monitor/host_name_refresh.h"
 #include "core/stats/daily_log.h"
 #include "core/stats/logs_connections.h"
+#include "core/stats/stats_sink.h"
 #include "platform/ui/message_queue.h"
 
 namespace rlx_test {
@@ -47,6 +48,7 @@ bool FakeMainWindow::CreateMainWindow() {
   seen_.crash_handlers = std::get_new_handler() != nullptr;
   seen_.logs_table_set = LogsConnectionTable() == &app_.ConnectionTable;
   seen_.daily_log_open = DailyLogOpen();
+  seen_.stats_sink = dynamic_cast<CStatsSink*>(&CurrentMonitorSink()) != nullptr;
   seen_.max_num = app_.m_prompt.max_num();
   if (fail_) return false;
   window_ = std::make_unique<Window>(seen_);

@@ -21,6 +21,7 @@ struct StartupSeen {
   bool crash_handlers = false;
   bool logs_table_set = false;
   bool daily_log_open = false;
+  bool stats_sink = false;
   int max_num = 0;
   int connect_result = -1;
   int show_requests = 0;

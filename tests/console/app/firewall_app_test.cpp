@@ -16,6 +16,7 @@
 #include "core/config/config_keys.h"
 #include "core/engine/engine_link.h"
 #include "core/stats/daily_log.h"
+#include "core/stats/stats_sink.h"
 #include "platform/base/fake_clock.h"
 #include "platform/fs/file.h"
 #include "platform/registry/reg_key.h"
@@ -93,6 +94,7 @@ TEST_F(FirewallAppTest, StartsInOrderAndShutsDownInOrder) {
   EXPECT_TRUE(seen.crash_handlers);
   EXPECT_TRUE(seen.logs_table_set);
   EXPECT_TRUE(seen.daily_log_open);
+  EXPECT_TRUE(seen.stats_sink);
   EXPECT_EQ(1, seen.max_num);
   EXPECT_EQ(kEngineConnected, seen.connect_result);
   EXPECT_EQ(2, name_threads_while_running);
@@ -105,6 +107,7 @@ TEST_F(FirewallAppTest, StartsInOrderAndShutsDownInOrder) {
   EXPECT_FALSE(EngineReaderRunning());
   EXPECT_FALSE(EngineWriterRunning());
   EXPECT_FALSE(DailyLogOpen());
+  EXPECT_EQ(nullptr, dynamic_cast<CStatsSink*>(&CurrentMonitorSink()));
   EXPECT_TRUE(LogsFileExists("reports.log"));
   EXPECT_TRUE(LogsFileExists("bandwidth.log"));
   EXPECT_EQ(nullptr, CSplashBitmapWnd::instance());
