@@ -9,10 +9,6 @@
 
 #include "platform/res/resource_bundle.h"
 
-// Fontconfig keeps its configuration for the life of the process and never
-// frees it; under LeakSanitizer that is not this program's leak.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace platform::ui {
 namespace {
 
