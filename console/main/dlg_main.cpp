@@ -101,10 +101,11 @@ void NotifyNetConfigChanged() {
   if (g_inspect_device != nullptr) g_inspect_device->ReloadConfig();
 }
 
-CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external)
+CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet editors)
     : CDialog(MainTemplate()),
       app_(app),
       external_(external),
+      editors_(std::move(editors)),
       tray_(IDI_MAIN, platform::res::LoadString(57808), TrayMenuTemplate()),
       connections_(AppViewServices(app), &monitoring_),
       stats_(AppViewServices(app)),

@@ -39,6 +39,7 @@
 #include "console/dialogs/dlg_bandwidth.h"
 #include "console/dialogs/dlg_connections.h"
 #include "console/framework/dialog.h"
+#include "console/main/editor_set.h"
 #include "console/main/help_window.h"
 #include "console/main/tray_notifier.h"
 #include "console/pagehost/explorer.h"
@@ -79,7 +80,7 @@ void NotifyNetConfigChanged();
 
 class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
  public:
-  CDlgMain(CFirewallApp& app, CExternalDispatch& external);
+  CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet editors = {});
   ~CDlgMain() override;
 
   // ---- CMainWindow
@@ -226,6 +227,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
 
   CFirewallApp& app_;
   CExternalDispatch& external_;
+  // The dialogs of the layers above (rule editors, Settings, wizards).
+  CEditorSet editors_;
   CDlgAbout about_;
   CDlgHelp help_;
   std::array<DISPID, kMainPageFunctionCount> page_functions_{};

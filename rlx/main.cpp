@@ -12,6 +12,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "rlx/editor_set_factory.h"
 
 int main(int argc, char** argv) {
   platform::res::InstallResources(ConsoleResourceBundle());
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
   }
   CFirewallApp app;
   app.InitInstance(command_line, [](CFirewallApp& owner, CExternalDispatch& external) {
-    return std::make_unique<CDlgMain>(owner, external);
+    return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
   });
   return 0;
 }
