@@ -4,9 +4,9 @@
 
 CEditorSet MakeEditorSet() {
   CEditorSet set;
-  set.net_rule = [](CNetRule& rule, bool adding) {
+  set.net_rule = [](CNetRule& rule, bool adding, platform::ui::Window* owner) {
     CDlgNwRule editor;
-    return editor.Edit(rule, adding);
+    return editor.Edit(rule, adding, owner);
   };
   return set;
 }

@@ -25,7 +25,7 @@ namespace ui = platform::ui;
 class ListHost : public CDialog {
  public:
   explicit ListHost(std::function<void()> reload)
-      : CDialog(Template()), list([](CNetRule&, bool) { return false; }, std::move(reload)) {}
+      : CDialog(Template()), list([](CNetRule&, bool, ui::Window*) { return false; }, std::move(reload)) {}
   static ui::DialogTemplate Template() {
     ui::DialogTemplate t;
     t.cx = 400;

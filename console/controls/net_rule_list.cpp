@@ -66,6 +66,12 @@ int CNetRuleList::FirstSelected() const {
   return bound != nullptr ? bound->GetNextSelected() : -1;
 }
 
+bool CNetRuleList::RunEditor(CNetRule& rule, bool adding) {
+  if (!editor_) return false;
+  ui::ListView* bound = list();
+  return editor_(rule, adding, bound != nullptr ? bound->parent() : nullptr);
+}
+
 void CNetRuleList::ReloadEngine() {
   if (reload_engine_) reload_engine_();
 }
@@ -80,7 +86,7 @@ bool CNetRuleList::AddRule() {
   }
   CNetRule rule;
   rule.CopyFrom(LastAddedNetRule);
-  if (!editor_ || !editor_(rule, true)) return false;
+  if (!RunEditor(rule, true)) return false;
   LastAddedNetRule.CopyFrom(rule);
   const int n = static_cast<int>(rules_.size());
   rules_.push_back(rule);
@@ -97,7 +103,7 @@ bool CNetRuleList::EditSelected() {
   if (i < 0 || i >= static_cast<int>(rules_.size())) return false;
   CNetRule rule;
   rule.CopyFrom(rules_[static_cast<std::size_t>(i)]);
-  if (!editor_ || !editor_(rule, false)) return false;
+  if (!RunEditor(rule, false)) return false;
   CNetRule& stored = rules_[static_cast<std::size_t>(i)];
   stored.CopyFrom(rule);
   WriteNetRule(stored, false, i);

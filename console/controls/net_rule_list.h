@@ -29,9 +29,10 @@
 #include "core/config/list_row_sink.h"
 #include "core/config/net_rule.h"
 
-// Shows the editor on `rule` (adding: a new rule) modally; true when the
-// user pressed OK, with `rule` holding the result.
-using NetRuleEditor = std::function<bool(CNetRule& rule, bool adding)>;
+// Shows the editor on `rule` (adding: a new rule) modally, owned by
+// `owner` (the window the list lies in); true when the user pressed OK,
+// with `rule` holding the result.
+using NetRuleEditor = std::function<bool(CNetRule& rule, bool adding, platform::ui::Window* owner)>;
 
 // The network host-name refresh's two signals (host_name_refresh.h); tests
 // record them instead.
@@ -82,6 +83,8 @@ class CNetRuleList : public CStyledListCtrl, private ListRowSink {
   void SetCellText(int row, int column, std::string_view text) override;
 
   int FirstSelected() const;
+  // Runs the editor owned by the list's window; false without an editor.
+  bool RunEditor(CNetRule& rule, bool adding);
   // Swaps rules i and i + delta, stores both in one commit, moves the
   // selection with the rule and tells the engine.
   bool Move(int delta);

@@ -110,6 +110,7 @@ CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet ed
       connections_(AppViewServices(app), &monitoring_),
       stats_(AppViewServices(app)),
       connections_window_(AppViewServices(app), &monitoring_),
+      net_rules_(editors_.net_rule, NotifyNetConfigChanged),
       start_program_(StartDetached) {
   const std::uintptr_t ids[] = {kTimerAlerts, kTimerUnused, kTimerGraphs, kTimerNews, kTimerTray};
   for (std::size_t i = 0; i < timers_.size(); ++i) timers_[i].id = ids[i];
@@ -530,8 +531,13 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     if (sessions_) sessions_list_.Fill(*sessions_);
     return 1;
   }
-  if (id == WM_RULES_CHANGED || id == WM_NETRULES_RESOLVED) {
-    // The rule lists reread their stores once they exist.
+  if (id == WM_NETRULES_RESOLVED) {
+    // The host-name refresh stored resolved addresses.
+    net_rules_.Reload();
+    return 1;
+  }
+  if (id == WM_RULES_CHANGED) {
+    // The application-rule list rereads its store once it exists.
     return 1;
   }
   if (id == WM_STATS_NEWDAY) return 0;

@@ -33,6 +33,7 @@
 #include "console/controls/conn_table_list.h"
 #include "console/controls/connection_list.h"
 #include "console/controls/connection_monitoring.h"
+#include "console/controls/net_rule_list.h"
 #include "console/controls/stats_list.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "console/dialogs/dlg_about.h"
@@ -164,6 +165,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   CAlertListCtrl* alerts() { return alerts_.get(); }
   CConnectionList& connection_list() { return connections_; }
   CStatsList& stats_list() { return stats_; }
+  CNetRuleList& net_rule_list() { return net_rules_; }
   CDlgConnections& connections_window() { return connections_window_; }
   CDlgBandwidth& bandwidth_window() { return bandwidth_window_; }
   CTrayNotifier& tray() { return tray_; }
@@ -251,10 +253,12 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   CStatsList stats_;
   CDlgConnections connections_window_;
   CDlgBandwidth bandwidth_window_;
-  // The rule lists, filled by their own classes when those come: shown and
-  // hidden as the page asks, with the console's look, empty until then.
+  // The application-rule list, filled by its own class when that comes:
+  // shown and hidden as the page asks, with the console's look, empty
+  // until then.
   CStyledListCtrl app_rules_;
-  CStyledListCtrl net_rules_;
+  // The Network section's rules; its editor comes from editors_.
+  CNetRuleList net_rules_;
   CConnTableList sessions_list_;
   std::unique_ptr<CAlertListCtrl> alerts_;
   std::unique_ptr<CInspectDevice> device_;

@@ -82,12 +82,16 @@ void CDlgMain::RegisterExternalMethods() {
   on(kIdChangeRptStatsDataType, [this](const ExternalArgs& a) { ChangeRptStatsDataType(a.number); });
   on(kIdChangeRptStatsPeriod, [this](const ExternalArgs& a) { ChangeRptStatsPeriod(a.number); });
   on(kIdDisplayGraph, [this](const ExternalArgs&) { DisplayGraph(); });
-  // The rule lists' buttons act on the rule lists, which come with their own
-  // classes; the plain lists hold no rule to add, edit, move or delete.
-  for (int id : {kIdCfgAppAddRule, kIdCfgAppEditRule, kIdCfgAppRemoveRule, kIdCfgNWAddRule, kIdCfgNWEditRule,
-                 kIdCfgNWRemoveRule, kIdCfgNWMoveUpRule, kIdCfgNWMoveDownRule}) {
+  // The application-rule list's buttons act on that list, which comes with
+  // its own class; the plain list holds no rule to add, edit or delete.
+  for (int id : {kIdCfgAppAddRule, kIdCfgAppEditRule, kIdCfgAppRemoveRule}) {
     on(id, [](const ExternalArgs&) {});
   }
+  on(kIdCfgNWAddRule, [this](const ExternalArgs&) { net_rules_.AddRule(); });
+  on(kIdCfgNWEditRule, [this](const ExternalArgs&) { net_rules_.EditSelected(); });
+  on(kIdCfgNWRemoveRule, [this](const ExternalArgs&) { net_rules_.DeleteSelected(); });
+  on(kIdCfgNWMoveUpRule, [this](const ExternalArgs&) { net_rules_.MoveUp(); });
+  on(kIdCfgNWMoveDownRule, [this](const ExternalArgs&) { net_rules_.MoveDown(); });
   on(kIdCfgMiscPassValues,
      [this, text](const ExternalArgs& a) { fnCfgMiscPassValues(text(a, 0), text(a, 1)); });
   on(kIdSetFirewallStatus, [this, text](const ExternalArgs& a) { fnSetFirewallStatus(text(a, 0)); });
@@ -140,6 +144,7 @@ void CDlgMain::ChangeCtrlType(const std::string& code) {
   ListForView(2)->Show(code == "2");
   if (code == "6" && !sessions_list_.initialised()) sessions_list_.Init();
   ListForView(6)->Show(code == "6");
+  if (code == "4" && !net_rules_.initialised()) net_rules_.Init();
   ListForView(4)->Show(code == "4");
   // Alerts: shown, the next poll follows at once; hidden, every second.
   TimerRecord& alerts_timer = Timer(kTimerAlerts);
@@ -201,6 +206,20 @@ platform::ui::LResult CDlgMain::OnNotify(const platform::ui::NotifyHeader& heade
         if (!info.text.empty()) SendInfoText("1", info);
         return 0;
       }
+      default:
+        break;
+    }
+  } else if (header.id == IDC_LIST_NET_RULES) {
+    switch (header.code) {
+      case platform::ui::kNmDblClk:
+        net_rules_.EditSelected();
+        return 0;
+      case platform::ui::kLvnKeyDown:
+        net_rules_.OnKeyDown(reinterpret_cast<const platform::ui::KeyDownNotify&>(header).vk);
+        return 0;
+      case platform::ui::kNmRClick:
+        net_rules_.OnContextMenu(hwnd());
+        return 0;
       default:
         break;
     }
@@ -308,9 +327,13 @@ void CDlgMain::RunLearning(const std::string& /*category*/) {
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {
-  // Rules, allowed and banned programs and zones are added through the
-  // editors, which come with their own classes.
-  if (code == "1" || code == "2" || code == "3" || code == "4" || code == "5") {
+  if (code == "2") {
+    net_rules_.AddRule();
+    return;
+  }
+  // Application rules, allowed and banned programs and zones are added
+  // through the editors, which come with their own classes.
+  if (code == "1" || code == "3" || code == "4" || code == "5") {
     InfoBox(hwnd(), "The rule and zone editors are not part of this version of Norvane Vudizevi Zadozazo.");
   }
 }

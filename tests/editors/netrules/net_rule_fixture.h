@@ -38,7 +38,10 @@ class NetRulesHost : public CDialog {
  public:
   NetRulesHost(std::function<void()> reload_engine, NetRuleRefreshSignals signals)
       : CDialog(Template()),
-        list([this](CNetRule& rule, bool adding) { return editor.Edit(rule, adding, this); },
+        list([this](CNetRule& rule, bool adding, platform::ui::Window* owner) {
+               EXPECT_EQ(owner, this);
+               return editor.Edit(rule, adding, owner);
+             },
              std::move(reload_engine), std::move(signals)) {}
 
   static platform::ui::DialogTemplate Template() {

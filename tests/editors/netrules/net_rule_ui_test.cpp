@@ -39,7 +39,8 @@ class Host : public CDialog {
  public:
   explicit Host(std::function<void()> reload)
       : CDialog(Template()),
-        list([this](CNetRule& rule, bool adding) { return editor.Edit(rule, adding, this); }, std::move(reload)) {}
+        list([this](CNetRule& rule, bool adding, ui::Window* owner) { return editor.Edit(rule, adding, owner); },
+             std::move(reload)) {}
   static ui::DialogTemplate Template() {
     ui::DialogTemplate t;
     t.title = "Network Rules";
