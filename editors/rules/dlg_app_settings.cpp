@@ -1,7 +1,7 @@
 #include "editors/rules/dlg_app_settings.h"
 
 #include "editors/rules/browse_program.h"
-#include "editors/rules/till_time.h"
+#include "core/config/till_time.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt.h"
 #include "platform/ui/classic_controls.h"
