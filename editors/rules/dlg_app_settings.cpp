@@ -46,6 +46,13 @@ CDlgAppSettings::CDlgAppSettings() : CDialog(AppSettingsTemplate()) {
   m_rule.num_times = 0;
 }
 
+bool CDlgAppSettings::Edit(CAppRule& record, ui::Window* owner) {
+  m_rule = record;
+  if (DoModal(owner) != ui::kIdOk) return false;
+  record = m_rule;
+  return true;
+}
+
 void CDlgAppSettings::DoDataExchange(ui::DataExchange& dx) {
   ui::DdxText(dx, IDC_PATH, m_strPath);
   ui::DdxText(dx, IDC_COUNT, m_nCount);

@@ -1,6 +1,6 @@
 // The main window on the headless toolkit and a fake clock, with the
 // application object it belongs to, in a fresh prefix whose AppCtrl and
-// NetCtrl hold the given modes. A fake main page declares the twelve page
+// NetCtrl hold the given modes. A fake main page declares the page
 // functions; the test starts the window and pumps until the page is bound.
 #pragma once
 
@@ -59,7 +59,7 @@ class MainDialogFixture : public ::testing::Test {
     StoreDword(kAppCtrlKey, "Operating", 0);
     StoreDword(kNetCtrlKey, "Mode", 4);
     external_.Install();
-    main_ = std::make_unique<CDlgMain>(app_, external_);
+    main_ = std::make_unique<CDlgMain>(app_, external_, editors_);
     main_->SetProgramStarter([this](const std::string& path, const std::vector<std::string>& arguments) {
       started_.push_back(path);
       EXPECT_TRUE(arguments.empty());
@@ -103,6 +103,9 @@ class MainDialogFixture : public ::testing::Test {
   platform::ScopedClock scoped_clock_{clock_};
   CFirewallApp app_;
   CExternalDispatch external_;
+  // The dialogs of the editors layer the window is given (none unless a
+  // test sets them before SetUp).
+  CEditorSet editors_;
   std::unique_ptr<CDlgMain> main_;
   std::vector<std::string> started_;
   int news_start_result_ = 0;
