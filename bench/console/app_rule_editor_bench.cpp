@@ -1,12 +1,15 @@
 // The application-rule editor on GTK: from the start of DoModal until the
 // page is bound and has its initial values (and, for comparison, until its
-// document has loaded), 20 openings after one to warm the shared web
-// process; medians and the slowest in milliseconds (target: median under
-// 300 ms). Run under a display (xvfb-run).
+// document has loaded), 20 openings after one, while an owner's page keeps
+// the shared web process alive as the main window's does; medians and the
+// slowest in milliseconds (target: median under 300 ms). Run under a display (xvfb-run).
 // The prefix is a fresh folder under $TMPDIR (or /tmp).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/web_view.h"
 #include "resources/console_resources.h"
 
 namespace {
@@ -62,6 +66,10 @@ double Median(std::vector<double> values) {
 }
 
 void BM_OpenEditorUntilInitialValues(benchmark::State& state) {
+  // As the ui tests run pages under Xvfb: no accelerated compositing, which
+  // a virtual display only emulates.
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   rlx_bench::UseBenchPrefix();
   if (!ui::InitUi()) {
     state.SkipWithError("no display");
@@ -71,13 +79,22 @@ void BM_OpenEditorUntilInitialValues(benchmark::State& state) {
   SetFileDigestProvider(&NoDigests);
   CExternalDispatch external;
   external.Install();
+  // The owner stands for the main window, whose page stays loaded: every
+  // editor's view shares its web process.
   ui::DialogTemplate owner_template;
   owner_template.title = "owner";
-  owner_template.cx = owner_template.cy = 10;
+  owner_template.cx = owner_template.cy = 100;
+  owner_template.controls = {{ui::ControlKind::kWebView, 1, "", 0, 0, 100, 100, 0}};
   ui::Dialog owner(owner_template);
   owner.Create(nullptr);
   external.SetMainDialog(&owner);
-  OpenOnce(external, owner);  // starts the shared web process
+  ui::WebView* main_view = owner.Item<ui::WebView>(1);
+  main_view->Navigate(ui::BuildResUrl(ui::ProgramPath(), "AppRule.html"));
+  if (!ui::RunLoopForTest([&] { return main_view->document_ready(); }, 1000000)) {
+    state.SkipWithError("the owner's page never loaded");
+    return;
+  }
+  OpenOnce(external, owner);
   std::vector<double> loaded;
   std::vector<double> values;
   for (auto _ : state) {
