@@ -85,8 +85,8 @@ class CAppRuleList : public CStyledListCtrl {
 
   // The records as the rows show them, in row order.
   const std::vector<CAppRule>& rules() const { return rules_; }
-  // The texts of the columns 1 to 7 of `rule` at `now_minutes` (minutes
-  // since 1970), index 0 being column 0's file name.
+  // The eight column texts of `rule` at `now_minutes` (minutes since 1970;
+  // a till-time entry shows the time left).
   static std::vector<std::string> ColumnTexts(const CAppRule& rule, std::int64_t now_minutes);
 
  private:
