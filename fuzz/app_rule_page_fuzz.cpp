@@ -9,7 +9,7 @@
 
 #include "core/config/app_rule.h"
 #include "editors/rules/app_rule_page_codes.h"
-#include "editors/rules/till_time.h"
+#include "core/config/till_time.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -93,7 +93,8 @@ const std::array<const char*, kMainPageFunctionCount> kMainPageFunctionNames = {
     "RLX_fnHWdataDisp",
     "RLX_CallHelpSection",
     "RLX_fnChangeHighlightNewsCont",
-    "RLX_fnChangeHighlightAlertCont"};
+    "RLX_fnChangeHighlightAlertCont",
+    "RLX_fnShowView"};
 
 CInspectDevice* TheInspectDevice() { return g_inspect_device; }
 
@@ -110,6 +111,8 @@ CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet ed
       connections_(AppViewServices(app), &monitoring_),
       stats_(AppViewServices(app)),
       connections_window_(AppViewServices(app), &monitoring_),
+      app_rules_(editors_.app_rule, editors_.app_settings, AppViewServices(app).icon_index,
+                 [] { NotifySettingsChanged(1); }, WakeAppAddressRefresh),
       net_rules_(editors_.net_rule, NotifyNetConfigChanged),
       start_program_(StartDetached) {
   const std::uintptr_t ids[] = {kTimerAlerts, kTimerUnused, kTimerGraphs, kTimerNews, kTimerTray};
@@ -537,7 +540,7 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     return 1;
   }
   if (id == WM_RULES_CHANGED) {
-    // The application-rule list rereads its store once it exists.
+    app_rules_.Fill(true);
     return 1;
   }
   if (id == WM_STATS_NEWDAY) return 0;

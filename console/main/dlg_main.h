@@ -30,6 +30,7 @@
 
 #include "console/app/main_window.h"
 #include "console/controls/alert_list_ctrl.h"
+#include "console/controls/app_rule_list.h"
 #include "console/controls/conn_table_list.h"
 #include "console/controls/connection_list.h"
 #include "console/controls/connection_monitoring.h"
@@ -67,6 +68,7 @@ enum MainPageFunction {
   kFnCallHelpSection,
   kFnChangeHighlightNewsCont,
   kFnChangeHighlightAlertCont,
+  kFnShowView,
   kMainPageFunctionCount
 };
 // Their names.
@@ -138,6 +140,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // the icon and ends the message loop.
   void OnAppExit();
   void OnSettings();
+  // Menu 101's "Add Application Setting...": the Applications section
+  // shown, then a record added through the application settings dialog.
+  void OnAddAppSetting();
 
   // ---- the application prompt
   // The prompt, made on the first request and kept; null before.
@@ -166,6 +171,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   CConnectionList& connection_list() { return connections_; }
   CStatsList& stats_list() { return stats_; }
   CNetRuleList& net_rule_list() { return net_rules_; }
+  CAppRuleList& app_rule_list() { return app_rules_; }
   CDlgConnections& connections_window() { return connections_window_; }
   CDlgBandwidth& bandwidth_window() { return bandwidth_window_; }
   CTrayNotifier& tray() { return tray_; }
@@ -253,10 +259,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   CStatsList stats_;
   CDlgConnections connections_window_;
   CDlgBandwidth bandwidth_window_;
-  // The application-rule list, filled by its own class when that comes:
-  // shown and hidden as the page asks, with the console's look, empty
-  // until then.
-  CStyledListCtrl app_rules_;
+  // The application rules (view "2"), read when first shown.
+  CAppRuleList app_rules_;
   // The Network section's rules; its editor comes from editors_.
   CNetRuleList net_rules_;
   CConnTableList sessions_list_;

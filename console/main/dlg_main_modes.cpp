@@ -185,6 +185,9 @@ bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
     case ID_APP_EXIT:
       OnAppExit();
       return true;
+    case ID_ADD_APP_SETTING:
+      OnAddAppSetting();
+      return true;
     case IDC_BUTTON_ACTIVE:
     case ID_ACTIVE:
       OnActive();

@@ -82,11 +82,9 @@ void CDlgMain::RegisterExternalMethods() {
   on(kIdChangeRptStatsDataType, [this](const ExternalArgs& a) { ChangeRptStatsDataType(a.number); });
   on(kIdChangeRptStatsPeriod, [this](const ExternalArgs& a) { ChangeRptStatsPeriod(a.number); });
   on(kIdDisplayGraph, [this](const ExternalArgs&) { DisplayGraph(); });
-  // The application-rule list's buttons act on that list, which comes with
-  // its own class; the plain list holds no rule to add, edit or delete.
-  for (int id : {kIdCfgAppAddRule, kIdCfgAppEditRule, kIdCfgAppRemoveRule}) {
-    on(id, [](const ExternalArgs&) {});
-  }
+  on(kIdCfgAppAddRule, [this](const ExternalArgs&) { app_rules_.AddRule(); });
+  on(kIdCfgAppEditRule, [this](const ExternalArgs&) { app_rules_.EditSelected(); });
+  on(kIdCfgAppRemoveRule, [this](const ExternalArgs&) { app_rules_.DeleteSelected(); });
   on(kIdCfgNWAddRule, [this](const ExternalArgs&) { net_rules_.AddRule(); });
   on(kIdCfgNWEditRule, [this](const ExternalArgs&) { net_rules_.EditSelected(); });
   on(kIdCfgNWRemoveRule, [this](const ExternalArgs&) { net_rules_.DeleteSelected(); });
@@ -141,6 +139,7 @@ void CDlgMain::ChangeCtrlType(const std::string& code) {
   }
   ListForView(3)->Show(code == "3");
   if (code == "3") stats_.Init();
+  if (code == "2" && !app_rules_.initialised()) app_rules_.Init();
   ListForView(2)->Show(code == "2");
   if (code == "6" && !sessions_list_.initialised()) sessions_list_.Init();
   ListForView(6)->Show(code == "6");
@@ -206,6 +205,20 @@ platform::ui::LResult CDlgMain::OnNotify(const platform::ui::NotifyHeader& heade
         if (!info.text.empty()) SendInfoText("1", info);
         return 0;
       }
+      default:
+        break;
+    }
+  } else if (header.id == IDC_LIST_APP_RULES) {
+    switch (header.code) {
+      case platform::ui::kNmDblClk:
+        app_rules_.EditSelected();
+        return 0;
+      case platform::ui::kNmRClick:
+        app_rules_.OnContextMenu(hwnd());
+        return 0;
+      case platform::ui::kLvnKeyDown:
+        app_rules_.OnKeyDown(reinterpret_cast<const platform::ui::KeyDownNotify&>(header).vk);
+        return 0;
       default:
         break;
     }
@@ -327,15 +340,28 @@ void CDlgMain::RunLearning(const std::string& /*category*/) {
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {
+  if (code == "1") {
+    app_rules_.AddRule();
+    return;
+  }
   if (code == "2") {
     net_rules_.AddRule();
     return;
   }
-  // Application rules, allowed and banned programs and zones are added
-  // through the editors, which come with their own classes.
-  if (code == "1" || code == "3" || code == "4" || code == "5") {
+  // Allowed and banned programs and zones are added through the editors,
+  // which come with their own classes.
+  if (code == "3" || code == "4" || code == "5") {
     InfoBox(hwnd(), "The rule and zone editors are not part of this version of Norvane Vudizevi Zadozazo.");
   }
+}
+
+void CDlgMain::OnAddAppSetting() {
+  // The page switches its section (its own ChangeCtrlType calls follow and
+  // change nothing); the list is shown at once, so the new record appears
+  // where the user looks.
+  CallPage(kFnShowView, {"apprules"});
+  ChangeCtrlType("2");
+  app_rules_.AddSetting();
 }
 
 // ---- help, More Information and About

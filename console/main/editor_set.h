@@ -6,9 +6,14 @@
 // tests give only the ones they exercise.
 #pragma once
 
+#include "console/controls/app_rule_list.h"
 #include "console/controls/net_rule_list.h"
 
 struct CEditorSet {
   // The network-rule editor on one rule (the Network section's list).
   NetRuleEditor net_rule;
+  // The application-rule editor on one rule (the Applications section's list).
+  AppRuleEditor app_rule;
+  // The application settings dialog on one record of Type 1 to 4.
+  AppSettingsEditor app_settings;
 };

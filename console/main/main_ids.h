@@ -71,6 +71,7 @@ inline constexpr int ID_HELP_TOPICS = 32819;
 inline constexpr int ID_SECURITY_HIGH = 32822;
 inline constexpr int ID_SECURITY_CUSTOM = 32823;
 inline constexpr int ID_SECURITY_LOW = 32824;
+inline constexpr int ID_ADD_APP_SETTING = 32830;
 inline constexpr int ID_APP_ABOUT = 57664;
 inline constexpr int ID_APP_EXIT = 57665;
 

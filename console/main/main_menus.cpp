@@ -40,5 +40,6 @@ MenuTemplate MainMenuTemplate() {
              {ID_LEARN_PRESET, "&Known Applications...", {}},
              {},
              {ID_CONTINUE_LEARNING, "C&ontinue Learning", {}}}},
+           {0, "&Rules", {{ID_ADD_APP_SETTING, "Add Application Setting...", {}}}},
            {0, "&Help", {{ID_HELP_TOPICS, "&Help...", {}}, {ID_APP_ABOUT, "&System Information...", {}}}}}};
 }

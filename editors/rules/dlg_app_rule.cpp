@@ -70,6 +70,15 @@ CDlgAppRule::CDlgAppRule(CExternalDispatch& external)
 
 CDlgAppRule::~CDlgAppRule() { external_.Unregister(this); }
 
+bool CDlgAppRule::Edit(CAppRule& rule, bool adding, ui::Window* owner) {
+  Reset();
+  new_rule = adding ? 1 : 0;
+  m_rule = rule;
+  if (DoModal(owner) != ui::kIdOk) return false;
+  rule = m_rule;
+  return true;
+}
+
 void CDlgAppRule::Reset() {
   m_nResponse = 0;
   m_strAddress.clear();

@@ -51,6 +51,9 @@ class CDlgAppRule : public CDialog {
 
   // Back to a new dialog's values; the page unbound.
   void Reset();
+  // The whole owner protocol on `rule` (adding: a new rule): true on OK,
+  // with `rule` holding the result and its fresh digests.
+  bool Edit(CAppRule& rule, bool adding, platform::ui::Window* owner = nullptr);
 
   // The page's calls.
   void fnARDispFileSelDlg();

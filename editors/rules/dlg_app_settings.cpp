@@ -1,7 +1,7 @@
 #include "editors/rules/dlg_app_settings.h"
 
 #include "editors/rules/browse_program.h"
-#include "editors/rules/till_time.h"
+#include "core/config/till_time.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt.h"
 #include "platform/ui/classic_controls.h"
@@ -44,6 +44,13 @@ CDlgAppSettings::CDlgAppSettings() : CDialog(AppSettingsTemplate()) {
   m_rule.type = kRuleTrusted;
   m_rule.till_time = 0;
   m_rule.num_times = 0;
+}
+
+bool CDlgAppSettings::Edit(CAppRule& record, ui::Window* owner) {
+  m_rule = record;
+  if (DoModal(owner) != ui::kIdOk) return false;
+  record = m_rule;
+  return true;
 }
 
 void CDlgAppSettings::DoDataExchange(ui::DataExchange& dx) {

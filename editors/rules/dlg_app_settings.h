@@ -31,6 +31,10 @@ class CDlgAppSettings : public CDialog {
 
   CDlgAppSettings();
 
+  // The whole owner protocol on `record`: true on OK, with `record` holding
+  // the result.
+  bool Edit(CAppRule& record, platform::ui::Window* owner = nullptr);
+
   // Enables OK by the fields (nothing before the controls are filled).
   void Validate();
   void OnKindRadio();

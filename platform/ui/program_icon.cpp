@@ -62,10 +62,19 @@ bool OnHostDrive(std::string_view path) {
 
 std::string ProgramIconSource(std::string_view path) {
   if (!OnHostDrive(path)) return kGenericProgramIcon;
+  // Mapping a host path looks up each component without case, which reads
+  // whole folders: each path's answer is kept, as the desktop entries are,
+  // so a list refilled with hundreds of host programs reads no folder.
+  static std::map<std::string, std::string, std::less<>> known;
+  if (auto it = known.find(path); it != known.end()) return it->second;
   const std::filesystem::path host = HostPathOf(path);
-  if (host.empty()) return kGenericExecutableIcon;
-  auto it = DesktopIcons().find(Canonical(host));
-  return it != DesktopIcons().end() ? it->second : kGenericExecutableIcon;
+  std::string source = kGenericExecutableIcon;
+  if (!host.empty()) {
+    auto it = DesktopIcons().find(Canonical(host));
+    if (it != DesktopIcons().end()) source = it->second;
+  }
+  known.emplace(std::string(path), source);
+  return source;
 }
 
 int ProgramIcons::IconIndex(std::string_view path) {

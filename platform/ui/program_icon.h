@@ -18,7 +18,8 @@ inline constexpr char kGenericExecutableIcon[] = "application-x-executable";
 inline constexpr char kGenericProgramIcon[] = "application-x-executable";
 
 // The image source (see image_list.h) of the icon for the program at
-// `path`. The desktop entries are read once, on first use.
+// `path`. The desktop entries are read once, on first use, and each path's
+// answer is kept for the process.
 std::string ProgramIconSource(std::string_view path);
 
 // One list's icons: each program's icon is added to the list's images once

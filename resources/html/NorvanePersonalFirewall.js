@@ -598,7 +598,8 @@ var RlxPage = (function () {
     showHardware: showHardware,
     askHelp: function () { askHelp(VIEWS[currentView].help); },
     showNews: showNews,
-    addRecentAlert: addRecentAlert
+    addRecentAlert: addRecentAlert,
+    showView: showView
   };
 })();
 
@@ -630,3 +631,7 @@ function RLX_CallHelpSection() { RlxPage.askHelp(); }
 function RLX_fnChangeHighlightNewsCont(news) { RlxPage.showNews(news); }
 // One high-priority alert line (markup); the page keeps the last three.
 function RLX_fnChangeHighlightAlertCont(text) { RlxPage.addRecentAlert(text); }
+
+// Switches to section `name` ("apprules", "netrules", ...) as its navigation
+// entry does; an unknown name changes nothing.
+function RLX_fnShowView(name) { RlxPage.showView(String(name)); }

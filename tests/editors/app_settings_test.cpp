@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "editors/rules/till_time.h"
+#include "core/config/till_time.h"
 #include "platform/ui/classic_controls.h"
 #include "tests/editors/editor_fixture.h"
 

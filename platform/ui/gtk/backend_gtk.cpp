@@ -28,7 +28,12 @@ namespace {
 constexpr char kDialogCss[] =
     ".rlx-dialog, .rlx-dialog * { font-family: Sans; font-size: 8pt; }"
     ".rlx-dialog button { padding: 0 4px; min-height: 0; }"
-    ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }";
+    ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
+    ".rlx-dialog .rlx-ip entry { min-width: 0; padding-left: 1px; padding-right: 1px; }"
+    // A disabled field, combo box or button shows it: greyed face and text
+    // (the theme's own difference is too faint to see at this size).
+    ".rlx-dialog entry:disabled, .rlx-dialog spinbutton:disabled, .rlx-dialog combobox button:disabled"
+    " { background-image: none; background-color: #e8e8e8; color: #8c8c8c; }";
 
 class TopLevelPeer : public WindowPeer {
  public:

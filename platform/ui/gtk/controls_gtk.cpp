@@ -119,12 +119,18 @@ class ControlPeer : public WindowPeer {
         g_signal_connect(widget_, "value-changed", G_CALLBACK(OnSpinChanged), this);
         break;
       case ControlKind::kIpAddress:
+        // The template decides the width, as for a combo box: the four
+        // fields share it (the theme's entries would each ask for room of
+        // three characters plus wide padding, more than a slot of a page
+        // leaves, and the last field would be cut).
         widget_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        gtk_style_context_add_class(gtk_widget_get_style_context(widget_), "rlx-ip");
         for (int i = 0; i < 4; ++i) {
           if (i > 0) gtk_box_pack_start(GTK_BOX(widget_), gtk_label_new("."), FALSE, FALSE, 0);
           GtkWidget* entry = gtk_entry_new();
           gtk_entry_set_max_length(GTK_ENTRY(entry), 3);
-          gtk_entry_set_width_chars(GTK_ENTRY(entry), 3);
+          gtk_entry_set_width_chars(GTK_ENTRY(entry), 1);
+          gtk_entry_set_alignment(GTK_ENTRY(entry), 0.5f);
           g_object_set_data(G_OBJECT(entry), "rlx-field", GINT_TO_POINTER(i));
           g_signal_connect(entry, "insert-text", G_CALLBACK(OnInsertText), this);
           g_signal_connect(entry, "changed", G_CALLBACK(OnFieldChanged), this);

@@ -1,6 +1,6 @@
 // The main window on the headless toolkit and a fake clock, with the
 // application object it belongs to, in a fresh prefix whose AppCtrl and
-// NetCtrl hold the given modes. A fake main page declares the twelve page
+// NetCtrl hold the given modes. A fake main page declares the page
 // functions; the test starts the window and pumps until the page is bound.
 #pragma once
 

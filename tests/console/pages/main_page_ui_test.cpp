@@ -146,7 +146,8 @@ const char* const kPageFunctions[] = {"RLX_fnSetApplicationInfoCnts",
                                       "RLX_fnHWdataDisp",
                                       "RLX_CallHelpSection",
                                       "RLX_fnChangeHighlightNewsCont",
-                                      "RLX_fnChangeHighlightAlertCont"};
+                                      "RLX_fnChangeHighlightAlertCont",
+                                      "RLX_fnShowView"};
 
 TEST_F(MainPageUiTest, EveryPageFunctionIsDefinedAndTakesItsArguments) {
   for (const char* name : kPageFunctions) EXPECT_TRUE(dialog_.view()->HasPageFunction(name)) << name;
@@ -162,11 +163,16 @@ TEST_F(MainPageUiTest, EveryPageFunctionIsDefinedAndTakesItsArguments) {
   CallPage("RLX_CallHelpSection", {});
   CallPage("RLX_fnChangeHighlightNewsCont", {"news"});
   CallPage("RLX_fnChangeHighlightAlertCont", {"alert"});
+  CallPage("RLX_fnShowView", {"apprules"});
+  CallPage("RLX_fnShowView", {"nowhere"});
   Probe("0");
   platform::ui::PumpPendingMessages();
   EXPECT_TRUE(dialog_.script_errors.empty()) << dialog_.script_errors.front();
-  // F1 on the summary asks for the summary's topic.
-  EXPECT_EQ(calls_, (std::vector<Call>{{"fnF1Pressed", {"1", "1"}}}));
+  // F1 on the summary asks for the summary's topic; the Applications
+  // section then shows its list, and an unknown section changes nothing.
+  EXPECT_EQ(calls_, (std::vector<Call>{{"fnF1Pressed", {"1", "1"}},
+                                       {"ChangeCtrlType", {"0"}},
+                                       {"ChangeCtrlType", {"2"}}}));
 }
 
 TEST_F(MainPageUiTest, SummaryFillsFromTheProgramsCalls) {

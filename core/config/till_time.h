@@ -1,6 +1,7 @@
 // The "Till Time" of an application setting as its dialog shows and reads
-// it: days, a point, hours, a colon and minutes ("2.3:15"), any of which
-// may be missing. Pure functions; any thread.
+// it and the application-rule list shows it: days, a point, hours, a colon
+// and minutes ("2.3:15"), any of which may be missing. Pure functions; any
+// thread.
 #pragma once
 
 #include <cstdint>

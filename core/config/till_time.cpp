@@ -1,4 +1,4 @@
-#include "editors/rules/till_time.h"
+#include "core/config/till_time.h"
 
 #include <algorithm>
 #include <limits>
