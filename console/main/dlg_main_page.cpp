@@ -308,9 +308,16 @@ void CDlgMain::RunLearning(const std::string& /*category*/) {
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {
-  // Rules, allowed and banned programs and zones are added through the
-  // editors, which come with their own classes.
-  if (code == "1" || code == "2" || code == "3" || code == "4" || code == "5") {
+  if (code == "3" || code == "4") {
+    if (editors_.add_program) editors_.add_program(code == "3", this);
+    return;
+  }
+  if (code == "5") {
+    if (editors_.add_zone) editors_.add_zone(this);
+    return;
+  }
+  // Rules are added through the editors, which come with their own classes.
+  if (code == "1" || code == "2") {
     InfoBox(hwnd(), "The rule and zone editors are not part of this version of Norvane Vudizevi Zadozazo.");
   }
 }
