@@ -47,7 +47,7 @@ class CSkinDemo : public CSkinDialog {
     busy_.Create(*this, ui::Rect{28, rect().height() - 52, 228, rect().height() - 42});
     ui::SendMessage(busy_.hwnd(), bpm::kSetBusyStyle, bpm::kStyleBounce, 0);
     ui::SendMessage(busy_.hwnd(), bpm::kStart, 0, 0);
-    progress_.Create(*this, ui::Rect{28, rect().height() - 36, 228, rect().height() - 26});
+    progress_.Create(*this, ui::Rect{28, rect().height() - 36, 228, rect().height() - 22});
     ui::SendMessage(progress_.hwnd(), bpm::kSetMode, bpm::kModeProgress, 0);
     ui::SendMessage(progress_.hwnd(), bpm::kSetPosition, 35, 0);
     ui::SetTimer(hwnd(), kProgressTimer, 80);

@@ -26,12 +26,12 @@ ui::DialogTemplate SplashDialogTemplate(int width, int height) {
   t.pixel_units = true;
   t.caption = false;
   t.visible = true;
-  // The status and the blocks lie in the picture's free band below its
-  // texts, left of the copyright line.
+  // The status lies in the picture's free band below its texts; the blocks
+  // cover the picture's own "Starting..." left of the copyright line.
   t.controls = {
       {ui::ControlKind::kStatic, 0, kSplashBitmap, 0, 0, width, height, ui::kStyleBitmap},
       {ui::ControlKind::kStatic, CDlgSplash::IDC_STATUS, "", 28, height - 58, width - 56, 16, 0},
-      {ui::ControlKind::kStatic, CDlgSplash::IDC_INDICATOR, "", 28, height - 36, 200, 10, 0},
+      {ui::ControlKind::kStatic, CDlgSplash::IDC_INDICATOR, "", 28, height - 36, 200, 14, 0},
   };
   return t;
 }

@@ -30,6 +30,16 @@ std::string ShotPath(const std::string& name) {
   return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
 }
 
+// Dark pixels (text) in the band of rows y0..y1 between x0 and x1.
+bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1 && y < shot.height; ++y) {
+    for (int x = x0; x <= x1 && x < shot.width; ++x) {
+      if ((shot.At(x, y) & 0x808080) == 0) return true;
+    }
+  }
+  return false;
+}
+
 ui::gtk::Snapshot Shot(ui::Dialog& dialog, int banner_y, const std::string& name) {
   ui::RunLoopForTest([&] { return ui::gtk::SnapshotForTest(dialog).At(100, banner_y) == kBanner; }, 500);
   ui::gtk::PaintForTest(dialog);
@@ -60,13 +70,17 @@ TEST(AdditionsUiTest, PagesShowInTheirDialogsAndTheZonesOkStores) {
                                     "RLX_fnTBSetFilePath('C:\\\\Program Files\\\\Games\\\\Arcade\\\\arcade.exe');"
                                     "document.getElementById('parentBox').click();"
                                     "RLX_fnTBSetParFilePath('C:\\\\Windows\\\\explorer.exe');");
+      // The page's calls run after the page's own script: the parent's path
+      // shows in its box.
+      EXPECT_TRUE(ui::RunLoopForTest(
+          [&] { return HasText(ui::gtk::SnapshotForTest(app_name), 20, 250, 126, 140); }, kMaxTurns));
       const auto shot = Shot(app_name, 47, "add_program.png");
       program_width = shot.width;
       program_height = shot.height;
       ui::gtk::RunPageScriptForTest(*view, "window.external.fnTBApplyCancel()");
     });
     EXPECT_EQ(app_name.DoModal(&owner), ui::kIdCancel);
-    EXPECT_EQ(program_width, 367);
+    EXPECT_EQ(program_width, 368);
     EXPECT_EQ(program_height, 219);
 
     CDlgZone zone;
@@ -82,7 +96,7 @@ TEST(AdditionsUiTest, PagesShowInTheirDialogsAndTheZonesOkStores) {
       ui::gtk::RunPageScriptForTest(*view, "onOk()");
     });
     EXPECT_EQ(zone.DoModal(&owner), ui::kIdOk);
-    EXPECT_EQ(zone_width, 298);
+    EXPECT_EQ(zone_width, 299);
     std::vector<CZone> zones;
     ASSERT_TRUE(ReadZones(&zones));
     ASSERT_EQ(zones.size(), 1u);

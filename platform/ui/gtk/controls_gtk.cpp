@@ -211,6 +211,7 @@ class ControlPeer : public WindowPeer {
           SetPicture(text);
           break;
         }
+        if (!GTK_IS_LABEL(widget_)) break;  // an owner-drawn static shows no text
         gtk_label_set_text(GTK_LABEL(widget_), text.c_str());
         // A transparent static's old, longer text must not stay visible.
         if (control_.transparent()) {
