@@ -1,6 +1,7 @@
 // The application-rule editor's page texts: the OK text of the rule page
 // (split, checked, applied to a rule, whose page values are then built
-// again) and the settings dialog's till-time text. Checked fields must
+// again), the settings dialog's till-time text, the allowed or banned
+// program page's OK text and the zone page's name. Checked fields must
 // apply to values inside their ranges.
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)AppRuleInitialValues(rule, false);
     }
   }
+  // The allowed or banned program page's OK and the zone page's name.
+  (void)ParseAppNameOk(text);
+  const std::string_view name = TrimBlanks(text);
+  if (!name.empty() && (name.front() == ' ' || name.back() == ' ')) std::abort();
   if (IsValidTillTimeText(text)) {
     // Minutes since the epoch, near now and at the far end of 64 bits.
     (void)TillTimeFromText(text, 29'000'000);

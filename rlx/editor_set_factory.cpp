@@ -1,6 +1,10 @@
 #include "rlx/editor_set_factory.h"
 
+#include <memory>
+
 #include "console/pagehost/external_dispatch.h"
+#include "editors/additions/dlg_app_name.h"
+#include "editors/additions/dlg_zone.h"
 #include "editors/netrules/dlg_nw_rule.h"
 #include "editors/rules/dlg_app_rule.h"
 #include "editors/rules/dlg_app_settings.h"
@@ -21,5 +25,13 @@ CEditorSet MakeEditorSet() {
     CDlgAppSettings dialog;
     return dialog.Edit(record);
   };
+  // The main window keeps one of each for its whole life.
+  auto app_name = std::make_shared<CDlgAppName>();
+  set.add_program = [app_name](bool allowed, platform::ui::Window* owner) {
+    app_name->mode = allowed ? CDlgAppName::kAllowed : CDlgAppName::kBanned;
+    app_name->DoModal(owner);
+  };
+  auto zone = std::make_shared<CDlgZone>();
+  set.add_zone = [zone](platform::ui::Window* owner) { zone->DoModal(owner); };
   return set;
 }

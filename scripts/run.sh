@@ -7,6 +7,8 @@
 # the network, traffic, alerts), runs RLX and stops the stand-in when the
 # console has ended. Works on a desktop and under xvfb-run. Arguments go to
 # RLX. The build tree is ./build unless RLX_BUILD_DIR says otherwise.
+# RLX_AGENT_DELAY=<seconds> starts the stand-in's agent that much later, for
+# a slow start (the console then shows its splash dialog).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -43,7 +45,9 @@ stop_engines() {
   fi
 }
 trap stop_engines EXIT
-"$dir/sim/rlx-engines" --prefix "$prefix" --scenario "$RLX_ROOT/sim/scenarios/demo.scenario" &
+delay=()
+if [ -n "${RLX_AGENT_DELAY:-}" ]; then delay=(--agent-delay "$RLX_AGENT_DELAY"); fi
+"$dir/sim/rlx-engines" --prefix "$prefix" --scenario "$RLX_ROOT/sim/scenarios/demo.scenario" "${delay[@]}" &
 engines=$!
 # The console connects once the stand-in answers on its control socket.
 for _ in $(seq 1 100); do

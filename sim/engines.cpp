@@ -1,5 +1,6 @@
 #include "sim/engines.h"
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -22,7 +23,7 @@ platform::Status Engines::Start(const EnginesOptions& options, std::string* erro
   } parts[] = {
       {options.app_engine, "application engine", [this] { return app_.Start(); }},
       {options.net_engine, "network engine", [this] { return net_.Start(); }},
-      {options.agent, "agent", [this] { return agent_.Start(); }},
+      {options.agent && options.agent_delay_ms == 0, "agent", [this] { return agent_.Start(); }},
       {options.control_socket, "control socket",
        [this] {
          return control_.StartAt(ControlSocketPath(), [this](std::span<const std::uint8_t> message) {
@@ -40,10 +41,28 @@ platform::Status Engines::Start(const EnginesOptions& options, std::string* erro
       return status;
     }
   }
+  if (options.agent && options.agent_delay_ms > 0) {
+    stop_late_agent_.Reset();
+    const std::uint32_t delay = options.agent_delay_ms;
+    const bool started = late_agent_.Start("LateAgent", [this, delay](std::stop_token) {
+      if (stop_late_agent_.Wait(delay) != platform::kWaitTimeout) return;
+      const platform::Status status = agent_.Start();
+      if (status != platform::kSuccess) {
+        std::fprintf(stderr, "rlx-engines: cannot start the agent: status %d\n", static_cast<int>(status));
+      }
+    });
+    if (!started) {
+      *error = "cannot start the late agent's thread";
+      Stop();
+      return platform::kErrorGenFailure;
+    }
+  }
   return platform::kSuccess;
 }
 
 void Engines::Stop() {
+  stop_late_agent_.Set();
+  late_agent_.Join();
   control_.Stop();
   agent_.Stop();
   net_.Stop();

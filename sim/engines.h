@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "platform/io/pipe_server.h"
+#include "platform/sync/event.h"
+#include "platform/sync/thread.h"
 #include "sim/agent.h"
 #include "sim/app_engine.h"
 #include "sim/net_engine.h"
@@ -21,6 +23,9 @@ struct EnginesOptions {
   bool net_engine = true;
   bool agent = true;
   bool control_socket = true;
+  // The agent's pipe opens this many milliseconds (of the platform clock)
+  // after Start, as an agent service that starts late; 0: at once.
+  std::uint32_t agent_delay_ms = 0;
 };
 
 class Engines {
@@ -54,6 +59,9 @@ class Engines {
   NetEngine net_;
   Agent agent_;
   platform::PipeServer control_;
+  // Starts a late agent; its wait ends early when Stop sets the event.
+  platform::Event stop_late_agent_{platform::ResetMode::kManual};
+  platform::Thread late_agent_;
 };
 
 // The host path of the control socket of the current prefix.

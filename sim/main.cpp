@@ -2,7 +2,9 @@
 // and the agent, serving the sockets of a prefix.
 //
 //   rlx-engines [--prefix DIR] [--scenario FILE] [--no-app] [--no-net] [--no-agent]
-//       serve until SIGINT or SIGTERM, after running FILE once
+//               [--agent-delay SECONDS]
+//       serve until SIGINT or SIGTERM, after running FILE once; the agent
+//       starts SECONDS late
 //   rlx-engines [--prefix DIR] ctl COMMAND [ARGS...]
 //       send one command line to the running instance and print its answer
 #include <cstdio>
@@ -20,6 +22,7 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: rlx-engines [--prefix DIR] [--scenario FILE] [--no-app] [--no-net] [--no-agent]\n"
+               "                   [--agent-delay SECONDS]\n"
                "       rlx-engines [--prefix DIR] ctl COMMAND [ARGS...]\n");
   return 2;
 }
@@ -69,6 +72,11 @@ int main(int argc, char** argv) {
       options.net_engine = false;
     } else if (arg == "--no-agent") {
       options.agent = false;
+    } else if (arg == "--agent-delay" && i + 1 < argc) {
+      const std::string seconds = argv[++i];
+      if (seconds.empty() || seconds.find_first_not_of("0123456789") != std::string::npos || seconds.size() > 6)
+        return Usage();
+      options.agent_delay_ms = static_cast<std::uint32_t>(std::stoul(seconds) * 1000);
     } else if (arg == "ctl") {
       break;
     } else {

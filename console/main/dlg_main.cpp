@@ -148,6 +148,7 @@ void CDlgMain::DestroyMainWindow() {
   external_.Unregister(this);
   external_.SetMainDialog(nullptr);
   help_.DestroyWindow();
+  splash_.DestroyWindow();
   if (prompt_) prompt_->DestroyWindow();
   connections_window_.DestroyWindow();
   bandwidth_window_.DestroyWindow();
@@ -174,7 +175,11 @@ bool CDlgMain::OnInitDialog() {
   EngineLinkSetup setup;
   setup.main_window = hwnd();
   setup.connections = &app_.ConnectionTable;
-  if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) setup.splash_window = splash->hwnd();
+  // The link's status texts come here first: the main dialog keeps the
+  // last one for a splash dialog that opens later, and passes each on.
+  setup.splash_window = hwnd();
+  // A start that is slow to get the link opens the splash dialog.
+  if (!IsSysRestart(app_.command_line())) platform::ui::SetTimer(hwnd(), kTimerSlowStart, kSlowStartDelay);
   const platform::ui::Hwnd self = hwnd();
   const bool started = connect_thread_.Start("ConnectEngine", [setup, self](std::stop_token) {
     const int result = ConnectEngine(setup);
@@ -189,10 +194,9 @@ bool CDlgMain::OnInitDialog() {
 
 void CDlgMain::OnEngineConnected(int result) {
   connect_result_ = result;
-  if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) {
-    platform::ui::PostMessage(splash->hwnd(), WM_SPLASH_STATUS, 0, 0,
-                              std::make_unique<SplashStatusPayload>("Initializing components..."));
-  }
+  platform::ui::KillTimer(hwnd(), kTimerSlowStart);
+  platform::ui::PostMessage(hwnd(), WM_SPLASH_STATUS, 0, 0,
+                            std::make_unique<SplashStatusPayload>("Initializing components..."));
   ConfigNotify notify;
   notify.settings_changed = [](std::int32_t kind) { NotifySettingsChanged(kind); };
   notify.net_config_changed = NotifyNetConfigChanged;
@@ -291,6 +295,12 @@ void CDlgMain::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/
   } else {
     platform::ui::PostMessage(hwnd(), WM_SHOW_MAIN_WINDOW);
   }
+  // The splash dialog's last status, and its close, at once: its request
+  // to show this window then comes before anything the user does next.
+  if (splash_.exists()) {
+    splash_.OnSplashStatus("Done Initializing components...");
+    platform::ui::SendMessage(splash_.hwnd(), platform::ui::kWmClose);
+  }
   platform::ui::SetTimer(hwnd(), kTimerTray, kTrayRetryPeriod);
 }
 
@@ -319,6 +329,9 @@ void CDlgMain::OnTimer(std::uintptr_t id) {
     record.period = kNewsPeriod;
     platform::ui::SetTimer(hwnd(), id, kNewsPeriod);
     record.busy = false;
+  } else if (id == kTimerSlowStart) {
+    platform::ui::KillTimer(hwnd(), id);
+    if (!initialised_) ShowSplashDialog();
   } else if (id == kTimerTray) {
     platform::ui::KillTimer(hwnd(), id);
     // The desktop's notification area may not exist yet at log-on.
@@ -420,6 +433,19 @@ void CDlgMain::ShowAndActivate() {
 }
 
 void CDlgMain::OnCancel() { Show(false); }
+
+void CDlgMain::ShowSplashDialog() {
+  if (IsSysRestart(app_.command_line()) || splash_.exists()) return;
+  splash_.Open(startup_status_, hwnd());
+}
+
+void CDlgMain::OnStartupStatusText(const std::string& text) {
+  startup_status_ = text;
+  if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) {
+    platform::ui::PostMessage(splash->hwnd(), WM_SPLASH_STATUS, 0, 0, std::make_unique<SplashStatusPayload>(text));
+  }
+  if (splash_.exists()) splash_.OnSplashStatus(text);
+}
 
 void CDlgMain::OnShowMainWindow() {
   if (IsSysRestart(app_.command_line()) && !app_.m_prompt.show_window()) {
@@ -544,6 +570,14 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     return 1;
   }
   if (id == WM_STATS_NEWDAY) return 0;
+  if (id == WM_SPLASH_STATUS) {
+    if (auto* text = dynamic_cast<SplashStatusPayload*>(message.payload.get())) OnStartupStatusText(text->value);
+    return 0;
+  }
+  if (id == WM_SPLASH_READY) {
+    splash_ready_ = true;
+    return 1;
+  }
   if (id == WM_SHOW_MAIN_WINDOW) {
     OnShowMainWindow();
     return 1;

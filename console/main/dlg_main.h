@@ -41,6 +41,7 @@
 #include "console/dialogs/dlg_bandwidth.h"
 #include "console/dialogs/dlg_connections.h"
 #include "console/framework/dialog.h"
+#include "console/main/dlg_splash.h"
 #include "console/main/editor_set.h"
 #include "console/main/help_window.h"
 #include "console/main/tray_notifier.h"
@@ -174,6 +175,15 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   CAppRuleList& app_rule_list() { return app_rules_; }
   CDlgConnections& connections_window() { return connections_window_; }
   CDlgBandwidth& bandwidth_window() { return bandwidth_window_; }
+  CDlgSplash& splash_dialog() { return splash_; }
+  // The last start-up status text the engine link or the initialisation
+  // posted.
+  const std::string& startup_status() const { return startup_status_; }
+  // True once the splash dialog said it is up.
+  bool splash_ready() const { return splash_ready_; }
+  // Opens the splash dialog over the splash window's picture with the last
+  // start-up status. Not on a "sysrestart" start, which has no picture.
+  void ShowSplashDialog();
   CTrayNotifier& tray() { return tray_; }
   CDlgHelp& help() { return help_; }
   CExplorer1& browser() { return browser_; }
@@ -214,6 +224,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   void ShowAppPrompt();
   void OnNewsChanged();
   void OnShowMainWindow();
+  // A start-up status text: kept, and passed on to the splash window and
+  // the splash dialog while they exist.
+  void OnStartupStatusText(const std::string& text);
   void StartNewsProgram();
   void StopSessionsThread();
   bool CallPage(MainPageFunction function, const std::vector<std::string>& arguments);
@@ -238,6 +251,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // The dialogs of the layers above (rule editors, Settings, wizards).
   CEditorSet editors_;
   CDlgAbout about_;
+  // The start-up dialog of a slow start.
+  CDlgSplash splash_;
+  std::string startup_status_;
+  bool splash_ready_ = false;
   CDlgHelp help_;
   std::array<DISPID, kMainPageFunctionCount> page_functions_{};
   PageScript page_script_;

@@ -342,16 +342,12 @@ void CDlgMain::RunLearning(const std::string& /*category*/) {
 void CDlgMain::fnCfgAddNew(const std::string& code) {
   if (code == "1") {
     app_rules_.AddRule();
-    return;
-  }
-  if (code == "2") {
+  } else if (code == "2") {
     net_rules_.AddRule();
-    return;
-  }
-  // Allowed and banned programs and zones are added through the editors,
-  // which come with their own classes.
-  if (code == "3" || code == "4" || code == "5") {
-    InfoBox(hwnd(), "The rule and zone editors are not part of this version of Norvane Vudizevi Zadozazo.");
+  } else if (code == "3" || code == "4") {
+    if (editors_.add_program) editors_.add_program(code == "3", this);
+  } else if (code == "5") {
+    if (editors_.add_zone) editors_.add_zone(this);
   }
 }
 

@@ -6,8 +6,19 @@
 // tests give only the ones they exercise.
 #pragma once
 
+#include <functional>
+
 #include "console/controls/app_rule_list.h"
 #include "console/controls/net_rule_list.h"
+#include "platform/ui/window.h"
+
+// Adds an allowed (`allowed` true) or a banned program through the
+// application-name dialog, modal over `owner`; the dialog stores the rule.
+using ProgramAdder = std::function<void(bool allowed, platform::ui::Window* owner)>;
+// Adds a zone through the zone dialog, modal over `owner`; the dialog
+// stores the zone. One dialog for the main window's whole life, so each
+// opening starts with the addresses of the zone stored last.
+using ZoneAdder = std::function<void(platform::ui::Window* owner)>;
 
 struct CEditorSet {
   // The network-rule editor on one rule (the Network section's list).
@@ -16,4 +27,9 @@ struct CEditorSet {
   AppRuleEditor app_rule;
   // The application settings dialog on one record of Type 1 to 4.
   AppSettingsEditor app_settings;
+  // The main page's "Add a new allowed / banned application" (fnCfgAddNew
+  // "3" and "4").
+  ProgramAdder add_program;
+  // The main page's "Add a new zone" (fnCfgAddNew "5").
+  ZoneAdder add_zone;
 };

@@ -26,6 +26,9 @@ inline constexpr std::uintptr_t kTimerUnused = 101;
 inline constexpr std::uintptr_t kTimerGraphs = 102;
 inline constexpr std::uintptr_t kTimerNews = 103;
 inline constexpr std::uintptr_t kTimerTray = 104;
+// Once, 2 s after the engine link's start began: a start still waiting
+// for the link opens the splash dialog.
+inline constexpr std::uintptr_t kTimerSlowStart = 105;
 
 // Periods in milliseconds.
 inline constexpr std::uint32_t kAlertsPeriodHidden = 1000;
@@ -35,6 +38,7 @@ inline constexpr std::uint32_t kGraphsPeriod = 60000;
 inline constexpr std::uint32_t kNewsFirstDelay = 10;
 inline constexpr std::uint32_t kNewsPeriod = 3600000;
 inline constexpr std::uint32_t kTrayRetryPeriod = 100;
+inline constexpr std::uint32_t kSlowStartDelay = 2000;
 
 // The main dialog's private messages (the shell's icon callback, its own
 // start-up report and the splash's).
@@ -42,6 +46,8 @@ inline constexpr platform::ui::MessageId WM_TRAY_NOTIFY = platform::ui::kWmUser 
 inline constexpr platform::ui::MessageId WM_STARTUP_STATUS = platform::ui::kWmUser + 2;
 inline constexpr platform::ui::MessageId WM_NEWS_CHANGED = platform::ui::kWmUser + 10;
 inline constexpr platform::ui::MessageId WM_SHOW_MAIN_WINDOW = platform::ui::kWmUser + 21;
+// The splash dialog is up.
+inline constexpr platform::ui::MessageId WM_SPLASH_READY = platform::ui::kWmUser + 22;
 
 // Icon 100: the console's icon, in the notification area too.
 inline constexpr int IDI_MAIN = 100;

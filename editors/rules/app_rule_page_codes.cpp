@@ -11,12 +11,6 @@ namespace {
 // UDP, TCP/UDP).
 constexpr std::array<std::array<std::uint8_t, 3>, 3> kMasks{{{1, 4, 5}, {2, 8, 10}, {3, 12, 15}}};
 
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 // A whole text of decimal digits with an optional leading "-", as an int.
 std::optional<long long> StrictNumber(std::string_view text) {
   if (text.empty() || text.size() > 12) return std::nullopt;
@@ -71,7 +65,7 @@ std::string AppRuleInitialValues(const CAppRule& rule, bool new_rule) {
 }
 
 std::optional<AppRuleOkFields> ParseAppRuleOk(std::string_view text) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   AppRuleOkFields fields;
   for (std::string* field : {&fields.parent, &fields.limit, &fields.trusted, &fields.action, &fields.direction,
                              &fields.protocol}) {
@@ -100,4 +94,17 @@ void ApplyAppRuleOk(const AppRuleOkFields& fields, CAppRule* rule) {
   rule->type = fields.trusted == "1" ? kRuleTrusted : kRuleList;
   rule->response = platform::Atoi(fields.action);
   rule->protocol.mask = MaskFromPage(fields.direction, fields.protocol, rule->protocol.mask);
+}
+
+std::optional<bool> ParseAppNameOk(std::string_view text) {
+  text = TrimBlanks(text);
+  const std::size_t bar = text.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  return text.substr(0, bar) != "0";
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
 }

@@ -56,3 +56,13 @@ AppRuleOkError CheckAppRuleOk(const AppRuleOkFields& fields);
 // limit and its flag, the type (1 trusted, else 0), the response and the
 // mask.
 void ApplyAppRuleOk(const AppRuleOkFields& fields, CAppRule* rule);
+
+// The allowed or banned program page's OK text ("1|" with the parent box
+// checked, else "0|"): whether the chosen parent is kept, i.e. the part
+// before the first "|" is not "0" (blanks at both ends of the text
+// ignored); nullopt for a text without "|", which does nothing.
+std::optional<bool> ParseAppNameOk(std::string_view text);
+
+// `text` without the blanks and tabs at both ends, as the editors' OK
+// handlers read what their pages send.
+std::string_view TrimBlanks(std::string_view text);

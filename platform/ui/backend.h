@@ -6,7 +6,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/ui/colour.h"
 #include "platform/ui/ui_types.h"
 
 namespace platform::ui {
@@ -51,6 +53,15 @@ class Backend {
   // Shows or hides the busy cursor over every top-level window; answers the
   // previous state.
   virtual bool SetBusyCursor(bool busy) = 0;
+  // The theme's button-face colour.
+  virtual Colour ButtonFaceColour() = 0;
+  // A top-level window's translucency (alpha 0..255); false when the
+  // screen does not composite windows.
+  virtual bool SetWindowOpacity(Window& window, int alpha) = 0;
+  // A top-level window's shape (client pixels); empty: the whole window.
+  virtual void SetWindowShape(Window& window, const std::vector<Rect>& region) = 0;
+  // Moves a top-level window with the pointer from `screen`.
+  virtual void BeginMoveDrag(Window& window, Point screen) = 0;
   // Maps and draws a shown top-level window before returning.
   virtual void UpdateWindow(Window& window) = 0;
   // Replaces the clipboard's content by plain text; false on failure.

@@ -19,6 +19,9 @@ class StaticText : public Control {
   // With kStyleBitmap the static shows the PNG resource its text names, at
   // its own size from its top-left corner, instead of the text.
   bool shows_bitmap() const { return (style() & kStyleTypeMask) == kStyleBitmap; }
+  // With kStyleOwnerDraw the static's whole area is drawn by its OnPaint
+  // (a subclass's), which Invalidate asks for again.
+  bool owner_draw() const { return (style() & kStyleTypeMask) == kStyleOwnerDraw; }
 };
 
 // kButton: push button; kCheckBox: two-state check box; kRadioButton: one of

@@ -29,6 +29,7 @@ inline constexpr unsigned kStyleDropDown = 0x0002;      // combo box: editable
 inline constexpr unsigned kStyleMultiLine = 0x0004;     // edit: several lines, vertical scroll bar
 inline constexpr unsigned kStyleTypeMask = 0x001F;      // static: the kind of static
 inline constexpr unsigned kStyleBitmap = 0x000E;        // static: shows the bitmap its text names
+inline constexpr unsigned kStyleOwnerDraw = 0x000D;     // static: drawn by its own OnPaint
 inline constexpr unsigned kStyleHidden = 0x80000000;    // not shown at creation (ours)
 inline constexpr unsigned kStyleDisabled = 0x08000000;
 

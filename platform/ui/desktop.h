@@ -5,6 +5,9 @@
 // while the toolkit is not running.
 #pragma once
 
+#include <vector>
+
+#include "platform/ui/colour.h"
 #include "platform/ui/ui_types.h"
 
 namespace platform::ui {
@@ -21,5 +24,22 @@ bool ForegroundCoversScreen();
 // Whether the pointer shows the busy (wait) cursor over the program's
 // windows; the previous state, so that a caller can restore it.
 bool SetBusyCursor(bool busy);
+
+// The theme's face colour of buttons and dialogs (the host's button-face
+// system colour).
+Colour ButtonFaceColour();
+
+class Window;
+// Makes top-level `window` translucent: `alpha` 0 (invisible) .. 255
+// (opaque). False, and nothing changed, when the screen does not composite
+// windows (no compositing manager), where translucency cannot be shown.
+bool SetWindowOpacity(Window& window, int alpha);
+// Limits top-level `window` to `region`, rectangles in client pixels; the
+// rest of it is neither drawn nor takes input. An empty region removes the
+// limit.
+void SetWindowShape(Window& window, const std::vector<Rect>& region);
+// Starts moving top-level `window` with the pointer whose button went down
+// at `screen`, as a drag of its caption would.
+void BeginMoveDrag(Window& window, Point screen);
 
 }  // namespace platform::ui

@@ -68,6 +68,17 @@ std::optional<Bitmap> Bitmap::FromResource(std::string_view name) {
   return bitmap;
 }
 
+std::optional<Bitmap> Bitmap::FromPngFile(const std::string& path) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(surface);
+    return std::nullopt;
+  }
+  Bitmap bitmap;
+  bitmap.surface_ = surface;
+  return bitmap;
+}
+
 int Bitmap::width() const { return surface_ != nullptr ? cairo_image_surface_get_width(surface_) : 0; }
 int Bitmap::height() const { return surface_ != nullptr ? cairo_image_surface_get_height(surface_) : 0; }
 
@@ -243,6 +254,21 @@ void DrawingContext::BitBlt(int x, int y, int width, int height, const Bitmap& s
   cairo_set_source_surface(cr_, source.surface(), x - sx, y - sy);
   cairo_rectangle(cr_, x, y, width, height);
   cairo_fill(cr_);
+  cairo_restore(cr_);
+}
+
+void DrawingContext::StretchBlt(const Rect& dest, const Bitmap& source) {
+  if (source.empty() || dest.width() <= 0 || dest.height() <= 0) return;
+  cairo_save(cr_);
+  cairo_rectangle(cr_, dest.left, dest.top, dest.width(), dest.height());
+  cairo_clip(cr_);
+  cairo_translate(cr_, dest.left, dest.top);
+  cairo_scale(cr_, static_cast<double>(dest.width()) / source.width(),
+              static_cast<double>(dest.height()) / source.height());
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr_, source.surface(), 0, 0);
+  cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+  cairo_paint(cr_);
   cairo_restore(cr_);
 }
 

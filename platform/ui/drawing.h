@@ -35,6 +35,9 @@ class Bitmap {
   // The PNG among the program's resources called `name`; nullopt when there
   // is none or it is not a PNG.
   static std::optional<Bitmap> FromResource(std::string_view name);
+  // The PNG file at host path `path`; nullopt when it cannot be read or is
+  // not a PNG.
+  static std::optional<Bitmap> FromPngFile(const std::string& path);
 
   bool empty() const { return surface_ == nullptr; }
   int width() const;
@@ -112,6 +115,8 @@ class DrawingContext {
   // ---- bitmaps
   // Copies `width` x `height` pixels of `source` from (sx, sy) to (x, y).
   void BitBlt(int x, int y, int width, int height, const Bitmap& source, int sx, int sy);
+  // Copies the whole of `source` scaled to fill `dest`.
+  void StretchBlt(const Rect& dest, const Bitmap& source);
 
   // ---- clipping (logical coordinates)
   void IntersectClip(const Rect& rect);

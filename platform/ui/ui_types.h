@@ -23,6 +23,8 @@ inline constexpr MessageId kWmDestroy = 0x0002;
 inline constexpr MessageId kWmSize = 0x0005;
 inline constexpr MessageId kWmSetText = 0x000C;
 inline constexpr MessageId kWmClose = 0x0010;
+// The desktop's colours changed (a new theme).
+inline constexpr MessageId kWmSysColorChange = 0x0015;
 inline constexpr MessageId kWmQuit = 0x0012;
 inline constexpr MessageId kWmKeyDown = 0x0100;
 inline constexpr MessageId kWmKeyUp = 0x0101;
@@ -30,6 +32,9 @@ inline constexpr MessageId kWmInitDialog = 0x0110;
 inline constexpr MessageId kWmCommand = 0x0111;
 inline constexpr MessageId kWmTimer = 0x0113;
 inline constexpr MessageId kWmInitMenuPopup = 0x0117;
+// The left button went down in the client area; lParam: x | y << 16
+// (client pixels).
+inline constexpr MessageId kWmLButtonDown = 0x0201;
 inline constexpr MessageId kWmUser = 0x0400;
 // Internal: a closure handed to a window's thread (see PostTask).
 inline constexpr MessageId kWmRunTask = 0x7FF0;

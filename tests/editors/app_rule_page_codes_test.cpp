@@ -95,4 +95,13 @@ TEST(AppRulePageCodes, CheckedFieldsBecomeTheRule) {
   EXPECT_EQ(rule.protocol.mask, 15);
 }
 
+// The allowed or banned program page's OK: only a text with "|" does
+// something; the parent goes only for a box field of exactly "0".
+TEST(AppNameOkTest, ParentKeptUnlessTheBoxFieldIsZero) {
+  const std::pair<const char*, std::optional<bool>> cases[] = {
+      {"1|", true}, {"0|", false}, {" \t0| ", false}, {"00|", true}, {"|", true}, {"0", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(ParseAppNameOk(text), expected) << "[" << text << "]";
+}
+
 }  // namespace

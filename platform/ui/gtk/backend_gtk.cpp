@@ -47,6 +47,8 @@ class TopLevelPeer : public WindowPeer {
     // pages and the controls.
     canvas_ = gtk_drawing_area_new();
     g_signal_connect(canvas_, "draw", G_CALLBACK(OnDraw), this);
+    gtk_widget_add_events(canvas_, GDK_BUTTON_PRESS_MASK);
+    g_signal_connect(canvas_, "button-press-event", G_CALLBACK(OnCanvasPress), this);
     gtk_container_add(GTK_CONTAINER(overlay_), canvas_);
     // Web views are overlay children of their own; every other control lies
     // on one layer above them, drawn in creation order with no background,
@@ -192,6 +194,17 @@ class TopLevelPeer : public WindowPeer {
     DrawingContext dc(cr);
     self->window_.Paint(dc);
     return FALSE;
+  }
+
+  // The left button on the window's own canvas (not on a control or a
+  // page): WM_LBUTTONDOWN with the client position.
+  static gboolean OnCanvasPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+    auto* self = static_cast<TopLevelPeer*>(data);
+    if (event->type != GDK_BUTTON_PRESS || event->button != 1) return FALSE;
+    const auto x = static_cast<LParam>(static_cast<std::uint16_t>(event->x));
+    const auto y = static_cast<LParam>(static_cast<std::uint16_t>(event->y));
+    SendMessage(self->window_.hwnd(), kWmLButtonDown, 0, x | y << 16);
+    return TRUE;
   }
 
   // The close box: the window procedure decides (a dialog cancels).
@@ -493,6 +506,35 @@ class GtkBackend : public Backend {
     if (started_) gtk::Beep();
   }
   bool ForegroundCoversScreen() override { return started_ && gtk::ForegroundCoversScreen(); }
+  Colour ButtonFaceColour() override { return started_ ? gtk::ButtonFaceColour() : Rgb(240, 240, 240); }
+  bool SetWindowOpacity(Window& window, int alpha) override {
+    GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
+    if (gtk_window == nullptr) return false;
+    // Without a compositing manager the server cannot blend a window with
+    // what lies below it.
+    if (!gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(gtk_window)))) return false;
+    gtk_widget_set_opacity(GTK_WIDGET(gtk_window), alpha / 255.0);
+    return true;
+  }
+  void SetWindowShape(Window& window, const std::vector<Rect>& region) override {
+    GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
+    if (gtk_window == nullptr) return;
+    if (region.empty()) {
+      gtk_widget_shape_combine_region(GTK_WIDGET(gtk_window), nullptr);
+      return;
+    }
+    cairo_region_t* shape = cairo_region_create();
+    for (const Rect& r : region) {
+      const cairo_rectangle_int_t rect{r.left, r.top, r.width(), r.height()};
+      cairo_region_union_rectangle(shape, &rect);
+    }
+    gtk_widget_shape_combine_region(GTK_WIDGET(gtk_window), shape);
+    cairo_region_destroy(shape);
+  }
+  void BeginMoveDrag(Window& window, Point screen) override {
+    GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
+    if (gtk_window != nullptr) gtk_window_begin_move_drag(gtk_window, 1, screen.x, screen.y, gtk_get_current_event_time());
+  }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) override {
     return started_ ? gtk::MakeTrayIconPeer(icon) : nullptr;
   }

@@ -7,6 +7,7 @@
 
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
+#include "platform/ui/drawing.h"
 #include "platform/ui/gtk/gtk_internal.h"
 
 namespace platform::ui::gtk {
@@ -49,6 +50,12 @@ class ControlPeer : public WindowPeer {
   void Build() {
     switch (control_.kind()) {
       case ControlKind::kStatic:
+        if (static_cast<StaticText&>(control_).owner_draw()) {
+          // The control paints itself through its OnPaint.
+          widget_ = gtk_drawing_area_new();
+          g_signal_connect(widget_, "draw", G_CALLBACK(OnOwnerDraw), this);
+          break;
+        }
         if (static_cast<StaticText&>(control_).shows_bitmap()) {
           // The picture is set from the control's text, the name of a PNG
           // resource (SyncText).
@@ -170,6 +177,9 @@ class ControlPeer : public WindowPeer {
       case Change::kRect:
         gtk_widget_queue_resize(widget_);
         break;
+      case Change::kPaint:
+        gtk_widget_queue_draw(widget_);
+        break;
       default:
         break;
     }
@@ -192,6 +202,13 @@ class ControlPeer : public WindowPeer {
     }
   }
 
+  static gboolean OnOwnerDraw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<ControlPeer*>(data);
+    DrawingContext dc(cr);
+    self->control_.Paint(dc);
+    return TRUE;
+  }
+
   void SyncText() {
     const std::string& text = control_.text();
     switch (control_.kind()) {
@@ -200,6 +217,7 @@ class ControlPeer : public WindowPeer {
           SetPicture(text);
           break;
         }
+        if (!GTK_IS_LABEL(widget_)) break;  // an owner-drawn static shows no text
         gtk_label_set_text(GTK_LABEL(widget_), text.c_str());
         // A transparent static's old, longer text must not stay visible.
         if (control_.transparent()) {

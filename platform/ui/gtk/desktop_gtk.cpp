@@ -71,4 +71,18 @@ bool SetBusyCursor(bool busy) {
   return was;
 }
 
+Colour ButtonFaceColour() {
+  // The theme's background colour of windows and buttons, as a button's
+  // style context resolves it.
+  GtkWidget* button = gtk_button_new();
+  GtkStyleContext* context = gtk_widget_get_style_context(button);
+  GdkRGBA colour{0.94, 0.94, 0.94, 1.0};
+  gtk_style_context_lookup_color(context, "theme_bg_color", &colour);
+  g_object_ref_sink(button);
+  gtk_widget_destroy(button);
+  g_object_unref(button);
+  auto channel = [](double value) { return static_cast<int>(value * 255.0 + 0.5); };
+  return Rgb(channel(colour.red), channel(colour.green), channel(colour.blue));
+}
+
 }  // namespace platform::ui::gtk

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/colour.h"
 #include "platform/ui/window.h"
 
 namespace platform::ui {
@@ -45,6 +46,7 @@ Rect WorkArea();
 void Beep();
 bool ForegroundCoversScreen();
 bool SetBusyCursor(bool busy);
+Colour ButtonFaceColour();
 // The peer of `icon`: a StatusNotifierItem when a notification host is on the
 // session bus, else a GtkStatusIcon when an XEmbed tray is on the screen,
 // else null.

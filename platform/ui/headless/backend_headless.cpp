@@ -32,6 +32,11 @@ struct Recorder {
   bool busy_cursor = false;
   int busy_cursor_shown = 0;
   bool notification_area = true;
+  Colour button_face = Rgb(240, 240, 240);
+  bool compositing = true;
+  std::map<Hwnd, int> opacity;
+  std::map<Hwnd, std::vector<Rect>> shapes;
+  std::vector<Point> move_drags;
   std::string clipboard;
 };
 
@@ -157,6 +162,16 @@ class HeadlessBackend : public Backend {
     return was;
   }
   void UpdateWindow(Window&) override {}
+  Colour ButtonFaceColour() override { return Rec().button_face; }
+  bool SetWindowOpacity(Window& window, int alpha) override {
+    if (!Rec().compositing) return false;
+    Rec().opacity[window.hwnd()] = alpha;
+    return true;
+  }
+  void SetWindowShape(Window& window, const std::vector<Rect>& region) override {
+    Rec().shapes[window.hwnd()] = region;
+  }
+  void BeginMoveDrag(Window&, Point screen) override { Rec().move_drags.push_back(screen); }
   bool SetClipboardText(const std::string& text) override {
     Rec().clipboard = text;
     return true;
@@ -188,6 +203,18 @@ int Beeps() { return Rec().beeps; }
 bool BusyCursor() { return Rec().busy_cursor; }
 int BusyCursorShown() { return Rec().busy_cursor_shown; }
 void SetForegroundCoversScreen(bool covers) { Rec().foreground_covers_screen = covers; }
+void SetButtonFaceColour(Colour colour) { Rec().button_face = colour; }
+void SetCompositing(bool compositing) { Rec().compositing = compositing; }
+int WindowOpacity(const Window& window) {
+  const auto it = Rec().opacity.find(window.hwnd());
+  return it == Rec().opacity.end() ? 255 : it->second;
+}
+const std::vector<Rect>& WindowShape(const Window& window) {
+  static const std::vector<Rect> kNone;
+  const auto it = Rec().shapes.find(window.hwnd());
+  return it == Rec().shapes.end() ? kNone : it->second;
+}
+const std::vector<Point>& MoveDrags() { return Rec().move_drags; }
 
 void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }
 const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }

@@ -91,6 +91,16 @@ bool BusyCursor();
 int BusyCursorShown();
 // Whether another program's active window covers the screen (at first not).
 void SetForegroundCoversScreen(bool covers);
+// The theme's button-face colour (240, 240, 240 until set).
+void SetButtonFaceColour(Colour colour);
+// Whether the screen composites windows (on until set): without it a
+// window's opacity cannot be set.
+void SetCompositing(bool compositing);
+// A top-level window's opacity as last set (255 when never set), its shape
+// (empty: none) and the pointer positions the moves by drag started at.
+int WindowOpacity(const Window& window);
+const std::vector<Rect>& WindowShape(const Window& window);
+const std::vector<Point>& MoveDrags();
 // The clipboard's text (SetClipboardText); "" at first.
 const std::string& ClipboardText();
 

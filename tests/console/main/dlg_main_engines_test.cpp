@@ -10,12 +10,14 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
 #include "console/prompt/dlg_app_prompt.h"
 #include "core/wire/agent_records.h"
 #include "platform/io/pipe_server.h"
+#include "platform/io/unix_socket.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/stand_in_engines.h"
 
@@ -77,6 +79,10 @@ TEST_F(DlgMainEnginesTest, ConnectedStartShowsNoBoxAndTellsTheEngines) {
   EXPECT_EQ(main_->status_text(), platform::res::LoadString(57738));
   EXPECT_TRUE(Received("settings lists=0"));
   EXPECT_GE(Reloads(), 1);
+  // A fast start opens no splash dialog, also once its moment has passed.
+  Advance(kSlowStartDelay);
+  EXPECT_FALSE(main_->splash_dialog().exists());
+  EXPECT_FALSE(main_->splash_ready());
 }
 
 TEST_F(DlgMainEnginesTest, RestartRequiredShowsItsBoxAndEnds) {
@@ -252,6 +258,83 @@ TEST_F(DlgMainSlowAgentTest, TheWindowAnswersWhileTheAgentIsAwaited) {
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].text, platform::res::LoadString(57780));
   EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);  // hidden once the page is in
+  EnableSplashScreen(FALSE);
+}
+
+// The stand-in's agent starts 5 s late: the link's first attempt fails and
+// it pauses 10 s. 2 s in, the splash dialog opens over the splash window
+// with the last status the link posted, takes the later ones, animates,
+// and goes at the page's first load, when the main window shows.
+//
+// A clock whose Sleep waits for the test to move time, as every other
+// wait does (the fake clock's own Sleep jumps ahead), so that the agent's
+// late start and the link's pause happen in the order of the fake time.
+class PausingClock : public rlx_test::DeadlineClock {
+ public:
+  void Sleep(std::uint32_t ms) override {
+    const std::uint64_t deadline = TickMs() + ms;
+    for (int slice; (slice = PollTimeoutMs(deadline)) > 0;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    }
+  }
+};
+
+class DlgMainLateAgentTest : public rlx_test::MainDialogFixture {
+ protected:
+  static sim::EnginesOptions LateAgent() {
+    sim::EnginesOptions options;
+    options.agent_delay_ms = 5000;
+    return options;
+  }
+  void Move(std::uint64_t ms) {
+    pausing_.Advance(ms);
+    platform::ui::PumpPendingMessages();
+  }
+  PausingClock pausing_;
+  platform::ScopedClock scoped_pausing_{pausing_};
+  rlx_test::ScopedStandInEngines stand_in_{LateAgent()};
+};
+
+TEST_F(DlgMainLateAgentTest, SlowStartShowsTheSplashDialogUntilThePageIsIn) {
+  EnableSplashScreen(TRUE);
+  ShowSplashScreen(nullptr);
+  ASSERT_TRUE(main_->CreateMainWindow());
+  ASSERT_TRUE(pausing_.AwaitWaitOf(10000));  // the link pauses after its first attempt
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(main_->splash_dialog().exists());
+  Move(kSlowStartDelay);
+  CDlgSplash& splash = main_->splash_dialog();
+  ASSERT_TRUE(splash.exists());
+  EXPECT_TRUE(main_->splash_ready());  // told at once, without waiting
+  EXPECT_EQ(splash.rect(), CSplashBitmapWnd::instance()->rect());  // over the picture
+  EXPECT_EQ(splash.status_text(), "Waiting for the application agent (attempt 2 of 12)...");
+  EXPECT_TRUE(splash.indicator().animating());
+  const int before = splash.indicator().position();
+  Move(100);
+  EXPECT_NE(splash.indicator().position(), before);
+
+  // The agent is up at 5 s (its pipe's socket appears), the link's second
+  // attempt follows at 10 s.
+  Move(3000);
+  std::filesystem::path pipe;
+  ASSERT_EQ(platform::SocketPathFor(platform::SocketKind::kPipe, kAgentPipeName, &pipe), platform::kSuccess);
+  // A bound in real time only so that a failure does not hang the test.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(pipe) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(std::filesystem::exists(pipe));
+  Move(5000);
+  ASSERT_TRUE(platform::ui::RunLoopForTest(
+      [&] { return !splash.exists() || splash.status_text() == "Initializing components..."; }, 20000));
+  EXPECT_TRUE(splash.exists());
+  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, 20000));
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(main_->connect_result(), kEngineConnected);
+  EXPECT_FALSE(splash.exists());
+  EXPECT_FALSE(splash.indicator().animating());
+  EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);
+  EXPECT_TRUE(main_->visible());
   EnableSplashScreen(FALSE);
 }
 

@@ -356,3 +356,29 @@ TEST_F(DlgMainTest, MenuBarEnablesContinueLearningInLearningStatesTwoAndThree) {
 }
 
 }  // namespace
+
+namespace {
+
+// fnCfgAddNew "3", "4" and "5" open the editors layer's dialogs that the
+// set hands over, over the main window; without them they do nothing.
+TEST_F(DlgMainTest, AddNewOpensTheProgramAndZoneDialogsOfTheEditorSet) {
+  std::vector<std::string> opened;
+  CEditorSet set;
+  set.add_program = [&](bool allowed, platform::ui::Window* owner) {
+    opened.push_back(allowed ? "allowed" : "banned");
+    EXPECT_EQ(owner, main_.get());
+  };
+  set.add_zone = [&](platform::ui::Window* owner) {
+    opened.push_back("zone");
+    EXPECT_EQ(owner, main_.get());
+  };
+  main_ = std::make_unique<CDlgMain>(app_, external_, set);
+  for (const char* code : {"3", "4", "5", "6", ""}) main_->fnCfgAddNew(code);
+  EXPECT_EQ(opened, (std::vector<std::string>{"allowed", "banned", "zone"}));
+
+  main_ = std::make_unique<CDlgMain>(app_, external_);
+  for (const char* code : {"3", "4", "5"}) main_->fnCfgAddNew(code);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+}  // namespace
