@@ -3,10 +3,12 @@
 //  - ConnectionListSecond: 5,000 live connections in the list; one
 //    iteration is one second of 1,000 traffic events. While monitoring is
 //    on the read thread merges them into at most one post per 100 ms
-//    (CConnectionPostThrottle), so the list refills and sorts ten times,
-//    each time after 100 byte counts changed; the toolkit draws between
-//    them. The iteration's time is the UI thread's time for that second
-//    (target: under 100 ms).
+//    (CConnectionPostThrottle), so the list is brought in line with the
+//    table ten times, each time after 100 byte counts changed; the toolkit
+//    draws a frame after each. The UI thread's time for that second is the
+//    CPU column (this thread's CPU time; target: under 100 ms); the wall
+//    time also counts the waits for the toolkit's frame clock and for the
+//    display server.
 //  - ConnectionListUnmerged: the same second without the merging, 1,000
 //    single updates (the posting of a link whose monitoring is off).
 //  - BandwidthRepaint: one paint of the Bandwidth window with four full

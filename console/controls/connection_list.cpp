@@ -5,7 +5,6 @@
 #include <vector>
 #include <utility>
 
-#include "console/controls/connection_rows.h"
 #include "console/controls/list_strings.h"
 #include "console/controls/sort_key.h"
 #include "core/wire/window_messages.h"
@@ -21,7 +20,10 @@ constexpr int kColumnWidths[kConnColumns] = {100, 100, 70, 85, 100, 55, 70};
 }  // namespace
 
 CConnectionList::CConnectionList(ConsoleViewServices services, CConnectionMonitoring* monitoring)
-    : services_(std::move(services)), monitoring_(monitoring), images_(services_.icon_index) {
+    : services_(std::move(services)),
+      monitoring_(monitoring),
+      images_(services_.icon_index),
+      rows_([this](const std::string& path) { return images_.ImageOf(path); }) {
   more_info_.SetInfoLookup(services_.more_info_lookup);
 }
 
@@ -32,9 +34,10 @@ CConnectionList::~CConnectionList() {
 BOOL CConnectionList::Init() {
   ListView* bound = list();
   if (bound == nullptr) return FALSE;
-  listening_ = platform::res::LoadString(kIdsListening);
-  sort_key_ = 1;
+  rows_.set_listening(platform::res::LoadString(kIdsListening));
   live_ = false;
+  rows_.Clear(*bound);
+  rows_.SetKey(*bound, 1);
   images_.Reset(*bound);
   if (bound->column_count() == 0) InsertConnectionColumns(*bound, kColumnWidths);
   RefreshAll();
@@ -68,74 +71,39 @@ void CConnectionList::Clear() {
   live_ = false;
   ListView* bound = list();
   if (bound == nullptr) return;
-  bound->DeleteAllItems();
+  rows_.Clear(*bound);
   images_.Reset(*bound);
 }
 
 void CConnectionList::RefreshAll() {
   ListView* bound = list();
   if (bound == nullptr || services_.connections == nullptr) return;
-  std::vector<CConnRecord> records;
-  {
-    std::lock_guard lock(services_.connections->Lock());
-    records.reserve(services_.connections->size());
-    services_.connections->ForEach([&records](const CConnRecord& record) { records.push_back(record); });
-  }
-  // Ordered as copies, so the rows go in once, already sorted.
-  std::stable_sort(records.begin(), records.end(), [this](const CConnRecord& a, const CConnRecord& b) {
-    return CompareConnections(a, b, sort_key_) < 0;
-  });
-  std::vector<platform::ui::ListRow> rows;
-  rows.reserve(records.size());
-  for (const CConnRecord& record : records)
-    rows.push_back(ConnectionRow(record, images_.ImageOf(record.application_path), listening_));
-  // All at once, the selection kept by connection id: a refill while
-  // the user works in the list leaves the chosen rows chosen.
-  bound->ReplaceAllRows(std::move(rows));
-}
-
-void CConnectionList::AddRow(const CConnRecord& record) {
-  ListView* bound = list();
-  if (bound == nullptr) return;
-  AddConnectionRow(*bound, record, images_.ImageOf(record.application_path), listening_);
+  // Only the rows whose connection came, went or changed are touched;
+  // selection and focus stay with their connections.
+  rows_.Refresh(*bound, *services_.connections);
 }
 
 platform::ui::LResult CConnectionList::OnConnectionEvent(platform::ui::WParam type, std::uint32_t id) {
   ListView* bound = list();
   if (!live_ || !initialised_ || bound == nullptr || services_.connections == nullptr) return 1;
   if (type == kConnectionOpened || type == kConnectionUpdated) {
-    std::lock_guard lock(services_.connections->Lock());
-    CConnRecord record;
-    if (services_.connections->LookupConnection(id, &record)) {
-      // An opened connection that is listed already (reported again) only
-      // changes its row.
-      const int row = FindConnectionRow(*bound, id);
-      if (row >= 0) {
-        SetConnectionRowTexts(*bound, row, record, listening_);
-      } else if (type == kConnectionOpened) {
-        AddRow(record);
-      }
-    }
+    // An opened connection that is listed already (reported again) only
+    // changes its row.
+    rows_.RefreshOne(*bound, *services_.connections, id, type == kConnectionOpened);
   } else if (type == kConnectionClosed) {
-    const int row = FindConnectionRow(*bound, id);
-    if (row >= 0) bound->DeleteItem(row);
+    rows_.Remove(*bound, id);
   } else {
-    RefreshAll();  // sorted as it fills
-    return 0;
+    RefreshAll();
   }
-  Sort();
   return 0;
 }
 
 void CConnectionList::OnColumnClick(int column) {
-  sort_key_ = NextSortKey(sort_key_, column);
-  Sort();
+  if (ListView* bound = list()) rows_.SetKey(*bound, NextSortKey(rows_.key(), column));
 }
 
 void CConnectionList::Sort() {
-  ListView* bound = list();
-  if (bound == nullptr || services_.connections == nullptr) return;
-  SortConnectionRows(*bound, *services_.connections, sort_key_);
+  if (ListView* bound = list()) rows_.SetKey(*bound, rows_.key());
 }
 
 void CConnectionList::DisconnectSelected() {
@@ -143,7 +111,7 @@ void CConnectionList::DisconnectSelected() {
   if (bound == nullptr) return;
   for (int row = bound->GetNextSelected(); row >= 0; row = bound->GetNextSelected()) {
     const auto id = static_cast<std::uint32_t>(bound->GetItemData(row));
-    bound->DeleteItem(row);
+    rows_.Remove(*bound, id);
     if (services_.connections != nullptr) services_.connections->Remove(id);
     if (services_.forget_connection) services_.forget_connection(id);
   }

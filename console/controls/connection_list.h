@@ -23,6 +23,7 @@
 
 #include "console/controls/connection_monitoring.h"
 #include "console/controls/program_images.h"
+#include "console/controls/sorted_connection_rows.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "console/controls/view_services.h"
 #include "console/dialogs/dlg_app_info.h"
@@ -56,7 +57,8 @@ class CConnectionList : public CStyledListCtrl {
 
   // Not live, no rows, fresh program images.
   void Clear();
-  // Every row again from the table, in the table's order.
+  // The rows brought in line with the table (rows of new connections
+  // added, changed ones set again, gone ones deleted), in order.
   void RefreshAll();
 
   // WM_CONNECTION_EVENT (wParam `type`, lParam `id`): 1 without doing
@@ -69,7 +71,7 @@ class CConnectionList : public CStyledListCtrl {
   // the rows are sorted.
   void OnColumnClick(int column);
   void Sort();
-  int sort_key() const { return sort_key_; }
+  int sort_key() const { return rows_.key(); }
 
   // Removes every selected row and its table entry and tells the engine
   // to forget it.
@@ -92,15 +94,12 @@ class CConnectionList : public CStyledListCtrl {
   CDlgAppInfo& more_info() { return more_info_; }
 
  private:
-  void AddRow(const CConnRecord& record);
-
   ConsoleViewServices services_;
   CConnectionMonitoring* const monitoring_;
   CDlgAppInfo more_info_;
-  std::string listening_;
-  int sort_key_ = 1;
   bool live_ = false;
   bool monitoring_held_ = false;
   bool initialised_ = false;
   CProgramImages images_;
+  SortedConnectionRows rows_;
 };

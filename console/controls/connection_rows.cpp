@@ -36,13 +36,13 @@ std::int64_t ClampedBytes(std::uint64_t bytes) {
 }
 
 // File names without case, then whole paths without case; 0 for the same
-// path.
-int PathOrder(const CConnRecord& a, const CConnRecord& b) {
-  if (platform::EqualsNoCase(a.application_path, b.application_path)) return 0;
-  const int by_name = platform::CompareNoCase(GetFileNameFromPath(a.application_path),
-                                              GetFileNameFromPath(b.application_path));
+// path. The keys are folded to lower case once, so comparing them as bytes
+// is the case-blind comparison.
+int PathOrder(const ConnectionSortEntry& a, const ConnectionSortEntry& b) {
+  if (a.path_key == b.path_key) return 0;
+  const int by_name = a.name_key.compare(b.name_key);
   if (by_name != 0) return by_name < 0 ? -1 : 1;
-  return platform::CompareNoCase(a.application_path, b.application_path) < 0 ? -1 : 1;
+  return a.path_key < b.path_key ? -1 : 1;
 }
 
 // Two connections of the same program: never reversed by the direction.
@@ -57,24 +57,10 @@ int SameProgramOrder(const CConnRecord& a, const CConnRecord& b) {
   return Sign(a.process_id, b.process_id);
 }
 
-int NameOrder(const CConnRecord& a, const CConnRecord& b, int key) {
+int NameOrder(const ConnectionSortEntry& a, const ConnectionSortEntry& b, int key) {
   const int order = PathOrder(a, b);
-  if (order == 0) return SameProgramOrder(a, b);
+  if (order == 0) return SameProgramOrder(a.record, b.record);
   return (key == -1 || key == -6) ? -order : order;
-}
-
-// The records of the rows, copied at once; the rows' item data are
-// rewritten to point at their copies while the list sorts.
-struct SortSnapshot {
-  std::vector<CConnRecord> records;
-  std::vector<bool> found;
-  int key = 1;
-};
-
-int CompareSnapshotRows(std::uintptr_t a, std::uintptr_t b, std::uintptr_t context) {
-  const auto* snapshot = reinterpret_cast<const SortSnapshot*>(context);
-  if (!snapshot->found[a] || !snapshot->found[b]) return 0;
-  return CompareConnections(snapshot->records[a], snapshot->records[b], snapshot->key);
 }
 
 }  // namespace
@@ -139,44 +125,31 @@ int FindConnectionRow(const platform::ui::ListView& list, std::uint32_t id) {
   return list.FindItemByData(id);
 }
 
-int CompareConnections(const CConnRecord& a, const CConnRecord& b, int key) {
+ConnectionSortEntry::ConnectionSortEntry(const CConnRecord& shown)
+    : record(shown),
+      name_key(platform::ToLowerAscii(GetFileNameFromPath(shown.application_path))),
+      path_key(platform::ToLowerAscii(shown.application_path)) {}
+
+int CompareConnections(const ConnectionSortEntry& a, const ConnectionSortEntry& b, int key) {
   int order = 0;
   switch (key < 0 ? -key : key) {
     case 2:
-      if (HasRemoteEnd(a) && HasRemoteEnd(b)) {
-        order = Sign(a.first_address, b.first_address);
-      } else if (HasRemoteEnd(a) != HasRemoteEnd(b)) {
-        order = HasRemoteEnd(a) ? 1 : -1;
+      if (HasRemoteEnd(a.record) && HasRemoteEnd(b.record)) {
+        order = Sign(a.record.first_address, b.record.first_address);
+      } else if (HasRemoteEnd(a.record) != HasRemoteEnd(b.record)) {
+        order = HasRemoteEnd(a.record) ? 1 : -1;
       }
       break;
-    case 3: order = Sign(a.first_port, b.first_port); break;
-    case 4: order = Sign(a.bits, b.bits); break;
-    case 5: order = Sign(a.bytes, b.bytes); break;
-    case 6: order = Sign(a.process_id, b.process_id); break;
+    case 3: order = Sign(a.record.first_port, b.record.first_port); break;
+    case 4: order = Sign(a.record.bits, b.record.bits); break;
+    case 5: order = Sign(a.record.bytes, b.record.bytes); break;
+    case 6: order = Sign(a.record.process_id, b.record.process_id); break;
     default: return NameOrder(a, b, key);
   }
   if (order == 0) return NameOrder(a, b, key);
   return key < 0 ? -order : order;
 }
 
-void SortConnectionRows(platform::ui::ListView& list, const CConnectionTable& table, int key) {
-  if (list.item_count() < 2) return;
-  const int count = list.item_count();
-  SortSnapshot snapshot;
-  snapshot.key = key;
-  snapshot.records.resize(static_cast<std::size_t>(count));
-  snapshot.found.resize(static_cast<std::size_t>(count));
-  std::vector<std::uint32_t> ids(static_cast<std::size_t>(count));
-  {
-    std::lock_guard lock(table.Lock());
-    for (int row = 0; row < count; ++row) {
-      const auto index = static_cast<std::size_t>(row);
-      ids[index] = static_cast<std::uint32_t>(list.GetItemData(row));
-      snapshot.found[index] = table.LookupConnection(ids[index], &snapshot.records[index]);
-    }
-  }
-  // Each row carries its snapshot index during the sort, then its id again.
-  for (int row = 0; row < count; ++row) list.SetItemData(row, static_cast<std::uintptr_t>(row));
-  list.SortItems(CompareSnapshotRows, reinterpret_cast<std::uintptr_t>(&snapshot));
-  for (int row = 0; row < count; ++row) list.SetItemData(row, ids[list.GetItemData(row)]);
+int CompareConnections(const CConnRecord& a, const CConnRecord& b, int key) {
+  return CompareConnections(ConnectionSortEntry(a), ConnectionSortEntry(b), key);
 }

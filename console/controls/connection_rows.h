@@ -1,9 +1,8 @@
 // The rows of the connection views (the main page's connection list and the
 // Connections window): the seven columns, their cell texts from a
 // CConnRecord, and the connection order. Rows carry their connection id as
-// item data. Sorting works on copies of the records taken under
-// ConnectionTableLock in one go, never on the live table that the engine
-// read thread changes meanwhile. UI thread only.
+// item data; SortedConnectionRows keeps a view's rows in order. UI thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -45,11 +44,16 @@ void SetConnectionRowTexts(platform::ui::ListView& list, int row, const CConnRec
 // The row showing connection `id`, or -1.
 int FindConnectionRow(const platform::ui::ListView& list, std::uint32_t id);
 
+// A connection as its row shows it, with the case-folded texts of the
+// name order worked out once (a sort compares each row many times).
+struct ConnectionSortEntry {
+  explicit ConnectionSortEntry(const CConnRecord& shown);
+  CConnRecord record;
+  std::string name_key;  // the file-name part of the path, in lower case
+  std::string path_key;  // the whole path, in lower case
+};
+
 // The connection order for sort key `key` (column + 1, negative for
 // descending): negative when `a` comes first.
+int CompareConnections(const ConnectionSortEntry& a, const ConnectionSortEntry& b, int key);
 int CompareConnections(const CConnRecord& a, const CConnRecord& b, int key);
-
-// Sorts the rows by `key`: the records of every row are copied out of
-// `table` under its lock first; rows whose connection has left the table
-// compare equal to every other. Nothing with fewer than 2 rows.
-void SortConnectionRows(platform::ui::ListView& list, const CConnectionTable& table, int key);

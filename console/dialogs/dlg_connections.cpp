@@ -52,7 +52,7 @@ bool CDlgConnections::Open() {
 
 bool CDlgConnections::OnInitDialog() {
   CDialog::OnInitDialog();
-  listening_ = platform::res::LoadString(kIdsListening);
+  rows_.set_listening(platform::res::LoadString(kIdsListening));
   list_.SubclassDlgItem(IDC_LIST, this);
   ListView* list = list_.list();
   auto* ok = Item<platform::ui::Control>(platform::ui::kIdOk);
@@ -66,9 +66,9 @@ bool CDlgConnections::OnInitDialog() {
   SetMinSize({client.width(), client.height()});
   InsertConnectionColumns(*list, kColumnWidths);
   ready_ = true;
+  rows_.Clear(*list);  // a window made again starts empty
+  rows_.SetKey(*list, 1);
   FillList();
-  sort_key_ = 1;
-  Sort();
   EnableButtons();
   if (!monitoring_held_ && monitoring_ != nullptr) {
     monitoring_->AddUser();
@@ -80,51 +80,25 @@ bool CDlgConnections::OnInitDialog() {
 void CDlgConnections::FillList() {
   ListView* list = list_.list();
   if (list == nullptr || services_.connections == nullptr) return;
-  std::lock_guard lock(services_.connections->Lock());
-  list->SetRedraw(false);
-  list->DeleteAllItems();
-  services_.connections->ForEach([this](const CConnRecord& record) { AddRow(record); });
-  list->SetRedraw(true);
-}
-
-void CDlgConnections::AddRow(const CConnRecord& record) {
-  if (ListView* list = list_.list()) AddConnectionRow(*list, record, -1, listening_);
-}
-
-void CDlgConnections::Sort() {
-  ListView* list = list_.list();
-  if (list == nullptr || services_.connections == nullptr) return;
-  SortConnectionRows(*list, *services_.connections, sort_key_);
+  rows_.Refresh(*list, *services_.connections);
 }
 
 platform::ui::LResult CDlgConnections::OnConnectionEvent(platform::ui::WParam type, std::uint32_t id) {
   ListView* list = list_.list();
   if (!ready_ || list == nullptr || services_.connections == nullptr) return 0;
   if (type == kConnectionOpened || type == kConnectionUpdated) {
-    std::lock_guard lock(services_.connections->Lock());
-    CConnRecord record;
-    if (services_.connections->LookupConnection(id, &record)) {
-      const int row = FindConnectionRow(*list, id);
-      if (row >= 0) {
-        SetConnectionRowTexts(*list, row, record, listening_);
-      } else if (type == kConnectionOpened) {
-        AddRow(record);
-      }
-    }
+    rows_.RefreshOne(*list, *services_.connections, id, type == kConnectionOpened);
   } else if (type == kConnectionClosed) {
-    const int row = FindConnectionRow(*list, id);
-    if (row >= 0) list->DeleteItem(row);
+    rows_.Remove(*list, id);
   } else {
     FillList();
   }
-  Sort();
   EnableButtons();
   return 0;
 }
 
 void CDlgConnections::OnColumnClick(int column) {
-  sort_key_ = NextSortKey(sort_key_, column);
-  Sort();
+  if (ListView* list = list_.list()) rows_.SetKey(*list, NextSortKey(rows_.key(), column));
 }
 
 void CDlgConnections::OnDisconnect() {
@@ -132,7 +106,7 @@ void CDlgConnections::OnDisconnect() {
   if (list == nullptr) return;
   for (int row = list->GetNextSelected(); row >= 0; row = list->GetNextSelected()) {
     const auto id = static_cast<std::uint32_t>(list->GetItemData(row));
-    list->DeleteItem(row);
+    rows_.Remove(*list, id);
     if (services_.connections != nullptr) services_.connections->Remove(id);
     if (services_.forget_connection) services_.forget_connection(id);
   }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "console/controls/connection_monitoring.h"
+#include "console/controls/sorted_connection_rows.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "console/controls/view_services.h"
 #include "console/framework/dialog.h"
@@ -31,8 +32,8 @@ class CDlgConnections : public CDialog {
   bool Open();
 
   // WM_CONNECTION_EVENT: adds (an opened connection with a row only
-  // updates it), updates or deletes the connection's row, or refills for
-  // any other type; then sorts. 0.
+  // updates it), updates or deletes the connection's row, or brings every
+  // row in line with the table for any other type; the rows stay sorted. 0.
   platform::ui::LResult OnConnectionEvent(platform::ui::WParam type, std::uint32_t id);
   // A header click: the sort key turns as the list conventions say.
   void OnColumnClick(int column);
@@ -43,7 +44,7 @@ class CDlgConnections : public CDialog {
 
   void DestroyWindow() override;
 
-  int sort_key() const { return sort_key_; }
+  int sort_key() const { return rows_.key(); }
   CAutoSizeListCtrl& list_ctrl() { return list_; }
 
  protected:
@@ -57,8 +58,6 @@ class CDlgConnections : public CDialog {
 
  private:
   void FillList();
-  void AddRow(const CConnRecord& record);
-  void Sort();
   // "Disconnect" with any selected row, "More Info..." with exactly one.
   void EnableButtons();
   // Closes the window once the handler that asked has returned.
@@ -68,7 +67,7 @@ class CDlgConnections : public CDialog {
   ConsoleViewServices services_;
   CConnectionMonitoring* const monitoring_;
   CAutoSizeListCtrl list_;
-  std::string listening_;
+  SortedConnectionRows rows_;
   // Layout: margins of the list's right and bottom edges, of the buttons'
   // bottom edges and of Disconnect's right edge from the client area's
   // edges.
@@ -78,5 +77,4 @@ class CDlgConnections : public CDialog {
   int disconnect_right_margin_ = 14;
   bool ready_ = false;
   bool monitoring_held_ = false;
-  int sort_key_ = 1;
 };

@@ -400,6 +400,23 @@ bool ListView::SortItems(CompareFunc compare, std::uintptr_t key) {
   return true;
 }
 
+bool ListView::ReorderItems(const std::vector<int>& order) {
+  if (order.size() != rows_.size()) return false;
+  std::vector<bool> taken(rows_.size(), false);
+  for (int index : order) {
+    if (!ValidRow(index) || taken[static_cast<std::size_t>(index)]) return false;
+    taken[static_cast<std::size_t>(index)] = true;
+  }
+  std::vector<std::unique_ptr<Row>> reordered;
+  reordered.reserve(rows_.size());
+  for (int index : order) reordered.push_back(std::move(rows_[static_cast<std::size_t>(index)]));
+  rows_ = std::move(reordered);
+  if (redraw_) {
+    if (ListViewPeer* p = list_peer()) p->Reset();
+  }
+  return true;
+}
+
 // ---- the user
 
 void ListView::UserClick(int row, int column, Point point, Click click, bool ctrl, bool shift) {

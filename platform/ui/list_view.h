@@ -188,6 +188,11 @@ class ListView : public Control {
   // comes first. Stable; selection and focus move with their rows.
   using CompareFunc = int (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
   bool SortItems(CompareFunc compare, std::uintptr_t key);
+  // Puts the rows in the order the owner worked out: `order[i]` is the
+  // current index of the row that becomes row i. Each row keeps its texts,
+  // data, image and states. False, changing nothing, unless `order` holds
+  // every current index once.
+  bool ReorderItems(const std::vector<int>& order);
 
   // ---- the owner's own view of the notifications
   // A handler that sees this list's notifications before the parent does,

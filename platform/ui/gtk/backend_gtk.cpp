@@ -69,6 +69,7 @@ class TopLevelPeer : public WindowPeer {
         GtkWidget* item = gtk_menu_item_new_with_mnemonic(MenuMnemonic(entry.text).c_str());
         g_object_set_data(G_OBJECT(item), "rlx-bar-position", GINT_TO_POINTER(position++));
         g_signal_connect(item, "activate", G_CALLBACK(OnMenuBarItem), this);
+        g_signal_connect(item, "button-release-event", G_CALLBACK(OnMenuBarRelease), this);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu_bar_), item);
       }
       gtk_box_pack_start(GTK_BOX(box), menu_bar_, FALSE, FALSE, 0);
@@ -162,6 +163,7 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* widget() const { return widget_; }
   GtkWidget* overlay() const { return overlay_; }
   GtkWidget* controls_layer() const { return controls_; }
+  GtkWidget* menu_bar() const { return menu_bar_; }
 
  public:
   // Each control gets exactly its rectangle, whatever its natural size.
@@ -250,6 +252,18 @@ class TopLevelPeer : public WindowPeer {
     self->window_.SetRectFromUser(
         Rect{event->x, event->y + self->menu_bar_height_, event->x + event->width, event->y + event->height});
     return FALSE;
+  }
+
+  // The release of the first button over an item opens its sub-menu. Left
+  // to the bar, a quick click (released within the bar's half-second) only
+  // selects an item that has no sub-menu of its own and opens nothing.
+  // The sub-menu opens after the release, so no release reaches it and
+  // closes it again. "activate" still serves the keyboard (F10, Alt with a
+  // mnemonic, then Enter).
+  static gboolean OnMenuBarRelease(GtkWidget* item, GdkEventButton* event, gpointer data) {
+    if (event->button != 1) return FALSE;
+    OnMenuBarItem(GTK_MENU_ITEM(item), data);
+    return TRUE;
   }
 
   static void OnMenuBarItem(GtkMenuItem* item, gpointer data) {
@@ -606,6 +620,38 @@ void PaintForTest(Window& top_level) {
                        : 0;
   while (clock != nullptr && painted == 0) g_main_context_iteration(nullptr, TRUE);
   if (handler != 0) g_signal_handler_disconnect(clock, handler);
+}
+
+bool ClickMenuBarItemForTest(Window& top_level, int position) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  if (peer == nullptr || peer->menu_bar() == nullptr) return false;
+  GList* items = gtk_container_get_children(GTK_CONTAINER(peer->menu_bar()));
+  GtkWidget* item = static_cast<GtkWidget*>(g_list_nth_data(items, static_cast<guint>(position)));
+  g_list_free(items);
+  if (item == nullptr || gtk_widget_get_window(item) == nullptr) return false;
+  // The item's own input window, where the display server delivers a click.
+  GdkWindow* input = nullptr;
+  for (GList* it = gdk_window_peek_children(gtk_widget_get_window(item)); it != nullptr; it = it->next) {
+    gpointer owner = nullptr;
+    gdk_window_get_user_data(GDK_WINDOW(it->data), &owner);
+    if (owner == item) input = GDK_WINDOW(it->data);
+  }
+  if (input == nullptr) return false;
+  // Pressed and released 50 ms later, through the toolkit's own event
+  // handling (grabs, the bar, the item), as a user's quick click arrives.
+  const guint32 pressed_at = 1000;
+  for (const GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(input));
+    event->button.button = 1;
+    event->button.x = gtk_widget_get_allocated_width(item) / 2.0;
+    event->button.y = gtk_widget_get_allocated_height(item) / 2.0;
+    event->button.time = type == GDK_BUTTON_PRESS ? pressed_at : pressed_at + 50;
+    gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  return true;
 }
 
 Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {

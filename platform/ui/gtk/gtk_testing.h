@@ -46,6 +46,9 @@ void PaintForTest(Window& top_level);
 // has no such enabled item.
 bool ChooseShownMenuItemForTest(int id);
 bool MenuShownForTest();
+// A quick click (press and release) on item `position` of the window's
+// menu bar, sent through the display server; false without such an item.
+bool ClickMenuBarItemForTest(Window& top_level, int position);
 
 // While a message box is shown: answers it with button `id` (kIdYes,
 // kIdNo, kIdOk, kIdCancel); false when none is shown.

@@ -10,19 +10,92 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
 
-// A text cell that can draw a selected row in the caller's colours instead
-// of the selection highlight (GtkCellRendererText ignores its own colours
-// on selected rows).
+namespace {
+
+// The laid-out texts of one list's cells. A list that is redrawn after a
+// refresh shows mostly the texts it showed before, and laying a text out
+// (shaping it) is most of what drawing a cell costs; so each text is laid
+// out once per cell width and alignment and then only drawn. The cache is
+// emptied when the widget's style changes and when it has grown past its
+// bound.
+class CellLayouts {
+ public:
+  struct Laid {
+    PangoLayout* layout = nullptr;
+    int x_offset = 0;  // from the cell's left edge to the text, without padding
+    int height = 0;    // of the text, in pixels
+  };
+
+  CellLayouts() = default;
+  CellLayouts(const CellLayouts&) = delete;
+  CellLayouts& operator=(const CellLayouts&) = delete;
+  ~CellLayouts() { Clear(); }
+
+  // As the text cell of the toolkit lays it out: its natural size places
+  // it by `xalign`; it is ellipsized at the end to what is left.
+  const Laid& Get(GtkWidget* widget, const char* text, int cell_width, int xpad, float xalign) {
+    const bool rtl = gtk_widget_get_direction(widget) == GTK_TEXT_DIR_RTL;
+    key_.assign(text);
+    key_.push_back('\0');
+    key_.append(std::to_string(cell_width));
+    key_.push_back(' ');
+    key_.append(std::to_string(static_cast<int>(xalign * 1000)));
+    key_.push_back(' ');
+    key_.append(std::to_string(xpad));
+    key_.push_back(rtl ? 'r' : 'l');
+    auto it = laid_.find(key_);
+    if (it != laid_.end()) return it->second;
+    if (laid_.size() >= kMaxLayouts) Clear();
+    Laid laid;
+    laid.layout = gtk_widget_create_pango_layout(widget, text);
+    PangoRectangle natural{};
+    pango_layout_get_pixel_extents(laid.layout, nullptr, &natural);
+    laid.height = natural.height;
+    const float offset = (rtl ? 1.0F - xalign : xalign) * static_cast<float>(cell_width - (natural.width + 2 * xpad));
+    laid.x_offset = std::max(static_cast<int>(offset), 0);
+    pango_layout_set_ellipsize(laid.layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_width(laid.layout, std::max(cell_width - laid.x_offset - 2 * xpad, 0) * PANGO_SCALE);
+    PangoAlignment align = rtl ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+    if (xalign == 1.0F) align = rtl ? PANGO_ALIGN_LEFT : PANGO_ALIGN_RIGHT;
+    if (xalign == 0.5F) align = PANGO_ALIGN_CENTER;
+    pango_layout_set_alignment(laid.layout, align);
+    return laid_.emplace(key_, laid).first->second;
+  }
+
+  void Clear() {
+    for (auto& [key, laid] : laid_) g_object_unref(laid.layout);
+    laid_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kMaxLayouts = 4096;
+  std::unordered_map<std::string, Laid> laid_;
+  std::string key_;
+};
+
+}  // namespace
+
+// A text cell of a list. It draws the text its list's data function hands
+// it (`text`, valid while the row is drawn) from the list's CellLayouts,
+// and can draw a selected row in the caller's colours instead of the
+// selection highlight (GtkCellRendererText ignores its own colours on
+// selected rows).
 struct RlxListCell {
   GtkCellRendererText parent;
   GdkRGBA background;
   gboolean has_background;
+  GdkRGBA foreground;
+  gboolean has_foreground;
   gboolean highlight;
+  float xalign;
+  const char* text;
+  CellLayouts* layouts;
 };
 struct RlxListCellClass {
   GtkCellRendererTextClass parent_class;
@@ -40,7 +113,25 @@ static void rlx_list_cell_render(GtkCellRenderer* cell, cairo_t* cr, GtkWidget* 
     gdk_cairo_set_source_rgba(cr, &self->background);
     cairo_fill(cr);
   }
-  GTK_CELL_RENDERER_CLASS(rlx_list_cell_parent_class)->render(cell, cr, widget, background_area, cell_area, flags);
+  if (self->layouts == nullptr || self->text == nullptr || self->text[0] == '\0') return;
+  int xpad = 0;
+  int ypad = 0;
+  gtk_cell_renderer_get_padding(cell, &xpad, &ypad);
+  const CellLayouts::Laid& laid = self->layouts->Get(widget, self->text, cell_area->width, xpad, self->xalign);
+  const int y_offset = std::max((cell_area->height - (laid.height + 2 * ypad)) / 2, 0);
+  const double x = cell_area->x + laid.x_offset + xpad;
+  const double y = cell_area->y + y_offset + ypad;
+  cairo_save(cr);
+  gdk_cairo_rectangle(cr, cell_area);
+  cairo_clip(cr);
+  if (self->has_foreground && (flags & GTK_CELL_RENDERER_SELECTED) == 0) {
+    gdk_cairo_set_source_rgba(cr, &self->foreground);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, laid.layout);
+  } else {
+    gtk_render_layout(gtk_widget_get_style_context(widget), cr, x, y, laid.layout);
+  }
+  cairo_restore(cr);
 }
 
 static void rlx_list_cell_class_init(RlxListCellClass* klass) {
@@ -49,7 +140,11 @@ static void rlx_list_cell_class_init(RlxListCellClass* klass) {
 
 static void rlx_list_cell_init(RlxListCell* self) {
   self->has_background = FALSE;
+  self->has_foreground = FALSE;
   self->highlight = TRUE;
+  self->xalign = 0;
+  self->text = nullptr;
+  self->layouts = nullptr;
 }
 
 namespace platform::ui::gtk {
@@ -105,6 +200,8 @@ class ListPeer : public ListViewPeer {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_signal_connect(tree_, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(tree_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect_swapped(tree_, "style-updated", G_CALLBACK(+[](CellLayouts* layouts) { layouts->Clear(); }),
+                             &layouts_);
     g_signal_connect(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), "value-changed",
                      G_CALLBACK(OnScrolled), this);
     PlaceOnParent(list_, scroller_);
@@ -119,6 +216,7 @@ class ListPeer : public ListViewPeer {
   ~ListPeer() override {
     g_signal_handlers_disconnect_by_data(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), this);
     g_signal_handlers_disconnect_by_data(tree_, this);
+    g_signal_handlers_disconnect_by_data(tree_, &layouts_);
     for (GtkTreeViewColumn* column : columns_) g_signal_handlers_disconnect_by_data(column, this);
     gtk_widget_destroy(scroller_);
     g_object_unref(scroller_);
@@ -178,7 +276,10 @@ class ListPeer : public ListViewPeer {
       }
       GtkCellRenderer* text = GTK_CELL_RENDERER(g_object_new(rlx_list_cell_get_type(), nullptr));
       gtk_cell_renderer_set_padding(text, 4, 1);
-      g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+      // The cell draws the row's text itself; the text it is measured by
+      // (the row height of the fixed-height mode) is a line of one font.
+      g_object_set(text, "ellipsize", PANGO_ELLIPSIZE_END, "text", "Xy", nullptr);
+      reinterpret_cast<RlxListCell*>(text)->layouts = &layouts_;
       gtk_tree_view_column_pack_start(column, text, TRUE);
       g_object_set_data(G_OBJECT(column), "rlx-column", GINT_TO_POINTER(i));
       gtk_tree_view_column_set_cell_data_func(column, text, TextData, this, nullptr);
@@ -340,26 +441,22 @@ class ListPeer : public ListViewPeer {
     const int index = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(column), "rlx-column"));
     const int row_index = RowIndex(model, iter);
     const ListView::Row* row = self->RowAt(row_index);
+    auto* styled = reinterpret_cast<RlxListCell*>(cell);
     if (row == nullptr || index >= self->list_.column_count()) {
-      g_object_set(cell, "text", "", nullptr);
+      styled->text = nullptr;
       return;
     }
     const std::size_t at = static_cast<std::size_t>(index);
-    g_object_set(cell, "text", at < row->texts.size() ? row->texts[at].c_str() : "", nullptr);
+    styled->text = at < row->texts.size() ? row->texts[at].c_str() : nullptr;
     const ColumnAlign align = self->list_.column(index).align;
-    gtk_cell_renderer_set_alignment(cell, align == ColumnAlign::kRight ? 1.0F : align == ColumnAlign::kCenter ? 0.5F : 0.0F, 0.5F);
+    styled->xalign = align == ColumnAlign::kRight ? 1.0F : align == ColumnAlign::kCenter ? 0.5F : 0.0F;
     // The parent is asked once per row, as the first column is drawn.
     if (index == 0) self->colours_ = self->list_.CustomDraw(row_index);
-    auto* styled = reinterpret_cast<RlxListCell*>(cell);
     styled->highlight = self->colours_.highlight ? TRUE : FALSE;
     styled->has_background = self->colours_.background != kColourDefault ? TRUE : FALSE;
     if (styled->has_background) styled->background = ToRgba(self->colours_.background);
-    if (self->colours_.text != kColourDefault) {
-      const GdkRGBA text = ToRgba(self->colours_.text);
-      g_object_set(cell, "foreground-rgba", &text, nullptr);
-    } else {
-      g_object_set(cell, "foreground-set", FALSE, nullptr);
-    }
+    styled->has_foreground = self->colours_.text != kColourDefault ? TRUE : FALSE;
+    if (styled->has_foreground) styled->foreground = ToRgba(self->colours_.text);
   }
 
   static void ImageData(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* model, GtkTreeIter* iter,
@@ -476,6 +573,7 @@ class ListPeer : public ListViewPeer {
   GtkCssProvider* background_css_ = nullptr;
   std::vector<GtkTreeViewColumn*> columns_;
   std::map<std::string, GdkPixbuf*> pixbufs_;
+  CellLayouts layouts_;
   RowColours colours_;
   bool frozen_ = false;
   bool syncing_ = false;

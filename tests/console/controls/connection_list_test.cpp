@@ -4,6 +4,7 @@
 // monitoring.
 #include "console/controls/connection_list.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,82 @@ TEST_F(ConnectionListTest, SortKeysAndDirections) {
     dialog_.connections.OnColumnClick(click.column);
     EXPECT_EQ(dialog_.connections.sort_key(), click.key);
     EXPECT_EQ(Pids(), click.pids) << "key " << click.key;
+  }
+}
+
+// Rows are placed one at a time or merged back in after a refresh; after
+// any mix of traffic, opens and closes they must stand exactly as a full
+// sort of the table would put them (ties by connection id), and the chosen
+// connection must stay chosen wherever it moves.
+TEST_F(ConnectionListTest, RowsStayInOrderAndChosenAsEventsAndRefreshesMoveThem) {
+  for (std::uint32_t id = 1; id <= 40; ++id)
+    Open(id, 100 * (id % 4 + 1), 0x0A000000 + id % 7, static_cast<std::uint16_t>(80 + id % 5), id % 6 * 100,
+         id % 9 == 0 ? 0 : kRemoteEnd);
+  dialog_.connections.ShowView();
+  dialog_.connections.SelectItem(FindConnectionRow(*list_, 7), TRUE);
+  const auto expected_order = [this] {
+    std::vector<CConnRecord> records;
+    recorded_.table.ForEach([&](const CConnRecord& record) { records.push_back(record); });
+    const int key = dialog_.connections.sort_key();
+    std::sort(records.begin(), records.end(), [key](const CConnRecord& a, const CConnRecord& b) {
+      const int order = CompareConnections(a, b, key);
+      return order != 0 ? order < 0 : a.connection_id < b.connection_id;
+    });
+    std::vector<std::uint32_t> ids;
+    for (const CConnRecord& record : records) ids.push_back(record.connection_id);
+    return ids;
+  };
+  const auto shown_order = [this] {
+    std::vector<std::uint32_t> ids;
+    for (int row = 0; row < list_->item_count(); ++row) ids.push_back(static_cast<std::uint32_t>(list_->GetItemData(row)));
+    return ids;
+  };
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  std::uint32_t next_id = 41;
+  for (const int column : {kConnColumnTraffic, kConnColumnTraffic, kConnColumnPid, kConnColumnPid,
+                           kConnColumnAddresses, kConnColumnServices, kConnColumnApplication}) {
+    dialog_.connections.OnColumnClick(column);
+    for (int step = 0; step < 12; ++step) {
+      const bool merged = step % 3 == 2;
+      // Traffic on a few connections (queued while the refresh is merged).
+      for (int change = 0; change < 5; ++change) {
+        CConnRecord record;
+        const std::uint32_t id = 1 + next(next_id - 1);
+        if (!recorded_.table.LookupConnection(id, &record)) continue;
+        if (merged) {
+          record.bytes += next(3) * 100;
+          recorded_.table.PutConnRecord(record);
+        } else {
+          OnConnectionTraffic(EngineEvent::Traffic(0, 0, id, record.bytes + next(3) * 100), context_);
+        }
+      }
+      if (step % 4 == 1) {
+        const std::uint32_t gone = 1 + next(next_id - 1);
+        if (gone != 7) {
+          if (merged) {
+            recorded_.table.Remove(gone);
+          } else {
+            OnConnectionClosed(EngineEvent::Closed(gone, 0), context_);
+          }
+        }
+        Open(next_id, 100 * (next_id % 4 + 1), 0x0A000000 + next_id % 7, 80, next(6) * 100);
+        ++next_id;
+      }
+      if (merged) {
+        dialog_.connections.OnConnectionEvent(kConnectionRefreshAll, 0);
+      } else {
+        Pump();
+      }
+      const std::string where = "key " + std::to_string(dialog_.connections.sort_key()) + " step " +
+                                std::to_string(step);
+      ASSERT_EQ(shown_order(), expected_order()) << where;
+      ASSERT_EQ(list_->selected_count(), 1) << where;
+      EXPECT_EQ(list_->GetItemData(list_->GetNextSelected()), 7u) << where;
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // The main window against the stand-in engines running in this process:
 // what each mode change tells which engine, connection monitoring following
-// the connections view, the restart-required start, and Exit leaving both
-// engines open while the stored modes stay.
+// the connections view, the restart-required start, the start at log-on
+// ("sysrestart"), and Exit leaving both engines open while the stored
+// modes stay.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "console/app/firewall_app.h"
 #include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
 #include "console/prompt/dlg_app_prompt.h"
@@ -24,6 +26,7 @@
 namespace {
 
 namespace headless = platform::ui::headless;
+using rlx_test::StoreDword;
 using rlx_test::StoredDword;
 
 std::vector<std::string> Lines(const std::string& answer) {
@@ -93,6 +96,96 @@ TEST_F(DlgMainEnginesTest, RestartRequiredShowsItsBoxAndEnds) {
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].text,
             "Please restart the computer before using Norvane Vudizevi Zadozazo.");
+}
+
+// The real main window for the application object's whole life, with a
+// step run inside the console's message loop once the window exists.
+class ScriptedMainWindow : public CMainWindow {
+ public:
+  ScriptedMainWindow(CFirewallApp& app, CExternalDispatch& external, std::function<void(CDlgMain&)> script,
+                     bool* splash_at_creation, int* programs_started)
+      : main_(app, external),
+        script_(std::move(script)),
+        splash_at_creation_(splash_at_creation),
+        programs_started_(programs_started) {
+    main_.SetProgramStarter([this](const std::string&, const std::vector<std::string>&) {
+      ++*programs_started_;
+      return 0;
+    });
+  }
+  bool CreateMainWindow() override {
+    *splash_at_creation_ = CSplashBitmapWnd::instance() != nullptr;
+    if (!main_.CreateMainWindow()) return false;
+    platform::ui::PostTask(main_.hwnd(), [this] { script_(main_); });
+    return true;
+  }
+  platform::ui::Hwnd MainWindowHandle() const override { return main_.MainWindowHandle(); }
+  void DestroyMainWindow() override { main_.DestroyMainWindow(); }
+
+ private:
+  CDlgMain main_;
+  std::function<void(CDlgMain&)> script_;
+  bool* splash_at_creation_;
+  int* programs_started_;
+};
+
+// Started at log-on with "sysrestart" (in any case) the console shows no
+// splash window and shows its main window only when ShowWindow says so;
+// hidden, it still finishes its start-up: the notification-area icon is in
+// place (its double click shows the window) and the news program starts.
+TEST_F(DlgMainEnginesTest, AStartAtLogOnShowsNoSplashAndTheWindowOnlyWithShowWindow) {
+  const struct {
+    const char* command_line;
+    std::uint32_t show_window;
+    bool splash;
+    bool shown;
+  } cases[] = {
+      {"sysrestart", 0, false, false},
+      {"SysRestart", 1, false, true},
+      {"", 0, true, true},
+  };
+  EnableSplashScreen(TRUE);
+  for (const auto& c : cases) {
+    const std::string what = std::string("\"") + c.command_line + "\" ShowWindow " + std::to_string(c.show_window);
+    StoreDword(kAppCtrlKey, "ShowWindow", c.show_window);
+    bool splash = false;
+    int programs_started = 0;
+    bool bound = false;
+    bool shown = true;
+    bool tray = false;
+    bool shown_by_tray = false;
+    CFirewallApp app;
+    app.InitInstance(c.command_line, [&](CFirewallApp& owner, CExternalDispatch& external) {
+      return std::make_unique<ScriptedMainWindow>(
+          owner, external,
+          [&](CDlgMain& main) {
+            bound = platform::ui::RunLoopForTest([&main] { return main.page_bound(); }, 20000);
+            platform::ui::PumpPendingMessages();
+            shown = main.visible();
+            clock_.Advance(100);  // the icon's first try, the news program's delay
+            platform::ui::PumpPendingMessages();
+            tray = main.tray().shown();
+            if (tray && !shown) {
+              main.tray().icon().UserDoubleClick();
+              platform::ui::PumpPendingMessages();
+              shown_by_tray = main.visible();
+            }
+            platform::ui::PostQuitMessage(0);
+          },
+          &splash, &programs_started);
+    });
+    EXPECT_TRUE(bound) << what;
+    EXPECT_EQ(splash, c.splash) << what;
+    EXPECT_EQ(shown, c.shown) << what;
+    EXPECT_TRUE(tray) << what;
+    if (!c.shown) {
+      EXPECT_TRUE(shown_by_tray) << what;
+    }
+    EXPECT_EQ(programs_started, 1) << what;
+    EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr) << what;
+  }
+  EnableSplashScreen(FALSE);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 TEST_F(DlgMainEnginesTest, ConnectionMonitoringFollowsTheConnectionsView) {

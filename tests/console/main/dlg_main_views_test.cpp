@@ -3,12 +3,19 @@
 // engine's connection events (and so does the open Connections window),
 // the page's statistics selectors reach the statistics list, and the More
 // Information window of the connections list closes through the page's
-// fnMoreinfoOK "2".
+// fnMoreinfoOK "2"; the six report commands and System Information run
+// their dialogs modally with their content, and OK closes them.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "console/controls/stat_rows.h"
+#include "console/dialogs/dlg_reports.h"
+#include "console/dialogs/dlg_sys_info.h"
 #include "console/main/main_ids.h"
+#include "core/stats/stat_stores.h"
+#include "core/wire/app_engine_records.h"
 #include "core/monitor/conn_record.h"
 #include "core/wire/window_messages.h"
 #include "tests/console/main/main_test_fixture.h"
@@ -43,6 +50,46 @@ class DlgMainViewsTest : public MainDialogFixture {
   void Command(int id) {
     platform::ui::PostMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(id, 0));
     platform::ui::PumpPendingMessages();
+  }
+
+  // Runs command `id`, which is to run a dialog modally: inside its run
+  // `look` sees the newest visible top-level dialog, then OK is pressed.
+  // False when no dialog was shown or OK did not close it.
+  bool RunModalCommand(int id, const std::function<void(platform::ui::Dialog&)>& look) {
+    bool seen = false;
+    bool closed_by_ok = true;
+    platform::ui::Hwnd shown = platform::ui::kNoWindow;
+    int turns_left = 100;
+    std::function<void()> watch = [&] {
+      if (!platform::ui::IsWindow(shown)) return;
+      if (--turns_left > 0) {
+        platform::ui::PostTask(main_->hwnd(), watch);
+        return;
+      }
+      closed_by_ok = false;
+      platform::ui::PostMessage(shown, platform::ui::kWmClose);
+    };
+    // Looks for the dialog on each turn of the loop until it is shown (the
+    // command runs after this is first posted).
+    int looks_left = 100;
+    std::function<void()> find = [&] {
+      // Handles count up and are never reused: the newest is the dialog.
+      for (platform::ui::Hwnd handle = main_->hwnd() + 100000; handle > main_->hwnd(); --handle) {
+        auto* dialog = dynamic_cast<platform::ui::Dialog*>(platform::ui::FromHandle(handle));
+        if (dialog == nullptr || !dialog->visible() || dialog == main_.get())
+          continue;
+        seen = true;
+        shown = handle;
+        look(*dialog);
+        platform::ui::PostMessage(shown, platform::ui::kWmCommand, platform::ui::MakeWParam(platform::ui::kIdOk, 0));
+        watch();
+        return;
+      }
+      if (--looks_left > 0) platform::ui::PostTask(main_->hwnd(), find);
+    };
+    platform::ui::PostTask(main_->hwnd(), find);
+    Command(id);  // returns when the dialog's run has ended
+    return seen && closed_by_ok && !platform::ui::IsWindow(shown);
   }
 
   ScopedTempPrefix prefix_;
@@ -158,6 +205,56 @@ TEST_F(DlgMainViewsTest, MoreInformationOfTheConnectionsListClosesThroughFnMorei
   platform::ui::PumpPendingMessages();
   EXPECT_TRUE(closed_by_page);
   EXPECT_FALSE(info.exists());
+}
+
+TEST_F(DlgMainViewsTest, ReportCommandsAndSystemInformationRunTheirDialogsModally) {
+  const std::size_t boxes = headless::MessageBoxes().size();  // the start-up's, without engines
+  ResetStatistics();
+  AddTrafficSample("C:\\Apps\\web.exe", kProtoTcpOut, 0x0A000001, 80, 5000, 1);
+  AddTrafficSample("C:\\Apps\\mail.exe", kProtoTcpOut, 0x0A000002, 25, 700, 1);
+  const struct {
+    int command;
+    int mode;
+    int rows_today;  // the stores hold traffic and connections, no refusals
+  } reports[] = {
+      {ID_REPORT_APP_BYTES, kStatModeAppBytes, 2},
+      {ID_REPORT_APP_CONNECTIONS, kStatModeAppConnections, 2},
+      {ID_REPORT_APP_REFUSALS, kStatModeAppRefusals, 0},
+      {ID_REPORT_REMOTE_BYTES, kStatModeRemoteBytes, 2},
+      {ID_REPORT_REMOTE_CONNECTIONS, kStatModeRemoteConnections, 2},
+      {ID_REPORT_REMOTE_REFUSALS, kStatModeRemoteRefusals, 0},
+  };
+  for (const auto& report : reports) {
+    const std::string what = "command " + std::to_string(report.command);
+    const bool remote = IsRemoteStatMode(report.mode);
+    EXPECT_TRUE(RunModalCommand(report.command, [&](platform::ui::Dialog& dialog) {
+      auto* reports_dialog = dynamic_cast<CDlgReports*>(&dialog);
+      ASSERT_NE(reports_dialog, nullptr) << what;
+      EXPECT_EQ(dialog.text(), platform::res::LoadString(CDlgReports::TitleOf(report.mode))) << what;
+      platform::ui::ListView* today = reports_dialog->list(0).list();
+      ASSERT_NE(today, nullptr) << what;
+      EXPECT_EQ(today->column_count(), remote ? kStatRemoteColumns : kStatAppColumns) << what;
+      ASSERT_EQ(today->item_count(), report.rows_today) << what;
+      std::vector<std::string> names;
+      for (int row = 0; row < today->item_count(); ++row)
+        names.push_back(today->GetItemText(row, remote ? 0 : kStatColumnPath));
+      std::sort(names.begin(), names.end());
+      const std::vector<std::string> remotes = {"10.0.0.1", "10.0.0.2"};
+      const std::vector<std::string> programs = {"C:\\Apps\\mail.exe", "C:\\Apps\\web.exe"};
+      if (report.rows_today > 0) {
+        EXPECT_EQ(names, remote ? remotes : programs) << what;
+      }
+    })) << what;
+  }
+
+  EXPECT_TRUE(RunModalCommand(ID_APP_ABOUT, [&](platform::ui::Dialog& dialog) {
+    ASSERT_NE(dynamic_cast<CDlgSysInfo*>(&dialog), nullptr);
+    EXPECT_EQ(dialog.GetDlgItem(CDlgSysInfo::IDC_VERSION)->text(),
+              "Version: " + platform::res::ProgramVersion().file_version_text);
+    EXPECT_EQ(dialog.GetDlgItem(CDlgSysInfo::IDC_WINDOWS)->text().rfind("Windows version: Windows ", 0), 0u);
+  }));
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+  ResetStatistics();
 }
 
 }  // namespace

@@ -125,6 +125,17 @@ TEST_F(ListViewTest, SortsByTheCallersKeyStablyAndSelectionFollowsTheRows) {
   EXPECT_EQ(Column(1), (std::vector<std::string>{"2210", "1504", "880", "412", "12"}));
   EXPECT_EQ(list_->GetItemText(list_->GetNextSelected(), 0), "explorer.exe");
   EXPECT_FALSE(list_->SortItems(nullptr, 0));
+
+  // An order worked out by the owner: the rows and their states move; an
+  // order that is not a permutation of the rows changes nothing.
+  ASSERT_TRUE(list_->ReorderItems({4, 3, 2, 1, 0}));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"12", "412", "880", "1504", "2210"}));
+  EXPECT_EQ(list_->GetItemText(list_->GetNextSelected(), 0), "explorer.exe");
+  EXPECT_EQ(list_->GetItemText(list_->focus_row(), 0), "explorer.exe");
+  for (const std::vector<int>& bad : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{0, 1, 2, 3, 3},
+                                      std::vector<int>{0, 1, 2, 3, 5}, std::vector<int>{-1, 1, 2, 3, 4}})
+    EXPECT_FALSE(list_->ReorderItems(bad));
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"12", "412", "880", "1504", "2210"}));
 }
 
 TEST_F(ListViewTest, KeyDownReachesTheParentBeforeTheSelectionMoves) {

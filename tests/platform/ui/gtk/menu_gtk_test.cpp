@@ -1,7 +1,10 @@
 // A popup menu on GTK under Xvfb: shown in its nested loop, an item chosen
-// as a click would choose it, the command reaching the owner.
+// as a click would choose it, the command reaching the owner; a quick click
+// on a menu bar item opens its sub-menu.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -15,7 +18,7 @@ namespace {
 
 class Owner : public Dialog {
  public:
-  Owner() : Dialog(MakeTemplate()) {}
+  explicit Owner(DialogTemplate t = MakeTemplate()) : Dialog(std::move(t)) {}
   static DialogTemplate MakeTemplate() {
     DialogTemplate t;
     t.title = "owner";
@@ -57,6 +60,28 @@ TEST(MenuGtkTest, ChosenItemReachesTheOwner) {
   PostTask(owner.hwnd(), [&] { gtk::ChooseShownMenuItemForTest(0); });
   EXPECT_EQ(menu.TrackPopupMenu(owner.hwnd()), 0);
   EXPECT_EQ(owner.commands.size(), 1u);
+  owner.DestroyWindow();
+  ShutdownUi();
+}
+
+TEST(MenuGtkTest, AQuickClickOnAMenuBarItemOpensItsMenu) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  DialogTemplate t = Owner::MakeTemplate();
+  t.menu_bar = {{0, "&File", {{7, "E&xit", {}}}}, {0, "&View", {{8, "&Connections...", {}}, {9, "&Bandwidth...", {}}}}};
+  Owner owner(t);
+  ASSERT_TRUE(owner.Create());
+  owner.Show(true);
+  gtk::PaintForTest(owner);
+  // Chooses from the menu once it is shown (inside the menu's own loop).
+  int turns_left = 200000;
+  std::function<void()> choose = [&] {
+    if (gtk::ChooseShownMenuItemForTest(8)) return;
+    if (--turns_left > 0) PostTask(owner.hwnd(), choose);
+  };
+  PostTask(owner.hwnd(), choose);
+  ASSERT_TRUE(gtk::ClickMenuBarItemForTest(owner, 1));
+  EXPECT_TRUE(RunLoopForTest([&] { return !owner.commands.empty() || turns_left == 0; }, 1000000));
+  EXPECT_EQ(owner.commands, std::vector<int>{8});
   owner.DestroyWindow();
   ShutdownUi();
 }
