@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editors/settings/dlg_port_range.h"
 #include "editors/settings/settings_sheet.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/list_view.h"
