@@ -36,6 +36,8 @@ class SettingsTest : public EditorTest {
       ui::RunLoopUntil([&] { return sheet.sheet().exists(); });
       sheet.sheet().SetActivePage(page);
       inside();
+      // A failed assertion returns early: end the sheet, not the test run.
+      if (HasFatalFailure()) sheet.sheet().EndDialog(ui::kIdCancel);
     });
     return sheet.DoModal(&owner_);
   }
@@ -60,6 +62,7 @@ class SettingsTest : public EditorTest {
       T* found = nullptr;
       ui::RunLoopUntil([&] { return (found = Newest<T>(from)) != nullptr; });
       inside(*found);
+      if (HasFatalFailure()) found->EndDialog(ui::kIdCancel);
     });
     Click(dialog, id);
   }
