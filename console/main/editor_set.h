@@ -6,9 +6,20 @@
 // tests give only the ones they exercise.
 #pragma once
 
+#include <functional>
+
 #include "console/controls/net_rule_list.h"
+#include "platform/ui/window.h"
+
+class CExternalDispatch;
+
+// Runs the Settings sheet modally over `owner`; the sheet's page dialogs
+// deliver their page calls through `external`.
+using SettingsSheetRunner = std::function<void(platform::ui::Window* owner, CExternalDispatch& external)>;
 
 struct CEditorSet {
   // The network-rule editor on one rule (the Network section's list).
   NetRuleEditor net_rule;
+  // The Settings sheet (the command "&Settings...").
+  SettingsSheetRunner settings;
 };
