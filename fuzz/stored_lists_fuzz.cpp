@@ -14,6 +14,7 @@
 #include "core/config/app_rules_store.h"
 #include "core/config/firewall_settings.h"
 #include "core/config/net_rules_store.h"
+#include "core/config/port_list.h"
 #include "core/config/prompt_queue_settings.h"
 #include "core/config/zones.h"
 #include "core/engine/app_request.h"
@@ -29,7 +30,7 @@ using platform::RegKey;
 using platform::RegRoot;
 
 constexpr std::array kListKeys = {"AppCtrl\\Apps", "AppCtrl\\Addrs", "AppCtrl\\Zones", "AppCtrl\\Cache",
-                                  "NetCtrl\\Rules", "AppCtrl", "NetCtrl"};
+                                  "NetCtrl\\Rules", "AppCtrl", "NetCtrl", "AppCtrl\\Ports"};
 constexpr std::array kSubKeys = {"Addr", "Port", "Time", "Source", "Destination"};
 constexpr std::array kValueNames = {
     "Num",       "Type",       "Filename",   "ParentFilename", "SHA1",      "SHA1Parent", "AddrType",
@@ -37,7 +38,7 @@ constexpr std::array kValueNames = {
     "Flags",     "Response",   "NumConn",    "TillTime",       "NumTimes",  "Start",      "End",
     "Set",       "Action",     "Direction",  "IcmpType",       "IcmpCode",  "IpProto",    "Days",
     "Negation",  "StartHour",  "StopHour",   "Mode",           "MaxNum",    "MaxWait",    "MaxAppWait",
-    "Allow",     "Deny",       "ShowWindow", "Options"};
+    "Allow",     "Deny",       "ShowWindow", "Options",    "Limit"};
 
 std::string KeyPath(FuzzedDataProvider& input) {
   std::string path = std::string(kProductKey) + "\\" + input.PickValueInArray(kListKeys);
@@ -107,6 +108,8 @@ void ReadEverything(FuzzedDataProvider& input) {
   LoadAddrList(&addresses, &address_keys);
   std::vector<CNetRule> net_rules;
   ReadNetRules(&net_rules);
+  CPortList ports;
+  ReadPortList(&ports);
   CPromptQueueSettings prompt;
   CFirewallSettings settings(prompt);
   settings.ReadAll();

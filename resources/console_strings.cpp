@@ -76,6 +76,18 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
        "Norvane Vudizevi Zadozazo has run out of memory and must close.\nClose some programs to free memory, "
        "then start Norvane Vudizevi Zadozazo again."},
       {kIdsMainWindowFailed, "The main window of Norvane Vudizevi Zadozazo could not be created."},
+      // The Settings sheet's lists.
+      {57666, "Address"},
+      {57667, "Last Address"},
+      {57668, "First Port"},
+      {57669, "Last Port"},
+      {57724, "Type"},
+      {57725, "single"},
+      {57726, "range"},
+      {57727, "zone"},
+      {57728, "name"},
+      {57729, "Zone"},
+      {57731, "disallow"},
   };
   AddCoreStrings(&strings);
   return strings;

@@ -2,12 +2,16 @@
 
 #include <memory>
 
+#include "console/main/dlg_main.h"
 #include "console/pagehost/external_dispatch.h"
+#include "core/engine/engine_link.h"
+#include "core/monitor/host_name_refresh.h"
 #include "editors/additions/dlg_app_name.h"
 #include "editors/additions/dlg_zone.h"
 #include "editors/netrules/dlg_nw_rule.h"
 #include "editors/rules/dlg_app_rule.h"
 #include "editors/rules/dlg_app_settings.h"
+#include "editors/settings/settings_sheet.h"
 
 CEditorSet MakeEditorSet() {
   CEditorSet set;
@@ -33,5 +37,13 @@ CEditorSet MakeEditorSet() {
   };
   auto zone = std::make_shared<CDlgZone>();
   set.add_zone = [zone](platform::ui::Window* owner) { zone->DoModal(owner); };
+  set.settings = [](platform::ui::Window* owner, CExternalDispatch& external) {
+    ConfigNotify notify;
+    notify.settings_changed = [](std::int32_t kind) { NotifySettingsChanged(kind); };
+    notify.net_config_changed = NotifyNetConfigChanged;
+    notify.app_rules_changed = WakeAppAddressRefresh;
+    CSettingsSheet sheet(external, std::move(notify), EditZone);
+    sheet.DoModal(owner);
+  };
   return set;
 }

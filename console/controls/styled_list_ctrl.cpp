@@ -17,7 +17,7 @@ CStyledListCtrl::~CStyledListCtrl() {
   if (ListView* bound = list()) bound->SetReflector(nullptr);
 }
 
-BOOL CStyledListCtrl::SubclassDlgItem(int id, CDialog* parent) {
+BOOL CStyledListCtrl::SubclassDlgItem(int id, platform::ui::Dialog* parent) {
   ListView* bound = parent != nullptr ? parent->Item<ListView>(id) : nullptr;
   if (bound == nullptr) return FALSE;
   hwnd_ = bound->hwnd();

@@ -10,7 +10,9 @@
 #include "console/framework/bool.h"
 #include "platform/ui/list_view.h"
 
-class CDialog;
+namespace platform::ui {
+class Dialog;
+}  // namespace platform::ui
 
 using COLORREF = platform::ui::Colour;
 
@@ -28,7 +30,7 @@ class CStyledListCtrl {
   CStyledListCtrl& operator=(const CStyledListCtrl&) = delete;
 
   // Binds to the list view `id` of `parent`; FALSE when there is none.
-  BOOL SubclassDlgItem(int id, CDialog* parent);
+  BOOL SubclassDlgItem(int id, platform::ui::Dialog* parent);
   // The bound list view, or null.
   platform::ui::ListView* list() const;
 

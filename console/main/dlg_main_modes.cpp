@@ -112,8 +112,18 @@ void CDlgMain::OnAppExit() {
 }
 
 void CDlgMain::OnSettings() {
-  // The Settings sheet's four pages come with their own classes; until then
-  // the command does nothing.
+  if (!editors_.settings) return;
+  // The application host-name refresh drops a pass that overlaps the
+  // sheet: its pages write the lists that pass would write.
+  SettingsEditCount += 1;
+  SettingsSheetOpen = true;
+  const bool prompt_shown = prompt_ != nullptr && prompt_->exists();
+  if (prompt_shown) prompt_->Enable(false);
+  editors_.settings(this, external_);
+  if (prompt_shown && prompt_->exists()) prompt_->Enable(true);
+  SettingsEditCount += 1;
+  SettingsSheetOpen = false;
+  RefreshStatus();
 }
 
 void CDlgMain::OnStatisticsReport(int command) {

@@ -12,6 +12,8 @@
 #include "console/controls/net_rule_list.h"
 #include "platform/ui/window.h"
 
+class CExternalDispatch;
+
 // Adds an allowed (`allowed` true) or a banned program through the
 // application-name dialog, modal over `owner`; the dialog stores the rule.
 using ProgramAdder = std::function<void(bool allowed, platform::ui::Window* owner)>;
@@ -19,6 +21,10 @@ using ProgramAdder = std::function<void(bool allowed, platform::ui::Window* owne
 // stores the zone. One dialog for the main window's whole life, so each
 // opening starts with the addresses of the zone stored last.
 using ZoneAdder = std::function<void(platform::ui::Window* owner)>;
+
+// Runs the Settings sheet modally over `owner`; the sheet's page dialogs
+// deliver their page calls through `external`.
+using SettingsSheetRunner = std::function<void(platform::ui::Window* owner, CExternalDispatch& external)>;
 
 struct CEditorSet {
   // The network-rule editor on one rule (the Network section's list).
@@ -32,4 +38,6 @@ struct CEditorSet {
   ProgramAdder add_program;
   // The main page's "Add a new zone" (fnCfgAddNew "5").
   ZoneAdder add_zone;
+  // The Settings sheet (the command "&Settings...").
+  SettingsSheetRunner settings;
 };

@@ -12,3 +12,4 @@ inline const std::string kAppCtrlStatusKey = std::string(kProductKey) + "\\AppCt
 inline const std::string kAppsKey = std::string(kProductKey) + "\\AppCtrl\\Apps";
 inline const std::string kAddrsKey = std::string(kProductKey) + "\\AppCtrl\\Addrs";
 inline const std::string kZonesKey = std::string(kProductKey) + "\\AppCtrl\\Zones";
+inline const std::string kPortsKey = std::string(kProductKey) + "\\AppCtrl\\Ports";

@@ -134,4 +134,11 @@ void DdxIpAddress(DataExchange& dx, int id, std::uint32_t& value) {
   }
 }
 
+void DdvMinMax(DataExchange& dx, unsigned value, unsigned minimum, unsigned maximum) {
+  if (dx.failed() || !dx.save() || (value >= minimum && value <= maximum)) return;
+  const std::string text =
+      "Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".";
+  FailWith(dx, text.c_str());
+}
+
 }  // namespace platform::ui

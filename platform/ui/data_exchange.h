@@ -47,4 +47,9 @@ void DdxCbString(DataExchange& dx, int id, std::string& value);
 // An IP-address control, host byte order.
 void DdxIpAddress(DataExchange& dx, int id, std::uint32_t& value);
 
+// On save, after the Ddx call of its control: a value outside
+// minimum..maximum fails with the box "Please enter an integer between
+// <minimum> and <maximum>.". Nothing on load.
+void DdvMinMax(DataExchange& dx, unsigned value, unsigned minimum, unsigned maximum);
+
 }  // namespace platform::ui

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "console/main/main_ids.h"
+#include "core/monitor/host_name_refresh.h"
 #include "platform/ui/classic_controls.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/temp_prefix.h"
@@ -228,6 +229,27 @@ TEST_F(DlgMainTest, ModeButtonsChangeOnlyOperating) {
   main_->Item<platform::ui::Button>(IDC_BUTTON_ACTIVE)->UserClick();
   platform::ui::PumpPendingMessages();
   EXPECT_EQ(app_.Operating, 0);
+}
+
+// The command runs the sheet given by the editors layer with the two values
+// the host-name refresh reads set for as long as it is open.
+TEST_F(DlgMainTest, SettingsRunsTheSheetWithTheRefreshHeldOff) {
+  int runs = 0;
+  const std::uint32_t count_before = SettingsEditCount;
+  CEditorSet editors;
+  editors.settings = [&](platform::ui::Window* owner, CExternalDispatch& external) {
+    ++runs;
+    EXPECT_EQ(owner, main_.get());
+    EXPECT_EQ(&external, &external_);
+    EXPECT_TRUE(SettingsSheetOpen);
+    EXPECT_EQ(SettingsEditCount, count_before + 1);
+  };
+  main_ = std::make_unique<CDlgMain>(app_, external_, std::move(editors));
+  ASSERT_TRUE(Start());
+  platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(ID_SETTINGS, 0));
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(SettingsSheetOpen);
+  EXPECT_EQ(SettingsEditCount, count_before + 2);
 }
 
 TEST_F(DlgMainTest, ExitDeclinedChangesNothing) {

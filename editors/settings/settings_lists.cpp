@@ -1,0 +1,17 @@
+#include "editors/settings/settings_lists.h"
+
+void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles) {
+  platform::ui::ListView* view = list.list();
+  if (view == nullptr) return;
+  for (std::size_t i = 0; i < titles.size(); ++i) view->InsertColumn(static_cast<int>(i), titles[i], 60);
+  for (int i = static_cast<int>(titles.size()) - 1; i >= 0; --i)
+    view->SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
+}
+
+std::vector<int> SelectedRows(const CStyledListCtrl& list) {
+  std::vector<int> rows;
+  if (const platform::ui::ListView* view = list.list()) {
+    for (int row = view->GetNextSelected(); row >= 0; row = view->GetNextSelected(row)) rows.push_back(row);
+  }
+  return rows;
+}

@@ -1,0 +1,24 @@
+// What the Settings pages' lists share: columns sized to their titles,
+// the selected rows, and removing the records of selected rows.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "console/controls/styled_list_ctrl.h"
+
+// Inserts the columns, then sizes each to its title from the last to the
+// first (the last fills the rest of the list).
+void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles);
+
+// The selected rows, ascending.
+std::vector<int> SelectedRows(const CStyledListCtrl& list);
+
+// Removes the records of `rows` (ascending, as SelectedRows gives them);
+// later records move up.
+template <typename T>
+void EraseRows(std::vector<T>& records, const std::vector<int>& rows) {
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (*it >= 0 && static_cast<std::size_t>(*it) < records.size()) records.erase(records.begin() + *it);
+}
