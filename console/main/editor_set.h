@@ -7,8 +7,11 @@
 #pragma once
 
 #include "console/controls/net_rule_list.h"
+#include "console/main/learn_host.h"
 
 struct CEditorSet {
   // The network-rule editor on one rule (the Network section's list).
   NetRuleEditor net_rule;
+  // The learning runs: the wizards and the approval of learned requests.
+  LearnFlowRunner learn;
 };
