@@ -334,11 +334,20 @@ TEST_F(LearnFlowsTest, GamesAndDirectPlayRangesReachTheReviewPageShown) {
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteAppRules({}, 100));
     SetAppCtrlDword("LearnStep", 4);
+    // The learning wizard starts with the boot review: its review steps are
+    // 134 (boot), 140, 134 (games), 143, 134, and every one shows the page
+    // of the first 134 entry.
+    const bool boot_review = c.direct_play_ticks == 0 && c.name == std::string("learning wizard with review steps");
+    if (boot_review) QueueRequest(Request(kMailPath, 25));
     std::uint16_t main_range_shown = 0;
     std::uint16_t main_range_after = 1;
     std::uint16_t range_after_leaving = 1;
     headless::QueueMessageBoxAnswer(ui::kIdNo);
     RunFlow(c.start, [&] {
+      if (boot_review) {
+        NextUntil(kPageApplication);
+        PageCall("fnWizAppSkip");
+      }
       if (c.direct_play_ticks == 0) {
         NextUntil(kPageRunGames);
         main_range_shown = host_->first_port;
