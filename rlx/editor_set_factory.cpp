@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "console/app/firewall_app.h"
 #include "console/main/dlg_main.h"
 #include "console/pagehost/external_dispatch.h"
 #include "core/engine/engine_link.h"
@@ -12,6 +13,8 @@
 #include "editors/rules/dlg_app_rule.h"
 #include "editors/rules/dlg_app_settings.h"
 #include "editors/settings/settings_sheet.h"
+#include "editors/wizard/learn_flows.h"
+#include "platform/system/power.h"
 
 CEditorSet MakeEditorSet() {
   CEditorSet set;
@@ -44,6 +47,23 @@ CEditorSet MakeEditorSet() {
     notify.app_rules_changed = WakeAppAddressRefresh;
     CSettingsSheet sheet(external, std::move(notify), EditZone);
     sheet.DoModal(owner);
+  };
+  // One wizard host for the program's life, made at the first run.
+  auto flows = std::make_shared<std::unique_ptr<CLearnFlows>>();
+  set.learn = [flows](CLearnHost& host, LearnFlow flow, const std::string& category) {
+    if (!*flows) {
+      CFirewallApp* app = &host.LearnApp();
+      *flows = std::make_unique<CLearnFlows>(
+          host.LearnExternal(),
+          [app](const std::string& path) {
+            std::string status;
+            std::string info;
+            app->GetApplicationInfo(&status, &info, path);
+            return info;
+          },
+          &platform::RequestSystemRestart);
+    }
+    (*flows)->Run(host, flow, category);
   };
   return set;
 }

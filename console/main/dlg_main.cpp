@@ -381,12 +381,9 @@ void CDlgMain::OnStartupStatus() {
   }
   if (connect_result_ == kEngineDeviceMissing) ErrorBox(self, platform::res::LoadString(57686));
   if (connect_result_ == kEngineThreadFailed) ErrorBox(self, platform::res::LoadString(57688));
-  if (connect_result_ == kEngineConnected && (app_.Mode == 2 || app_.Mode == 3)) {
-    // The learning wizard that resumes a run is not part of this console
-    // yet: the run is noted and left as it is.
-    std::fprintf(stderr, "%s: learning state %d is kept; the learning wizard is not available\n",
-                 kProductCaption, app_.Mode);
-  }
+  // A learning run that was under way continues, once the engines are up.
+  if (connect_result_ == kEngineConnected && app_.Mode == 2) RunLearnFlow(LearnFlow::kContinueBootLearning);
+  if (connect_result_ == kEngineConnected && app_.Mode == 3) RunLearnFlow(LearnFlow::kContinueLearning);
 }
 
 void CDlgMain::RefreshStatus() {
@@ -471,9 +468,8 @@ void CDlgMain::OnNewRequest() {
       ShowAppPrompt();
       break;
     case 3:
-      // Learning without prompts turns the queue into allow rules; that
-      // belongs to the learning wizard, which is not part of this console
-      // yet, so the requests stay queued.
+      // Learning without prompts: the queue becomes allow rules at once.
+      RunLearnFlow(LearnFlow::kApproveAllPending);
       break;
     default:
       // Restart required, boot learning or an open wizard: the requests

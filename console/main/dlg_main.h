@@ -82,7 +82,7 @@ CInspectDevice* TheInspectDevice();
 // open; otherwise nothing.
 void NotifyNetConfigChanged();
 
-class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
+class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, public CLearnHost {
  public:
   CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet editors = {});
   ~CDlgMain() override;
@@ -95,7 +95,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // ---- what other parts of the console call
   // Status text, the page's slider and the mode buttons after Operating,
   // LearnMode and the connect result.
-  void RefreshStatus();
+  void RefreshStatus() override;
   // The page's security-level slider: "0" High, "1" Custom, "2" Low.
   void SetPageFirewallStatus(const std::string& slider_value);
   // The Advanced panel's values from the stored settings.
@@ -103,6 +103,19 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // Opens help topic `topic` ("Alerts.html"; "" the default topic) in the
   // help window.
   void OpenHelpTopic(const std::string& topic);
+
+  // ---- CLearnHost (the learning runs)
+  CFirewallApp& LearnApp() override { return app_; }
+  CExternalDispatch& LearnExternal() override { return external_; }
+  platform::ui::Window* LearnOwner() override { return this; }
+  void SetLearningPortRange(std::uint16_t first, std::uint16_t last) override {
+    learning_first_port_ = first;
+    learning_last_port_ = last;
+  }
+  std::uint16_t LearningFirstPort() const override { return learning_first_port_; }
+  std::uint16_t LearningLastPort() const override { return learning_last_port_; }
+  // Starts a learning run through the editors' flows (nothing without them).
+  void RunLearnFlow(LearnFlow flow, const std::string& category = {});
 
   // ---- CAlertListOwner (the alerts list)
   void SetAlertDescription(const std::string& text) override;
@@ -239,7 +252,6 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner {
   // Runs the Reports dialog of report command `command` (32779..32784).
   void OnStatisticsReport(int command);
   void OnSystemInformation();
-  void RunLearning(const std::string& category);
   void OnInitMenuPopup(platform::ui::Menu& menu);
   // RLX_fnSetApplicationInfoCnts for information box `area` ("1" Activity,
   // "0" Statistics).

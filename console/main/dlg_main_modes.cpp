@@ -233,16 +233,17 @@ bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
       OnStatisticsReport(id);
       return true;
     case ID_LEARN_APPLICATION:
-      fnRunWizard("1");
+      RunLearnFlow(LearnFlow::kLearnApplication);
       return true;
     case ID_LEARN_BOOT:
-      fnRunWizard("2");
+      RunLearnFlow(LearnFlow::kLearnBootMode);
       return true;
     case ID_LEARN_PRESET:
       fnRunWizard("8");
       return true;
     case ID_CONTINUE_LEARNING:
-      if (app_.Mode == 2 || app_.Mode == 3) fnRunWizard("2");
+      if (app_.Mode == 2) RunLearnFlow(LearnFlow::kContinueBootLearning);
+      if (app_.Mode == 3) RunLearnFlow(LearnFlow::kContinueLearning);
       return true;
     case ID_APP_ABOUT:
       OnSystemInformation();

@@ -53,9 +53,8 @@ enum ExternalId {
   kIdCallFromAboutDlg = 85,
 };
 
-constexpr char kWizardNote[] =
-    "The learning wizard is not part of this version of Norvane Vudizevi Zadozazo; the learning run ends "
-    "now without changing any rule.";
+constexpr char kPresetNote[] =
+    "The preset wizard is not part of this version of Norvane Vudizevi Zadozazo.";
 
 void InfoBox(platform::ui::Hwnd owner, const std::string& text) {
   platform::ui::MessageBox(owner, text, kProductCaption,
@@ -302,41 +301,17 @@ void CDlgMain::fnCfgMiscPassValues(const std::string& command, const std::string
 // ---- learning runs
 
 void CDlgMain::fnRunWizard(const std::string& category) {
-  if (category == "2" || category == "8") {
-    InfoBox(hwnd(), kWizardNote);
-    return;
+  if (category == "2") {
+    RunLearnFlow(LearnFlow::kLearnBootMode);
+  } else if (category == "8") {
+    InfoBox(hwnd(), kPresetNote);
+  } else {
+    RunLearnFlow(LearnFlow::kCategoryWizard, category);
   }
-  RunLearning(category);
 }
 
-void CDlgMain::RunLearning(const std::string& /*category*/) {
-  platform::RegKey key;
-  const bool opened =
-      platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey,
-                             platform::kKeyRead | platform::kKeyWrite, &key) == platform::kSuccess;
-  if (opened) {
-    if (!ReadRegBool(key, "LearnMode", 0)) {
-      WriteRegDword(key, "LearnMode", 1);
-      RefreshStatus();
-    }
-    key.Close();
-    NotifySettingsChanged(0);
-  }
-  app_.Mode = 4;
-  RefreshStatus();
-  // The wizard's steps come with the learning wizard; until then the run
-  // ends at once, with this note, and leaves the rules as they were.
-  InfoBox(hwnd(), kWizardNote);
-  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite, &key) ==
-      platform::kSuccess) {
-    WriteRegDword(key, "LearnMode", 0);
-    WriteRegDword(key, "MaxNum", 20);
-    WriteRegDword(key, "MaxWait", 60);
-    key.Close();
-  }
-  app_.Mode = 0;
-  RefreshStatus();
-  NotifySettingsChanged(1);
+void CDlgMain::RunLearnFlow(LearnFlow flow, const std::string& category) {
+  if (editors_.learn) editors_.learn(*this, flow, category);
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {

@@ -10,6 +10,7 @@
 
 #include "console/controls/app_rule_list.h"
 #include "console/controls/net_rule_list.h"
+#include "console/main/learn_host.h"
 #include "platform/ui/window.h"
 
 class CExternalDispatch;
@@ -40,4 +41,6 @@ struct CEditorSet {
   ZoneAdder add_zone;
   // The Settings sheet (the command "&Settings...").
   SettingsSheetRunner settings;
+  // The learning runs: the wizards and the approval of learned requests.
+  LearnFlowRunner learn;
 };

@@ -585,7 +585,11 @@ void PlaceWindow(Window& window, GtkWidget* widget) {
 }
 
 void PlaceOnParent(Control& control, GtkWidget* widget) {
-  if (control.kind() != ControlKind::kWebView) {
+  // A page of an embedded dialog lies in that dialog's own layer, in
+  // creation order, so the dialog's later controls stay above it.
+  Window* parent = control.parent();
+  const bool in_embedded = parent != nullptr && dynamic_cast<EmbeddedPeer*>(parent->peer()) != nullptr;
+  if (control.kind() != ControlKind::kWebView || in_embedded) {
     PlaceWindow(control, widget);
     return;
   }

@@ -345,16 +345,35 @@ TEST_F(DlgMainTest, SettingsPanelValuesOutsideTheirLimitsAreNotStored) {
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
 }
 
-TEST_F(DlgMainTest, LearningRunsEndAtOnceAndResetTheQueueLimits) {
+TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
+  std::vector<std::string> runs;
+  CEditorSet editors;
+  editors.learn = [&](CLearnHost& host, LearnFlow flow, const std::string& category) {
+    EXPECT_EQ(&host, static_cast<CLearnHost*>(main_.get()));
+    runs.push_back(std::to_string(static_cast<int>(flow)) + ":" + category);
+  };
+  main_ = std::make_unique<CDlgMain>(app_, external_, editors);
   ASSERT_TRUE(Start());
-  rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 300);
+  ASSERT_TRUE(runs.empty());  // the engines are missing: no run continues
+  for (const char* category : {"1", "2", "3", "7", "9"}) main_->fnRunWizard(category);
   const std::size_t boxes = headless::MessageBoxes().size();
-  main_->fnRunWizard("9");
+  main_->fnRunWizard("8");  // the preset wizard is not part of this console
   EXPECT_EQ(headless::MessageBoxes().size(), boxes + 1);
-  EXPECT_EQ(app_.Mode, 0);
-  EXPECT_EQ(StoredDword(kAppCtrlKey, "LearnMode"), 0u);
-  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxNum"), 20u);
-  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxWait"), 60u);
+  const std::pair<int, std::int32_t> commands[] = {{ID_LEARN_APPLICATION, 0}, {ID_LEARN_BOOT, 0},
+                                                   {ID_CONTINUE_LEARNING, 0}, {ID_CONTINUE_LEARNING, 2},
+                                                   {ID_CONTINUE_LEARNING, 3}};
+  for (const auto& [id, state] : commands) {
+    app_.Mode = state;
+    platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(id, 0));
+  }
+  const auto k = [](LearnFlow flow, const char* category = "") {
+    return std::to_string(static_cast<int>(flow)) + ":" + category;
+  };
+  EXPECT_EQ(runs, (std::vector<std::string>{
+                      k(LearnFlow::kCategoryWizard, "1"), k(LearnFlow::kLearnBootMode), k(LearnFlow::kCategoryWizard, "3"),
+                      k(LearnFlow::kCategoryWizard, "7"), k(LearnFlow::kCategoryWizard, "9"),
+                      k(LearnFlow::kLearnApplication), k(LearnFlow::kLearnBootMode),
+                      k(LearnFlow::kContinueBootLearning), k(LearnFlow::kContinueLearning)}));
 }
 
 TEST_F(DlgMainTest, MenuBarEnablesContinueLearningInLearningStatesTwoAndThree) {

@@ -1,0 +1,319 @@
+#include "editors/wizard/learn_flows.h"
+
+#include "console/app/firewall_app.h"
+#include "console/framework/product.h"
+#include "core/config/config_keys.h"
+#include "core/engine/engine_link.h"
+#include "core/engine/engine_queues.h"
+#include "core/util/registry_values.h"
+#include "core/util/sec_attributes.h"
+#include "editors/wizard/learned_rules.h"
+#include "editors/wizard/wiz_pages.h"
+#include "platform/registry/reg_key.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/timers.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Run steps of the learning wizard: page, step title, title of the review
+// step added after it when boot steps are included.
+struct RunStep {
+  std::int32_t page;
+  const char* title;
+  const char* review_title;
+};
+constexpr RunStep kRunSteps[] = {
+    {kPageBrowser, "Run Browser", "Browser Applications"},
+    {kPageRunEMail, "Run E-Mail", "E-Mail Applications"},
+    {kPageRunIM, "Run Instant Messenger", "Instant Messenger Applications"},
+    {kPageRunAutoUpdater, "Run Auto Updater", "Auto Updater Applications"},
+    {kPageRunGames, "Run Games", "Games Applications"},
+    {kPageRunOther, "Run Other Applications", "Other Applications"},
+};
+
+// The category wizards of the main page: run page and review title.
+struct Category {
+  const char* code;
+  std::int32_t page;
+  const char* title;
+  const char* review_title;
+};
+constexpr Category kCategories[] = {
+    {"1", kPageLearnApplication, "Learn Application", "Applications"},
+    {"3", kPageBrowser, "Run Browser", "Browser Applications"},
+    {"4", kPageRunEMail, "Run E-Mail", "E-Mail Applications"},
+    {"5", kPageRunIM, "Run Instant Messenger", "Instant Messenger Applications"},
+    {"6", kPageRunAutoUpdater, "Run Auto Updater", "Auto Updater Applications"},
+    {"7", kPageRunGames, "Run Games", "Games Applications"},
+};
+
+constexpr std::uint32_t kNormalMaxNum = 20;
+constexpr std::uint32_t kNormalMaxWait = 60;
+constexpr std::uint32_t kLearningMaxNum = 200;
+constexpr std::uint32_t kLearningMaxWait = 300;
+
+bool OpenAppCtrl(platform::RegAccess access, platform::RegKey* key) {
+  return platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey, access, key) == platform::kSuccess;
+}
+
+constexpr platform::RegAccess kReadWrite = platform::kKeyRead | platform::kKeyWrite;
+
+// Learn mode off with the normal queue limits.
+void WriteLearningOff() {
+  platform::RegKey key;
+  if (!OpenAppCtrl(platform::kKeyWrite, &key)) return;
+  WriteRegBool(key, "LearnMode", false);
+  WriteRegDword(key, "MaxNum", kNormalMaxNum);
+  WriteRegDword(key, "MaxWait", kNormalMaxWait);
+}
+
+// LearnMode 1 when it reads 0 (the status shows learning), the engine told.
+void EnsureLearnMode(CLearnHost& host, std::uint32_t* learn_step) {
+  platform::RegKey key;
+  if (!OpenAppCtrl(kReadWrite, &key)) return;
+  if (learn_step != nullptr) *learn_step = ReadRegDword(key, "LearnStep", 0);
+  if (!ReadRegBool(key, "LearnMode", 0)) {
+    WriteRegBool(key, "LearnMode", true);
+    host.RefreshStatus();
+  }
+  key.Close();
+  NotifySettingsChanged(0);
+}
+
+}  // namespace
+
+// A window of no size that is never shown: the owner of the boot
+// continuation's timer.
+class CLearnFlows::WaitWindow : public CDialog {
+ public:
+  explicit WaitWindow(std::function<void()> done) : CDialog(Template()), done_(std::move(done)) {}
+
+  bool Start(ui::Window* owner) {
+    if (!exists() && !Create(owner)) return false;
+    return ui::SetTimer(hwnd(), 1, kBootLearningWaitMs);
+  }
+  bool waiting() const { return exists(); }
+
+ protected:
+  void OnTimer(std::uintptr_t id) override {
+    ui::KillTimer(hwnd(), id);
+    DestroyWindow();
+    done_();
+  }
+
+ private:
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.title = "wait";
+    t.visible = false;
+    return t;
+  }
+  std::function<void()> done_;
+};
+
+CLearnFlows::CLearnFlows(CExternalDispatch& external, ApplicationInfoLookup lookup, std::function<bool()> restart)
+    : wizard_(external, registry_), restart_(std::move(restart)) {
+  RegisterLearningPages(registry_, std::move(lookup));
+}
+
+CLearnFlows::~CLearnFlows() = default;
+
+bool CLearnFlows::waiting() const { return wait_ && wait_->waiting(); }
+
+bool CLearnFlows::Busy() {
+  if (wizard_.exists()) {
+    wizard_.Show(true);
+    wizard_.Activate();
+    return true;
+  }
+  return waiting();
+}
+
+int CLearnFlows::RunWizard(CLearnHost& host) {
+  wizard_.SetLearnHost(&host);
+  const int result = wizard_.DoModal(host.LearnOwner());
+  wizard_.SetLearnHost(nullptr);
+  return result;
+}
+
+void CLearnFlows::Run(CLearnHost& host, LearnFlow flow, const std::string& category) {
+  switch (flow) {
+    case LearnFlow::kCategoryWizard:
+      RunCategoryWizard(host, category);
+      break;
+    case LearnFlow::kLearnApplication:
+      RunLearnApplication(host);
+      break;
+    case LearnFlow::kLearnBootMode:
+      RunLearnBootMode(host);
+      break;
+    case LearnFlow::kContinueLearning:
+      ContinueLearning(host);
+      break;
+    case LearnFlow::kContinueBootLearning:
+      ContinueBootLearning(host);
+      break;
+    case LearnFlow::kApproveAllPending:
+      ApproveAllPending(host);
+      break;
+  }
+}
+
+void CLearnFlows::ApproveAllPending(CLearnHost& host) {
+  if (::ApproveAllPending(host.LearnApp().DefaultZone, host.LearningFirstPort(), host.LearningLastPort()) == 0) {
+    return;
+  }
+  NotifySettingsChanged(1);
+  host.RefreshStatus();
+}
+
+void CLearnFlows::RunCategoryWizard(CLearnHost& host, const std::string& category) {
+  if (Busy()) return;
+  wizard_.ResetSteps();
+  for (const Category& c : kCategories) {
+    if (category != c.code) continue;
+    if (category == "1") wizard_.SetNoBack(TRUE);
+    wizard_.AddStep({c.page, c.title});
+    wizard_.AddStep({kPageApplication, c.review_title});
+  }
+  wizard_.AddStep({kPageLearnComplete, "Learn Complete"});
+  EnsureLearnMode(host, nullptr);
+  CFirewallApp& app = host.LearnApp();
+  app.Mode = 4;
+  host.RefreshStatus();
+  RunWizard(host);
+  WriteLearningOff();
+  app.Mode = 0;
+  host.RefreshStatus();
+  NotifySettingsChanged(1);
+  wizard_.DestroyPages();
+}
+
+void CLearnFlows::RunLearnApplication(CLearnHost& host) {
+  if (Busy()) return;
+  wizard_.ResetSteps();
+  wizard_.SetNoBack(TRUE);
+  wizard_.AddStep({kPageLearnApplication, "Learn Application"});
+  wizard_.AddStep({kPageApplication, "Application"});
+  wizard_.AddStep({kPageLearnComplete, "Learn Complete"});
+  std::uint32_t max_num = kNormalMaxNum;
+  std::uint32_t max_wait = kNormalMaxWait;
+  platform::RegKey key;
+  if (OpenAppCtrl(kReadWrite, &key)) {
+    WriteRegBool(key, "LearnMode", true);
+    max_num = ReadRegDword(key, "MaxNum", kNormalMaxNum);
+    WriteRegDword(key, "MaxNum", kLearningMaxNum);
+    max_wait = ReadRegDword(key, "MaxWait", kNormalMaxWait);
+    WriteRegDword(key, "MaxWait", kLearningMaxWait);
+    key.Close();
+    NotifySettingsChanged(0);
+  }
+  CFirewallApp& app = host.LearnApp();
+  app.Mode = 4;
+  host.RefreshStatus();
+  RunWizard(host);
+  if (OpenAppCtrl(platform::kKeyWrite, &key)) {
+    WriteRegBool(key, "LearnMode", false);
+    WriteRegDword(key, "MaxNum", max_num);
+    WriteRegDword(key, "MaxWait", max_wait);
+    key.Close();
+  }
+  app.Mode = 0;
+  host.RefreshStatus();
+  NotifySettingsChanged(1);
+  wizard_.DestroyPages();
+}
+
+void CLearnFlows::RunLearningWizard(CLearnHost& host, bool boot_steps) {
+  if (Busy()) return;
+  EnsureLearnMode(host, nullptr);
+  wizard_.ResetSteps();
+  wizard_.SetNoBack(TRUE);
+  if (!boot_steps) {
+    FinishLearningWizard(host, false);
+    return;
+  }
+  // The programs the boot started connect in the first seconds: the
+  // review waits for them on a timer, and the window goes on meanwhile.
+  CLearnHost* waiting_host = &host;
+  wait_ = std::make_unique<WaitWindow>([this, waiting_host] { FinishLearningWizard(*waiting_host, true); });
+  if (!wait_->Start(host.LearnOwner())) {
+    wait_.reset();
+    FinishLearningWizard(host, true);
+  }
+}
+
+void CLearnFlows::FinishLearningWizard(CLearnHost& host, bool boot_steps) {
+  std::uint32_t learn_step = 0;
+  {
+    platform::RegKey key;
+    if (OpenAppCtrl(platform::kKeyRead, &key)) learn_step = ReadRegDword(key, "LearnStep", 0);
+  }
+  PendingRequestsLock.Enter();
+  const std::size_t pending = PendingRequests.size();
+  PendingRequestsLock.Leave();
+  if (pending > 0) {
+    wizard_.AddStep({kPagePostBoot, "Boot Applications"});
+    if (boot_steps) wizard_.AddStep({kPageApplication, "Post Boot Applications"});
+  }
+  for (std::uint32_t k = 0; k < std::size(kRunSteps); ++k) {
+    if (learn_step > k) continue;
+    wizard_.AddStep({kRunSteps[k].page, kRunSteps[k].title});
+    if (boot_steps) wizard_.AddStep({kPageApplication, kRunSteps[k].review_title});
+  }
+  wizard_.AddStep({kPageFinished, "Finished"});
+
+  CFirewallApp& app = host.LearnApp();
+  if (RunWizard(host) == ui::kIdOk) {
+    platform::RegKey key;
+    if (OpenAppCtrl(platform::kKeyWrite, &key)) {
+      WriteRegBool(key, "LearnMode", false);
+      app.Mode = 0;
+      WriteRegDword(key, "Mode", 0);
+      WriteRegDword(key, "LearnStep", 0);
+      WriteRegDword(key, "MaxNum", kNormalMaxNum);
+      WriteRegDword(key, "MaxWait", kNormalMaxWait);
+    }
+  } else if (ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,
+                            platform::res::LoadString(57750), platform::res::LoadString(57751),
+                            ui::kMbYesNo | ui::kMbIconQuestion) == ui::kIdYes) {
+    WriteLearningOff();
+  }
+  NotifySettingsChanged(1);
+  host.RefreshStatus();
+  wizard_.DestroyPages();
+}
+
+void CLearnFlows::RunLearnBootMode(CLearnHost& host) {
+  if (Busy()) return;
+  AllUsersSecurity security;
+  wizard_.ResetSteps();
+  wizard_.AddStep({kPageLearnBoot, "Learn Boot Mode"});
+  if (RunWizard(host) == ui::kIdOk) {
+    const auto* page = dynamic_cast<const CWizLearnBoot*>(wizard_.FindPage(kPageLearnBoot));
+    platform::RegKey key;
+    if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
+                                 security.attributes(), &key, nullptr) == platform::kSuccess) {
+      WriteRegBool(key, "FailLowMem", true);
+      WriteRegDword(key, "MaxNum", kLearningMaxNum);
+      WriteRegDword(key, "MaxWait", kLearningMaxWait);
+      WriteRegBool(key, "LearnMode", true);
+      for (const char* name : {"TcpIn", "TcpOut", "UdpIn", "UdpOut"}) WriteRegBool(key, name, true);
+      // The stored state is for the next start; the running console keeps
+      // its own, so the requests of this session are still answered.
+      WriteRegDword(key, "Mode", 2);
+      WriteRegBool(key, "LearnMode", true);
+      WriteRegDword(key, "LearnStep", 99);
+      key.Close();
+    }
+    if (page != nullptr && !page->reboot_later() && restart_ && !restart_()) {
+      ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,
+                     "The system was not restarted. Boot learning continues the next time the console starts.",
+                     kProductCaption, ui::kMbOk | ui::kMbIconInformation);
+    }
+  }
+  wizard_.DestroyPages();
+}

@@ -1,0 +1,157 @@
+// The learning wizard with its real pages in WebKitGTK under Xvfb: a
+// category wizard's run page over the frame with its button bar, then the
+// review page of three programs with the list and the name and path over
+// the page; the frame's Cancel ends it. Shots go to the test's temporary
+// folder (wizard_run_page.png, wizard_review.png), or to RLX_SHOTS_DIR.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "console/app/firewall_app.h"
+#include "console/main/learn_host.h"
+#include "core/config/app_rule.h"
+#include "core/engine/engine_queues.h"
+#include "editors/wizard/learn_flows.h"
+#include "editors/wizard/wiz_application.h"
+#include "editors/wizard/wiz_pages.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/list_view.h"
+#include "platform/ui/message_queue.h"
+#include "resources/console_resources.h"
+#include "tests/support/temp_prefix.h"
+#include "tests/support/ui_display.h"
+
+namespace {
+
+namespace ui = platform::ui;
+
+constexpr int kMaxTurns = 20000;
+constexpr std::uint32_t kFrameBorder = 0x335C88;
+
+std::string ShotPath(const std::string& name) {
+  const char* dir = std::getenv("RLX_SHOTS_DIR");
+  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
+}
+
+void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
+  *program = {};
+  *parent = {};
+}
+
+class Host : public CLearnHost {
+ public:
+  Host(CExternalDispatch& external, ui::Window& owner) : external_(external), owner_(owner) {}
+  CFirewallApp& LearnApp() override { return app_; }
+  CExternalDispatch& LearnExternal() override { return external_; }
+  ui::Window* LearnOwner() override { return &owner_; }
+  void RefreshStatus() override {}
+  void SetLearningPortRange(std::uint16_t, std::uint16_t) override {}
+  std::uint16_t LearningFirstPort() const override { return 0; }
+  std::uint16_t LearningLastPort() const override { return 0; }
+
+ private:
+  CFirewallApp app_;
+  CExternalDispatch& external_;
+  ui::Window& owner_;
+};
+
+void Queue(const std::string& folder, const std::string& file, std::uint16_t port, std::uint32_t remote) {
+  auto request = std::make_unique<CAppRequest>(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                                    port, 400, 7, remote, 1, 2, kRequestAddressGiven));
+  request->program_path = folder + file;
+  request->program_folder = folder;
+  request->program_file_name = file;
+  PendingRequestsLock.Enter();
+  PendingRequests.push_back(std::move(request));
+  PendingRequestsLock.Leave();
+}
+
+// Text in the band of rows y0..y1 between x0 and x1: pixels whose red is
+// low (the pages' black and blue texts; their backgrounds are light).
+bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
+  for (int y = y0; y <= y1 && y < shot.height; ++y) {
+    for (int x = x0; x <= x1 && x < shot.width; ++x) {
+      if ((shot.At(x, y) >> 16) < 0x90) return true;
+    }
+  }
+  return false;
+}
+
+// The frame drawn (its border at the bottom left) and the step's page
+// (`drawn`), then a shot.
+ui::gtk::Snapshot Shot(ui::Dialog& dialog, const std::function<bool(const ui::gtk::Snapshot&)>& drawn,
+                       const std::string& name) {
+  ui::RunLoopForTest(
+      [&] {
+        const auto shot = ui::gtk::SnapshotForTest(dialog);
+        return shot.height > 0 && shot.At(1, shot.height - 2) == kFrameBorder && drawn(shot);
+      },
+      kMaxTurns);
+  ui::gtk::PaintForTest(dialog);
+  return ui::gtk::SnapshotForTest(dialog, ShotPath(name));
+}
+
+TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    rlx_test::ScopedTempPrefix prefix;
+    platform::res::InstallResources(ConsoleResourceBundle());
+    SetFileDigestProvider(&NoDigests);
+    CExternalDispatch external;
+    external.Install();
+    ui::DialogTemplate owner_template;
+    owner_template.title = "owner";
+    owner_template.cx = owner_template.cy = 10;
+    ui::Dialog owner(owner_template);
+    ASSERT_TRUE(owner.Create(nullptr));
+    external.SetMainDialog(&owner);
+    Host host(external, owner);
+    CLearnFlows flows(external, [](const std::string&) { return std::string(); }, [] { return false; });
+    CDlgWizard& wizard = flows.wizard();
+
+    Queue("C:\\Program Files\\Fernleaf\\", "fernleaf.exe", 443, 0x5DB8D822);
+    Queue("C:\\Program Files\\Fernleaf\\", "fernleaf.exe", 80, 0x5DB8D822);
+    Queue("C:\\Program Files\\Quillmail\\", "quillmail.exe", 993, 0x4A7D8A6C);
+    Queue("C:\\Program Files\\Driftwave\\", "driftwave.exe", 8080, 0x0A000005);
+
+    bool run_shot = false, review_shot = false;
+    std::string counter;
+    int rows = 0;
+    ui::PostTask(owner.hwnd(), [&] {
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
+                                     kMaxTurns));
+      auto* run = dynamic_cast<CWizHtmlPage*>(wizard.ActiveEntry()->page.get());
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return run->page_bound(); }, kMaxTurns));
+      // The page's first line of text.
+      const auto page_text = [](const ui::gtk::Snapshot& shot) { return HasText(shot, 20, 300, 52, 68); };
+      const auto first = Shot(wizard, page_text, "wizard_run_page.png");
+      run_shot = page_text(first) && wizard.text() == "Run Browser";
+
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 1; }, kMaxTurns));
+      auto* review = dynamic_cast<CWizApplication*>(wizard.ActiveEntry()->page.get());
+      ASSERT_NE(review, nullptr);
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return review->page_bound(); }, kMaxTurns));
+      counter = review->counter_text();
+      // The counter "Application 1 of 3", longer than the page's default.
+      const auto counter_drawn = [](const ui::gtk::Snapshot& shot) { return HasText(shot, 135, 200, 304, 320); };
+      const auto second = Shot(wizard, counter_drawn, "wizard_review.png");
+      review_shot = counter_drawn(second);
+      counter = review->counter_text();
+      rows = review->Item<ui::ListView>(CWizApplication::IDC_LIST)->item_count();
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
+    });
+    flows.RunCategoryWizard(host, "3");
+    EXPECT_TRUE(run_shot);
+    EXPECT_TRUE(review_shot);
+    EXPECT_EQ(counter, "Application 1 of 3");
+    EXPECT_EQ(rows, 1);  // the first program by the queue's order
+    owner.DestroyWindow();
+    SetFileDigestProvider(nullptr);
+  }
+  ui::ShutdownUi();
+}
+
+}  // namespace
