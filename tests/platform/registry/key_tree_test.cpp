@@ -114,6 +114,30 @@ TEST(ValueListTest, FollowsAModelThroughPutsRemovesCopiesAndPacking) {
   }
 }
 
+// One value rewritten through sizes up and down, beside none, one or a few
+// small values, in a list copied before each rewrite (as a commit copies
+// the keys it changes: exactly the bytes in use) or kept: the block grows
+// and drops the old bytes while the value being rewritten is most of it.
+TEST(ValueListTest, RewritesOfOneValueThroughSizesUpAndDown) {
+  for (int neighbours : {0, 1, 3, 20}) {
+    ValueList list;
+    std::vector<ModelValue> model;
+    for (int i = 0; i < neighbours; ++i) {
+      list.Put("N" + std::to_string(i), kRegDword, "abcd", i);
+      model.push_back({"N" + std::to_string(i), kRegDword, "abcd", i});
+    }
+    list.Put("Text", kRegSz, "", 10);
+    model.push_back({"Text", kRegSz, "", 10});
+    for (int round = 0; round < 200; ++round) {
+      const std::string data(static_cast<std::size_t>((round * 37) % 300), static_cast<char>('a' + round % 26));
+      if (round % 3 != 0) list = ValueList(list);
+      list.Put("text", kRegSz, data, 99);
+      model.back().data = data;
+      ExpectSame(list, model, neighbours * 1000 + round);
+    }
+  }
+}
+
 TEST(ValueListTest, SortByOrderPutsLoadedValuesInWriteOrder) {
   ValueList list;
   list.Append("third", kRegDword, "3333", 30);
