@@ -90,31 +90,32 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   const std::uint32_t entries = ReadEntryCount(apps);
   *key_count = static_cast<int>(entries);
 
-  // First pass: how many records the entries need. An entry's rule count
-  // is its Num bounded by its rule keys too, so a damaged one costs nothing.
-  std::vector<RegKey> entry_keys(entries);
-  std::vector<std::uint32_t> rule_counts(entries, 0);
-  std::size_t total = 0;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry_keys[i]) != platform::kSuccess) continue;
-    rule_counts[i] = ReadEntryCount(entry_keys[i]);
-    total += std::max<std::uint32_t>(rule_counts[i], 1);
-  }
-  rules->resize(total);
-
-  // Second pass: fill records in order while records remain.
+  // One pass over the entries, each read once while it is in the cache.
+  // An entry's rule count is its Num bounded by its rule keys too, so a
+  // damaged one costs nothing. An entry takes max(that count, 1) records;
+  // those it does not fill (a rule list of no rules, an entry of another
+  // type whose Num is above 1) are new ones after all the others.
   std::size_t next = 0;
-  for (std::uint32_t i = 0; i < entries && next < total; ++i) {
-    const RegKey& entry = entry_keys[i];
-    if (!entry.is_open()) continue;
-    CAppRule head;
+  std::size_t trailing_new = 0;
+  auto record = [&]() -> CAppRule& {
+    if (next == rules->size()) rules->emplace_back();
+    return (*rules)[next++];
+  };
+  CAppRule head;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    RegKey entry;
+    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
+    const std::uint32_t rule_count = ReadEntryCount(entry);
+    head = CAppRule();
     ReadEntryHead(entry, &head);
     if (head.type != kRuleList) {
-      (*rules)[next++] = std::move(head);
+      record() = std::move(head);
+      trailing_new += std::max<std::uint32_t>(rule_count, 1) - 1;
       continue;
     }
-    for (std::uint32_t j = 0; j < rule_counts[i] && next < total; ++j) {
-      CAppRule& rule = (*rules)[next++];
+    if (rule_count == 0) ++trailing_new;
+    for (std::uint32_t j = 0; j < rule_count; ++j) {
+      CAppRule& rule = record();
       RegKey key;
       // A rule key that does not open leaves its record new.
       if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
@@ -125,8 +126,8 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
       ReadRuleKey(key, &rule);
     }
   }
-  // Records of entries that do not open stay new.
-  for (; next < total; ++next) (*rules)[next].Reset();
+  for (; trailing_new > 0; --trailing_new) record().Reset();
+  rules->resize(next);
   return true;
 }
 

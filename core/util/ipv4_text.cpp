@@ -1,6 +1,6 @@
 #include "core/util/ipv4_text.h"
 
-#include <cctype>
+#include <string>
 
 std::string FormatIpAddress(std::uint32_t address) {
   std::string text;
@@ -12,12 +12,14 @@ std::string FormatIpAddress(std::uint32_t address) {
 }
 
 std::uint32_t ParseIpAddress(std::string_view text) {
+  // Digits are 0-9 whatever the locale: no library call per character.
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
   std::size_t pos = 0;
-  while (pos < text.size() && !std::isdigit(static_cast<unsigned char>(text[pos]))) ++pos;
+  while (pos < text.size() && !is_digit(text[pos])) ++pos;
   std::uint32_t address = 0;
   for (int octet = 0; octet < 4; ++octet) {
     std::uint32_t value = 0;
-    while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
+    while (pos < text.size() && is_digit(text[pos])) {
       value = (value * 10 + static_cast<std::uint32_t>(text[pos] - '0')) & 0xFFFFu;
       ++pos;
     }

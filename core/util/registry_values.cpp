@@ -67,29 +67,6 @@ Status WriteRegString(const RegKey& key, std::string_view name, std::string_view
   return key.SetValue(name, platform::kRegSz, stored.c_str(), static_cast<std::uint32_t>(stored.size() + 1));
 }
 
-std::size_t RegValueBatch::Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
-  platform::RegValueRead& read = reads_.at(count_);
-  read.name = name;
-  read.data = data;
-  read.size = size;
-  binary_size_[count_] = binary ? size : 0;
-  return count_++;
-}
-
-std::size_t RegValueBatch::Dword(std::string_view name) {
-  dwords_.at(count_) = 0;  // a shorter value fills only its own bytes
-  return Add(name, &dwords_[count_], sizeof(std::uint32_t), false);
-}
-
-std::size_t RegValueBatch::Text(std::string_view name) {
-  std::array<char, 256>& text = texts_.at(text_count_++);
-  return Add(name, text.data(), static_cast<std::uint32_t>(text.size()), false);
-}
-
-void RegValueBatch::Binary(std::string_view name, void* buffer, std::uint32_t size) {
-  Add(name, buffer, size, true);
-}
-
 void RegValueBatch::Read(const RegKey& key) {
   key_ = &key;
   // A key that cannot be read reads as one without values.
@@ -101,16 +78,12 @@ void RegValueBatch::Read(const RegKey& key) {
       std::memset(reads_[i].data, 0, binary_size_[i]);
 }
 
-std::uint32_t RegValueBatch::TakeDword(std::size_t index, std::uint32_t default_value) const {
-  // A shorter value fills only its own bytes, as the single read.
-  return reads_[index].status == platform::kSuccess ? dwords_[index] : default_value;
-}
-
 void RegValueBatch::TakeText(std::size_t index, std::string_view default_text, std::string* text) const {
   const platform::RegValueRead& read = reads_[index];
   if (read.status == platform::kSuccess) {
     const char* bytes = static_cast<const char*>(read.data);
-    text->assign(bytes, std::find(bytes, bytes + read.size, '\0'));
+    const void* nul = std::memchr(bytes, '\0', read.size);
+    text->assign(bytes, nul != nullptr ? static_cast<const char*>(nul) : bytes + read.size);
   } else if (read.status == platform::kErrorMoreData) {
     *text = ReadRegString(*key_, read.name, default_text);  // longer than the batch's buffer
   } else {

@@ -51,17 +51,35 @@ class RegValueBatch {
   static constexpr std::size_t kMaxValues = 12;
   static constexpr std::size_t kMaxTexts = 4;
 
-  std::size_t Dword(std::string_view name);
-  std::size_t Text(std::string_view name);
+  // Inline, as the listing and taking run for every value of every key of
+  // a list.
+  std::size_t Dword(std::string_view name) {
+    dwords_.at(count_) = 0;  // a shorter value fills only its own bytes
+    return Add(name, &dwords_[count_], sizeof(std::uint32_t), false);
+  }
+  std::size_t Text(std::string_view name) {
+    std::array<char, 256>& text = texts_.at(text_count_++);
+    return Add(name, text.data(), static_cast<std::uint32_t>(text.size()), false);
+  }
   // Read into `buffer` (of `size` bytes), zero-filled as ReadRegBinary does.
-  void Binary(std::string_view name, void* buffer, std::uint32_t size);
+  void Binary(std::string_view name, void* buffer, std::uint32_t size) { Add(name, buffer, size, true); }
   void Read(const platform::RegKey& key);
-  std::uint32_t TakeDword(std::size_t index, std::uint32_t default_value) const;
+  std::uint32_t TakeDword(std::size_t index, std::uint32_t default_value) const {
+    // A shorter value fills only its own bytes, as the single read.
+    return reads_[index].status == platform::kSuccess ? dwords_[index] : default_value;
+  }
   // Assigns the text to *text (keeping its buffer).
   void TakeText(std::size_t index, std::string_view default_text, std::string* text) const;
 
  private:
-  std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary);
+  std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
+    platform::RegValueRead& read = reads_.at(count_);
+    read.name = name;
+    read.data = data;
+    read.size = size;
+    binary_size_[count_] = binary ? size : 0;
+    return count_++;
+  }
 
   const platform::RegKey* key_ = nullptr;
   // Filled as values are listed (only the first count_ are used).

@@ -67,6 +67,14 @@ struct PinnedView {
 thread_local std::vector<PinnedView> pinned_views;
 thread_local std::size_t pinned_count = 0;
 thread_local std::uint64_t last_pin = 0;
+// The node of the key this thread opened or read last in a pin: a pinned
+// tree never changes, and a pin's number is never used again.
+struct PinnedFind {
+  std::uint64_t pin = 0;
+  std::int64_t key = 0;
+  const KeyNode* node = nullptr;
+};
+thread_local PinnedFind last_pinned_find;
 
 // The index of the value of `node` named `name`, or values.size().
 // Readers read a key's values in runs, mostly in the order they were
@@ -75,7 +83,7 @@ thread_local std::uint64_t last_pin = 0;
 std::size_t FindValueHinted(const KeyNode* node, std::string_view name) {
   thread_local const KeyNode* hint_node = nullptr;
   thread_local std::size_t hint_next = 0;
-  const ValueList& values = node->values;
+  const ValueList::View values(node->values);
   if (hint_node == node) {
     // The next value, then the same one again (a size query and a read).
     const std::size_t next = hint_next;
@@ -316,22 +324,23 @@ bool Hive::FindPinned(std::int64_t key, const KeyNode** node) const {
   if (txn_open_.load(std::memory_order_relaxed) &&
       txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
     return false;
-  // The node of the key this thread looked up last in the same pin: a
-  // pinned tree never changes, and a pin's number is never used again.
-  thread_local std::uint64_t cached_pin = 0;
-  thread_local std::int64_t cached_key = 0;
-  thread_local const KeyNode* cached_node = nullptr;
+  PinnedFind& last = last_pinned_find;
   for (const PinnedView& view : pinned_views) {
     if (view.serial != serial_) continue;
-    if (cached_pin != view.pin || cached_key != key) {
-      cached_pin = view.pin;
-      cached_key = key;
-      cached_node = view.tree->Find(key);
-    }
-    *node = cached_node;
+    if (last.pin != view.pin || last.key != key) last = PinnedFind{view.pin, key, view.tree->Find(key)};
+    *node = last.node;
     return true;
   }
   return false;
+}
+
+void Hive::NotePinnedFind(const KeyTree& tree, const KeyNode* node) const {
+  for (const PinnedView& view : pinned_views) {
+    if (view.serial == serial_ && view.tree.get() == &tree) {
+      last_pinned_find = PinnedFind{view.pin, node->id, node};
+      return;
+    }
+  }
 }
 
 const KeyTree* Hive::PinnedTree() const {
@@ -478,8 +487,8 @@ Status Hive::Write(bool single_statement, Plan plan) {
     store_.Rollback();
     return kSuccess;
   }
+  std::vector<std::int64_t> touched;
   if (status == kSuccess) {
-    std::vector<std::int64_t> touched;
     CollectTouched(*base, changes, &touched);
     status = store_.LogChanges(base->seq() + 1, touched);
   }
@@ -488,25 +497,42 @@ Status Hive::Write(bool single_statement, Plan plan) {
     store_.Rollback();
     return status;
   }
-  CountOwnCommit(base->seq(), [&](KeyTree* tree) { Apply(tree, changes); });
+  CountOwnCommit(base->seq(), [&](KeyTree* tree) {
+    Apply(tree, changes);
+    tree->Pack(touched);
+  });
   return kSuccess;
 }
 
 Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
+  // Most opens name one sub-key: that needs no split.
+  const bool single = !path.empty() && path.size() <= kRegMaxKeyNameLength &&
+                      path.find('\\') == std::string_view::npos;
   // Kept per thread: a key open then allocates nothing.
   thread_local std::vector<std::string_view> parts;
-  if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+  if (!single) {
+    if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
+  }
+  auto resolve = [&](const KeyTree& tree, std::int64_t* unloaded, const KeyNode** found) {
     const KeyNode* start = tree.Find(from, unloaded);
     if (start == nullptr) return kErrorKeyDeleted;
-    const KeyNode* node = tree.Walk(start, parts, unloaded);
+    const KeyNode* node = single ? tree.Child(start, path, unloaded) : tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
     // Reads of the key's values mostly follow: start loading them into the
     // cache now (a list of thousands of entries does not stay there).
     node->values.Prefetch();
     *id = node->id;
+    *found = node;
     return kSuccess;
-  });
+  };
+  const KeyNode* node = nullptr;
+  if (const KeyTree* pinned = SnapshotTree()) {
+    // The reads of the opened key that follow find it without a lookup.
+    const Status status = resolve(*pinned, nullptr, &node);
+    if (status == kSuccess) NotePinnedFind(*pinned, node);
+    return status;
+  }
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) { return resolve(tree, unloaded, &node); });
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
@@ -523,10 +549,12 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
 
 namespace {
 
-// Value `index` of `node` into the caller's buffer, as QueryValue reports it.
-inline Status CopyValue(const KeyNode* node, std::size_t index, RegType* type, void* data, std::uint32_t* size) {
-  if (index == node->values.size()) return kErrorFileNotFound;
-  const ValueList::Ref value = node->values[index];
+// Value `index` of `values` into the caller's buffer, as QueryValue
+// reports it.
+inline Status CopyValue(const ValueList::View& values, std::size_t index, RegType* type, void* data,
+                        std::uint32_t* size) {
+  if (index == values.size()) return kErrorFileNotFound;
+  const ValueList::Ref value = values[index];
   std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
   if (type != nullptr) *type = value.type;
   if (data != nullptr) {
@@ -549,19 +577,19 @@ inline Status CopyValue(const KeyNode* node, std::size_t index, RegType* type, v
 inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
                                  std::uint32_t* size) {
   if (node == nullptr) return kErrorKeyDeleted;
-  return CopyValue(node, FindValueHinted(node, name), type, data, size);
+  return CopyValue(ValueList::View(node->values), FindValueHinted(node, name), type, data, size);
 }
 
 Status Hive::QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads) {
   if (node == nullptr) return kErrorKeyDeleted;
-  const ValueList& values = node->values;
+  const ValueList::View values(node->values);
   // Names mostly come in the order the values were written: the value
   // after the one found last is tried first.
   std::size_t next = 0;
   for (RegValueRead& read : reads) {
     std::size_t index = next < values.size() && values.NameIs(next, read.name) ? next : values.Find(read.name);
     if (index < values.size()) next = index + 1;
-    read.status = CopyValue(node, index, &read.type, read.data, &read.size);
+    read.status = CopyValue(values, index, &read.type, read.data, &read.size);
   }
   return kSuccess;
 }
@@ -580,8 +608,8 @@ Status Hive::EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name
     if (node == nullptr) return kErrorKeyDeleted;
     if (index >= node->children.size()) return kErrorNoMoreItems;
     const ChildList::Entry& child = node->children[index];
-    const KeyNode* found = tree.Find(child.second);
-    *name = found ? found->name : child.first;
+    const KeyNode* found = tree.Find(child.id);
+    *name = found ? found->name : child.name;
     return kSuccess;
   });
 }
@@ -606,9 +634,9 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
     if (node == nullptr) return kErrorKeyDeleted;
     RegKeyInfo result;
     result.sub_keys = static_cast<std::uint32_t>(node->children.size());
-    for (const auto& [child_name, child] : node->children) {
+    for (const ChildList::Entry& child : node->children) {
       result.max_sub_key_length =
-          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child_name.size()));
+          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child.name.size()));
     }
     result.values = static_cast<std::uint32_t>(node->values.size());
     for (std::size_t i = 0; i < node->values.size(); ++i) {
@@ -651,7 +679,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     for (std::string_view part : parts) {
       if (node != nullptr) {
         auto child = node->children.find(part);
-        node = child == node->children.end() ? nullptr : tree.Find(child->second);
+        node = child == node->children.end() ? nullptr : tree.Find(child->id);
       }
       if (node != nullptr) {
         current = node->id;
@@ -745,9 +773,9 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
         changes->push_back(Change{Change::kRemoveValue, {}, node->id,
                                   StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
-      for (const auto& [child_name, child] : node->children) {
-        tree.CollectSubtree(child, &ids);
-        changes->push_back(Change{Change::kRemoveKey, {}, child, {}});
+      for (const ChildList::Entry& child : node->children) {
+        tree.CollectSubtree(child.id, &ids);
+        changes->push_back(Change{Change::kRemoveKey, {}, child.id, {}});
       }
     } else {
       if (node->parent == 0) return kErrorAccessDenied;
@@ -819,7 +847,10 @@ Status Hive::EndTransaction(bool commit) {
     if (status != kSuccess) {
       store_.Rollback();
     } else {
-      CountOwnCommit(base_seq, [&](KeyTree* tree) { *tree = std::move(*working); });
+      CountOwnCommit(base_seq, [&](KeyTree* tree) {
+        *tree = std::move(*working);
+        tree->Pack(touched);
+      });
     }
   }
   ReleaseWriteGate();

@@ -104,6 +104,9 @@ class Hive {
   // (*node null: no such key). False when the thread has no pin on the
   // hive or reads its own transaction.
   bool FindPinned(std::int64_t key, const KeyNode** node) const;
+  // Makes `node`, just found in `tree`, the one FindPinned finds next
+  // without a lookup when `tree` is this thread's pin.
+  void NotePinnedFind(const KeyTree& tree, const KeyNode* node) const;
   // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
   // Catches the committed tree up with the last commit and loads the key

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -31,7 +33,39 @@ T* Own(std::shared_ptr<void>& slot, bool create) {
   return static_cast<T*>(slot.get());
 }
 
+// `node` moved into one allocation with its values right after it: a
+// reader of the key finds both in adjacent memory, one cache miss and the
+// lines that follow it rather than two misses far apart.
+std::shared_ptr<KeyNode> PackedNode(KeyNode&& node) {
+  constexpr std::size_t kHead = (sizeof(KeyNode) + 7) / 8 * 8;
+  void* memory = ::operator new(kHead + node.values.PackedSize());
+  KeyNode* packed = nullptr;
+  try {
+    packed = new (memory) KeyNode(std::move(node));
+  } catch (...) {
+    ::operator delete(memory);
+    throw;
+  }
+  packed->values.PackInto(static_cast<std::byte*>(memory) + kHead);
+  return std::shared_ptr<KeyNode>(packed, [](KeyNode* gone) {
+    gone->~KeyNode();
+    ::operator delete(gone);
+  });
+}
+
+// The node of `slot` packed: moved when no other tree shares it, else copied.
+std::shared_ptr<KeyNode> PackedNode(const std::shared_ptr<KeyNode>& slot) {
+  return slot.use_count() == 1 ? PackedNode(std::move(*slot)) : PackedNode(KeyNode(*slot));
+}
+
 }  // namespace
+
+bool RegNameEqualWithoutCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 std::string RegNameFold(std::string_view name) {
   std::string folded(name);
@@ -49,26 +83,54 @@ bool RegNameLess::operator()(std::string_view a, std::string_view b) const {
   return a.size() < b.size();
 }
 
+std::uint64_t ChildList::Prefix(std::string_view name) {
+  std::uint64_t prefix = 0;
+  const std::size_t n = std::min<std::size_t>(name.size(), 8);
+  for (std::size_t i = 0; i < n; ++i)
+    prefix |= std::uint64_t{Fold(static_cast<unsigned char>(name[i]))} << (56 - 8 * i);
+  return prefix;
+}
+
+std::size_t ChildList::LowerBound(std::string_view name) const {
+  const std::uint64_t prefix = Prefix(name);
+  std::size_t first = 0, count = entries_.size();
+  while (count > 0) {
+    const std::size_t half = count / 2;
+    const Entry& mid = entries_[first + half];
+    const bool before = mid.prefix < prefix || (mid.prefix == prefix && RegNameLess()(mid.name, name));
+    if (before) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  return first;
+}
+
 ChildList::const_iterator ChildList::find(std::string_view name) const {
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
-                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
-  if (at != entries_.end() && RegNameEqual(at->first, name)) return at;
+  const std::size_t at = LowerBound(name);
+  if (at < entries_.size() && RegNameEqual(entries_[at].name, name))
+    return entries_.begin() + static_cast<std::ptrdiff_t>(at);
   return entries_.end();
 }
 
+void ChildList::Append(std::string_view name, std::int64_t id) {
+  entries_.push_back(Entry{std::string(name), id, Prefix(name)});
+}
+
 void ChildList::insert_or_assign(std::string_view name, std::int64_t id) {
-  if (entries_.empty() || RegNameLess()(entries_.back().first, name)) {
-    entries_.emplace_back(std::string(name), id);
+  if (entries_.empty() || RegNameLess()(entries_.back().name, name)) {
+    Append(name, id);
     return;
   }
-  auto at = std::lower_bound(entries_.begin(), entries_.end(), name,
-                             [](const Entry& entry, std::string_view wanted) { return RegNameLess()(entry.first, wanted); });
-  if (at != entries_.end() && RegNameEqual(at->first, name)) {
-    at->first = name;
-    at->second = id;
+  const std::size_t at = LowerBound(name);
+  if (at < entries_.size() && RegNameEqual(entries_[at].name, name)) {
+    entries_[at].name = name;
+    entries_[at].id = id;
     return;
   }
-  entries_.emplace(at, std::string(name), id);
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(name), id, Prefix(name)});
 }
 
 void ChildList::erase(std::string_view name) {
@@ -78,76 +140,164 @@ void ChildList::erase(std::string_view name) {
 
 void ChildList::Sort() {
   std::sort(entries_.begin(), entries_.end(),
-            [](const Entry& a, const Entry& b) { return RegNameLess()(a.first, b.first); });
+            [](const Entry& a, const Entry& b) { return RegNameLess()(a.name, b.name); });
 }
 
-std::uint32_t ValueList::AddBytes(std::string_view bytes) {
-  const auto at = static_cast<std::uint32_t>(bytes_.size());
-  bytes_.append(bytes);
+ValueList::ValueList(const ValueList& other) { *this = other; }
+
+void ValueList::Release() {
+  if (!in_node_) delete[] block_;
+  block_ = nullptr;
+  in_node_ = false;
+  count_ = slot_capacity_ = bytes_used_ = byte_capacity_ = unused_ = 0;
+  name_lengths_ = 0;
+}
+
+void ValueList::CopyInto(const ValueList& other, std::byte* storage, bool in_node) {
+  // Exactly what the values use: trees handed to readers are copies.
+  Release();
+  block_ = storage;
+  in_node_ = in_node;
+  slot_capacity_ = other.count_;
+  byte_capacity_ = other.bytes_used_ - other.unused_;
+  name_lengths_ = other.name_lengths_;
+  for (std::uint32_t i = 0; i < other.count_; ++i) {
+    Slot slot = other.slots()[i];
+    const char* from = other.bytes() + slot.at;
+    slot.at = AddBytes(std::string_view(from, slot.name_size), std::string_view(from + slot.name_size, slot.data_size));
+    slots()[count_++] = slot;
+  }
+}
+
+ValueList& ValueList::operator=(const ValueList& other) {
+  if (this == &other) return *this;
+  if (other.count_ == 0) {
+    Release();
+    return *this;
+  }
+  CopyInto(other, new std::byte[other.PackedSize()], false);
+  return *this;
+}
+
+ValueList::ValueList(ValueList&& other) noexcept { *this = std::move(other); }
+
+ValueList& ValueList::operator=(ValueList&& other) noexcept {
+  if (this == &other) return *this;
+  // A block in another node's storage lives as long as that node: copied.
+  if (other.in_node_) return *this = static_cast<const ValueList&>(other);
+  TakeFrom(other);
+  return *this;
+}
+
+void ValueList::TakeFrom(ValueList& other) noexcept {
+  Release();
+  block_ = std::exchange(other.block_, nullptr);
+  in_node_ = std::exchange(other.in_node_, false);
+  count_ = std::exchange(other.count_, 0);
+  slot_capacity_ = std::exchange(other.slot_capacity_, 0);
+  bytes_used_ = std::exchange(other.bytes_used_, 0);
+  byte_capacity_ = std::exchange(other.byte_capacity_, 0);
+  unused_ = std::exchange(other.unused_, 0);
+  name_lengths_ = std::exchange(other.name_lengths_, 0);
+}
+
+void ValueList::PackInto(std::byte* storage) {
+  ValueList packed;
+  packed.CopyInto(*this, storage, true);
+  TakeFrom(packed);
+}
+
+void ValueList::Reallocate(std::uint32_t slot_capacity, std::uint32_t byte_capacity) {
+  ValueList moved;
+  moved.slot_capacity_ = slot_capacity;
+  moved.byte_capacity_ = byte_capacity;
+  moved.name_lengths_ = name_lengths_;
+  moved.block_ = new std::byte[slot_capacity * sizeof(Slot) + byte_capacity];
+  for (std::uint32_t i = 0; i < count_; ++i) {
+    Slot slot = slots()[i];
+    const char* from = bytes() + slot.at;
+    slot.at = moved.AddBytes(std::string_view(from, slot.name_size), std::string_view(from + slot.name_size, slot.data_size));
+    moved.slots()[moved.count_++] = slot;
+  }
+  TakeFrom(moved);
+}
+
+void ValueList::Reserve(std::size_t size) {
+  if (count_ < slot_capacity_ && bytes_used_ + size <= byte_capacity_) return;
+  const std::size_t slot_capacity = count_ < slot_capacity_ ? slot_capacity_ : std::max<std::size_t>(4, 2 * count_);
+  // The bytes no value uses are dropped on the way; the block grows when
+  // it would still be more than half full without them.
+  const std::size_t needed = bytes_used_ - unused_ + size;
+  const std::size_t byte_capacity = needed * 2 > byte_capacity_ ? std::max<std::size_t>(64, 2 * needed) : byte_capacity_;
+  Reallocate(static_cast<std::uint32_t>(slot_capacity), static_cast<std::uint32_t>(byte_capacity));
+}
+
+std::uint32_t ValueList::AddBytes(std::string_view name, std::string_view data) {
+  const std::uint32_t at = bytes_used_;
+  char* to = bytes() + at;
+  if (!name.empty()) std::memcpy(to, name.data(), name.size());
+  if (!data.empty()) std::memcpy(to + name.size(), data.data(), data.size());
+  bytes_used_ += static_cast<std::uint32_t>(name.size() + data.size());
   return at;
 }
 
 void ValueList::Append(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
+  Reserve(name.size() + data.size());
   Slot slot{};
-  slot.name_at = AddBytes(name);
+  slot.order = order;
+  slot.at = AddBytes(name, data);
   slot.name_size = static_cast<std::uint16_t>(name.size());
-  slot.data_at = AddBytes(data);
   slot.data_size = static_cast<std::uint32_t>(data.size());
   slot.type = type;
-  slot.order = order;
-  slots_.push_back(slot);
+  slots()[count_++] = slot;
+  name_lengths_ |= LengthBit(name.size());
 }
 
 void ValueList::Put(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
   const std::size_t i = Find(name);
-  if (i == slots_.size()) {
+  if (i == count_) {
     Append(name, type, data, order);
     return;
   }
-  Slot& slot = slots_[i];
+  Slot& slot = slots()[i];
   slot.type = type;
   if (data.size() == slot.data_size) {
-    if (!data.empty()) std::memmove(bytes_.data() + slot.data_at, data.data(), data.size());
+    if (!data.empty()) std::memmove(bytes() + slot.at + slot.name_size, data.data(), data.size());
     return;
   }
-  unused_ += slot.data_size;
-  slot.data_at = AddBytes(data);
-  slot.data_size = static_cast<std::uint32_t>(data.size());
-  Compact();
+  // The name moves with its data: copied first, as the block may move
+  // (with the old bytes, still the value's until it moves).
+  const std::string kept(bytes() + slot.at, slot.name_size);
+  Reserve(kept.size() + data.size());
+  Slot& moved = slots()[i];
+  unused_ += moved.name_size + moved.data_size;
+  moved.at = AddBytes(kept, data);
+  moved.data_size = static_cast<std::uint32_t>(data.size());
 }
 
 void ValueList::Remove(std::string_view name) {
   const std::size_t i = Find(name);
-  if (i == slots_.size()) return;
-  unused_ += slots_[i].name_size + slots_[i].data_size;
-  slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
-  Compact();
-}
-
-void ValueList::Compact() {
-  if (unused_ < 256 || unused_ * 2 < bytes_.size()) return;
-  std::string bytes;
-  bytes.reserve(bytes_.size() - unused_);
-  for (Slot& slot : slots_) {
-    const auto name_at = static_cast<std::uint32_t>(bytes.size());
-    bytes.append(bytes_, slot.name_at, slot.name_size);
-    const auto data_at = static_cast<std::uint32_t>(bytes.size());
-    bytes.append(bytes_, slot.data_at, slot.data_size);
-    slot.name_at = name_at;
-    slot.data_at = data_at;
+  if (i == count_) return;
+  unused_ += slots()[i].name_size + slots()[i].data_size;
+  std::memmove(slots() + i, slots() + i + 1, (count_ - i - 1) * sizeof(Slot));
+  --count_;
+  name_lengths_ = 0;
+  for (std::uint32_t j = 0; j < count_; ++j) name_lengths_ |= LengthBit(slots()[j].name_size);
+  if (count_ == 0) {
+    Release();
+  } else if (unused_ >= 256 && unused_ * 2 >= bytes_used_) {
+    Reallocate(slot_capacity_, bytes_used_ - unused_);
   }
-  bytes_ = std::move(bytes);
-  unused_ = 0;
 }
 
 void ValueList::SortByOrder() {
-  std::sort(slots_.begin(), slots_.end(), [](const Slot& a, const Slot& b) { return a.order < b.order; });
+  std::sort(slots(), slots() + count_, [](const Slot& a, const Slot& b) { return a.order < b.order; });
 }
 
 void ValueList::Prefetch() const {
-  const char* slots = reinterpret_cast<const char*>(slots_.data());
-  for (std::size_t at = 0; at < slots_.size() * sizeof(Slot); at += 64) __builtin_prefetch(slots + at);
-  for (std::size_t at = 0; at < bytes_.size(); at += 64) __builtin_prefetch(bytes_.data() + at);
+  const char* block = reinterpret_cast<const char*>(block_);
+  const std::size_t size = slot_capacity_ * sizeof(Slot) + bytes_used_;
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(block + at);
 }
 
 Status SplitKeyPath(std::string_view path, std::vector<std::string_view>* parts) {
@@ -199,9 +349,19 @@ void KeyTree::Erase(std::int64_t id) {
 
 void KeyTree::Insert(std::shared_ptr<KeyNode> node) {
   node->stamp = NextStamp();
+  if (!node->values.empty() && !node->values.packed()) node = PackedNode(node);
   std::shared_ptr<KeyNode>& slot = nodes_.Slot(node->id);
   if (!slot) nodes_.AdjustSize(1);
   slot = std::move(node);
+}
+
+void KeyTree::Pack(std::span<const std::int64_t> ids) {
+  for (std::int64_t id : ids) {
+    const KeyNode* node = Find(id);
+    if (node == nullptr || node->values.empty() || node->values.packed()) continue;
+    std::shared_ptr<KeyNode>& slot = nodes_.Slot(id);
+    slot = PackedNode(slot);
+  }
 }
 
 const KeyNode* KeyTree::Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
@@ -209,9 +369,7 @@ const KeyNode* KeyTree::Walk(const KeyNode* from, const std::vector<std::string_
   const KeyNode* node = from;
   for (std::string_view part : parts) {
     if (node == nullptr) return nullptr;
-    auto child = node->children.find(part);
-    if (child == node->children.end()) return nullptr;
-    node = Find(child->second, unloaded);
+    node = Child(node, part, unloaded);
   }
   return node;
 }
@@ -220,7 +378,7 @@ void KeyTree::CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) co
   const KeyNode* node = Find(id);
   if (node == nullptr) return;
   ids->push_back(id);
-  for (const auto& [name, child] : node->children) CollectSubtree(child, ids);
+  for (const ChildList::Entry& child : node->children) CollectSubtree(child.id, ids);
 }
 
 void KeyTree::AddKey(const KeyNode& node) {
@@ -256,7 +414,7 @@ void KeyTree::RemoveKey(std::int64_t id) {
   std::string name = node->name;
   if (const KeyNode* parent = Find(parent_id)) {
     auto link = parent->children.find(name);
-    if (link != parent->children.end() && link->second == id) Mutable(parent_id)->children.erase(name);
+    if (link != parent->children.end() && link->id == id) Mutable(parent_id)->children.erase(name);
   }
   std::vector<std::int64_t> ids;
   CollectSubtree(id, &ids);

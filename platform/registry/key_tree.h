@@ -7,10 +7,12 @@
 // and changing. Internal to platform/registry.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,26 +24,33 @@
 namespace platform {
 
 // Names compare without ASCII case; everything else byte by byte.
-// Inline: it sits on the path of every value read.
+// Inline: it sits on the path of every value read. Names are nearly
+// always spelled the same way, so their bytes are compared at once first
+// (up to 16 bytes as two overlapping words) and walked without case only
+// when they differ.
+bool RegNameEqualWithoutCase(std::string_view a, std::string_view b);
 inline bool RegNameEqual(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  std::size_t i = 0;
-  // Names are nearly always spelled the same way: skip equal 8-byte runs.
-  for (; i + 8 <= a.size(); i += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, a.data() + i, 8);
-    std::memcpy(&y, b.data() + i, 8);
-    if (x != y) break;
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  auto word = [](const char* at) {
+    std::uint64_t x;
+    std::memcpy(&x, at, 8);
+    return x;
+  };
+  auto half = [](const char* at) {
+    std::uint32_t x;
+    std::memcpy(&x, at, 4);
+    return x;
+  };
+  bool same;
+  if (n >= 8 && n <= 16) {
+    same = word(a.data()) == word(b.data()) && word(a.data() + n - 8) == word(b.data() + n - 8);
+  } else if (n >= 4 && n < 8) {
+    same = half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
+  } else {
+    same = n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
   }
-  for (; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x == y) continue;
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
+  return same || RegNameEqualWithoutCase(a, b);
 }
 std::string RegNameFold(std::string_view name);
 
@@ -51,12 +60,17 @@ struct RegNameLess {
 };
 
 // The sub-keys of a key, by name in RegNameLess order: one sorted array,
-// so a lookup is a binary search over adjacent memory (a key of thousands
-// of sub-keys costs a few cache misses, not one per level of a tree), the
-// i-th sub-key is one step, and a copy is one allocation.
+// so the i-th sub-key is one step and a copy is one allocation, each entry
+// with the first eight bytes of its name folded into one number, so a
+// lookup is a binary search comparing numbers (a name compare only where
+// they tie) and the sub-key found is in the line just compared.
 class ChildList {
  public:
-  using Entry = std::pair<std::string, std::int64_t>;  // name as created, id
+  struct Entry {
+    std::string name;  // as created
+    std::int64_t id;
+    std::uint64_t prefix;  // see Prefix
+  };
   using const_iterator = std::vector<Entry>::const_iterator;
 
   const_iterator begin() const { return entries_.begin(); }
@@ -70,10 +84,17 @@ class ChildList {
   void insert_or_assign(std::string_view name, std::int64_t id);
   void erase(std::string_view name);
   // For loading in any order: Append all, then Sort once.
-  void Append(std::string_view name, std::int64_t id) { entries_.emplace_back(std::string(name), id); }
+  void Append(std::string_view name, std::int64_t id);
   void Sort();
 
  private:
+  // The first eight bytes of `name` folded, the first one highest, zeros
+  // past its end: a smaller number means a name RegNameLess puts first,
+  // equal numbers say nothing.
+  static std::uint64_t Prefix(std::string_view name);
+  // The index of the first entry not before `name`.
+  std::size_t LowerBound(std::string_view name) const;
+
   std::vector<Entry> entries_;
 };
 
@@ -85,12 +106,21 @@ struct StoredValue {
   std::int64_t order = 0;  // enumeration order within the key
 };
 
-// The values of a key, in enumeration order: one array of small fixed
-// records and one block of bytes for all names and data, so a key of a
-// dozen small values spans a few cache lines rather than one per value
-// (and one more per long text), and a reader of a list of thousands of
-// keys waits for memory far less often.
+// The values of a key, in enumeration order, in one block of memory:
+// small fixed records first, then the names and data they point into
+// (each value's data right after its name). A key of a dozen small values
+// spans a few adjacent cache lines, reached through one pointer, and a
+// reader of a list of thousands of keys waits for memory far less often.
+// A copy is one allocation of exactly the bytes in use.
 class ValueList {
+  struct Slot {
+    std::int64_t order;
+    std::uint32_t at;  // of the name in the bytes; the data follows it
+    std::uint32_t data_size;
+    RegType type;
+    std::uint16_t name_size;  // names are at most kRegMaxValueNameLength
+  };
+
  public:
   struct Ref {
     std::string_view name;  // as first written
@@ -99,25 +129,52 @@ class ValueList {
     std::int64_t order;
   };
 
-  std::size_t size() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
-  Ref operator[](std::size_t i) const {
-    const Slot& slot = slots_[i];
-    return Ref{std::string_view(bytes_.data() + slot.name_at, slot.name_size), slot.type,
-               std::string_view(bytes_.data() + slot.data_at, slot.data_size), slot.order};
-  }
-  // Whether value `i` is named `name` (without case).
-  bool NameIs(std::size_t i, std::string_view name) const {
-    const Slot& slot = slots_[i];
-    return slot.name_size == name.size() &&
-           RegNameEqual(std::string_view(bytes_.data() + slot.name_at, slot.name_size), name);
-  }
-  // The index of the value named `name`, or size().
-  std::size_t Find(std::string_view name) const {
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-      if (NameIs(i, name)) return i;
-    return slots_.size();
-  }
+  // The values as they stand, for reading: a reader of many values holds
+  // the block's addresses in locals rather than reloading them from the
+  // list after every value it copies out. Valid until the list changes.
+  class View {
+   public:
+    explicit View(const ValueList& list)
+        : slots_(list.slots()), bytes_(list.bytes()), count_(list.count_), name_lengths_(list.name_lengths_) {}
+    std::size_t size() const { return count_; }
+    Ref operator[](std::size_t i) const {
+      const Slot& slot = slots_[i];
+      const char* name = bytes_ + slot.at;
+      return Ref{std::string_view(name, slot.name_size), slot.type,
+                 std::string_view(name + slot.name_size, slot.data_size), slot.order};
+    }
+    // Whether value `i` is named `name` (without case).
+    bool NameIs(std::size_t i, std::string_view name) const {
+      const Slot& slot = slots_[i];
+      return slot.name_size == name.size() && RegNameEqual(std::string_view(bytes_ + slot.at, slot.name_size), name);
+    }
+    // The index of the value named `name`, or size().
+    std::size_t Find(std::string_view name) const {
+      if ((name_lengths_ & LengthBit(name.size())) == 0) return count_;
+      for (std::size_t i = 0; i < count_; ++i)
+        if (NameIs(i, name)) return i;
+      return count_;
+    }
+
+   private:
+    const Slot* slots_;
+    const char* bytes_;
+    std::size_t count_;
+    std::uint64_t name_lengths_;
+  };
+
+  ValueList() = default;
+  ValueList(const ValueList& other);
+  ValueList& operator=(const ValueList& other);
+  ValueList(ValueList&& other) noexcept;
+  ValueList& operator=(ValueList&& other) noexcept;
+  ~ValueList() { Release(); }
+
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  Ref operator[](std::size_t i) const { return View(*this)[i]; }
+  bool NameIs(std::size_t i, std::string_view name) const { return View(*this).NameIs(i, name); }
+  std::size_t Find(std::string_view name) const { return View(*this).Find(name); }
   // Replaces the type and data of the value named `name` (its name keeps
   // its case, its order stays), or adds the value at the end.
   void Put(std::string_view name, RegType type, std::string_view data, std::int64_t order);
@@ -126,25 +183,51 @@ class ValueList {
   void Remove(std::string_view name);
   // For loading in any order: Append all, then sort once.
   void SortByOrder();
-  // Starts loading the records and bytes into the cache.
+  // Starts loading the block into the cache.
   void Prefetch() const;
 
- private:
-  struct Slot {
-    std::uint32_t name_at;
-    std::uint32_t data_at;
-    std::uint32_t data_size;
-    RegType type;
-    std::int64_t order;
-    std::uint16_t name_size;  // names are at most kRegMaxValueNameLength
-  };
-  std::uint32_t AddBytes(std::string_view bytes);
-  // Drops the bytes no value uses any more once they are most of the block.
-  void Compact();
+  // The bytes PackInto needs: the records and bytes in use.
+  std::size_t PackedSize() const { return count_ * sizeof(Slot) + (bytes_used_ - unused_); }
+  // Moves the values into `storage` (PackedSize() bytes, 8-aligned), which
+  // the caller keeps alive as long as this list: the node's own
+  // allocation, so that a key's values sit right after the key (see
+  // KeyTree::Pack). A change that needs more room moves them out again.
+  void PackInto(std::byte* storage);
+  bool packed() const { return in_node_; }
 
-  std::vector<Slot> slots_;
-  std::string bytes_;
-  std::size_t unused_ = 0;  // bytes of replaced or removed values
+ private:
+  // The bit of names of `size` bytes in name_lengths_ (the last one for 63
+  // bytes and more).
+  static std::uint64_t LengthBit(std::size_t size) { return std::uint64_t{1} << std::min<std::size_t>(size, 63); }
+  Slot* slots() { return reinterpret_cast<Slot*>(block_); }
+  const Slot* slots() const { return reinterpret_cast<const Slot*>(block_); }
+  char* bytes() { return reinterpret_cast<char*>(block_) + slot_capacity_ * sizeof(Slot); }
+  const char* bytes() const { return reinterpret_cast<const char*>(block_) + slot_capacity_ * sizeof(Slot); }
+  // Frees the block unless it is the node's storage, and empties the list.
+  void Release();
+  // Copies `other`'s values into `storage`, exactly their size.
+  void CopyInto(const ValueList& other, std::byte* storage, bool in_node);
+  // Takes `other`'s block and values as they are, leaving it empty.
+  void TakeFrom(ValueList& other) noexcept;
+  // Moves the values into a new block with room for `slot_capacity`
+  // records and `byte_capacity` bytes, dropping the bytes no value uses.
+  void Reallocate(std::uint32_t slot_capacity, std::uint32_t byte_capacity);
+  // Room for one more record and `size` more bytes.
+  void Reserve(std::size_t size);
+  // Appends a value's name and data to the bytes; the offset of the name.
+  std::uint32_t AddBytes(std::string_view name, std::string_view data);
+
+  std::byte* block_ = nullptr;
+  bool in_node_ = false;  // block_ is storage of the node's (PackInto), not ours
+  std::uint32_t count_ = 0;
+  std::uint32_t slot_capacity_ = 0;
+  std::uint32_t bytes_used_ = 0;  // including bytes no value uses any more
+  std::uint32_t byte_capacity_ = 0;
+  std::uint32_t unused_ = 0;  // bytes of replaced or removed values
+  // The name sizes the values have, one bit each (LengthBit): a name of a
+  // size no value has is refused without a scan, and a key's absent
+  // values are mostly of such sizes.
+  std::uint64_t name_lengths_ = 0;
 };
 
 struct KeyNode {
@@ -152,11 +235,13 @@ struct KeyNode {
   // made or changed, so a stamp seen once names this exact content.
   std::uint64_t stamp = 0;
   std::int64_t id = 0;
-  ValueList values;         // in `order`; beside the id, on the read path
   std::int64_t parent = 0;  // 0 for the hive's root
   ChildList children;
   std::string name;      // as created
   std::string security;  // self-relative descriptor bytes, empty if none
+  // In `order`. Last: in a packed node (KeyTree::Pack) the value block
+  // follows right after, so a read of the values touches adjacent lines.
+  ValueList values;
 };
 
 // Splits "a\b\c" into its components. A single trailing backslash is
@@ -226,6 +311,11 @@ class KeyTree {
   }
   const KeyNode* Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
                       std::int64_t* unloaded = nullptr) const;
+  // The sub-key `name` of `from` (one step of Walk).
+  const KeyNode* Child(const KeyNode* from, std::string_view name, std::int64_t* unloaded = nullptr) const {
+    auto child = from->children.find(name);
+    return child == from->children.end() ? nullptr : Find(child->id, unloaded);
+  }
   // The node of `id`, or nullptr; in a partial tree a key not loaded sets
   // *unloaded to `id`.
   const KeyNode* Find(std::int64_t id, std::int64_t* unloaded) const {
@@ -248,6 +338,11 @@ class KeyTree {
   // Replaces the key with `node` as read from the database, children and
   // values included (catching up with another process's commit).
   void SetKey(KeyNode node);
+  // Moves the values of the keys `ids` next to their nodes (see
+  // ValueList::PackInto), as keys that were loaded are: done once a
+  // commit's changes are applied, so a tree handed to readers holds its
+  // keys packed whatever the changes did on the way.
+  void Pack(std::span<const std::int64_t> ids);
 
  private:
   // The node to change, copied first when another tree shares it, with a
