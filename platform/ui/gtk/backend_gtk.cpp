@@ -30,6 +30,8 @@ constexpr char kDialogCss[] =
     ".rlx-dialog button { padding: 0 4px; min-height: 0; }"
     ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
     ".rlx-dialog .rlx-ip entry { min-width: 0; padding-left: 1px; padding-right: 1px; }"
+    // An up-down's arrows share the small slot its template gives.
+    ".rlx-dialog .rlx-updown button { min-width: 0; min-height: 0; padding: 0; border-radius: 0; }"
     // A disabled field, combo box or button shows it: greyed face and text
     // (the theme's own difference is too faint to see at this size).
     ".rlx-dialog entry:disabled, .rlx-dialog spinbutton:disabled, .rlx-dialog combobox button:disabled"
@@ -66,7 +68,7 @@ class TopLevelPeer : public WindowPeer {
       menu_bar_ = gtk_menu_bar_new();
       int position = 0;
       for (const MenuItemTemplate& entry : dialog->dialog_template().menu_bar) {
-        GtkWidget* item = gtk_menu_item_new_with_mnemonic(MenuMnemonic(entry.text).c_str());
+        GtkWidget* item = gtk_menu_item_new_with_mnemonic(Mnemonic(entry.text).c_str());
         g_object_set_data(G_OBJECT(item), "rlx-bar-position", GINT_TO_POINTER(position++));
         g_signal_connect(item, "activate", G_CALLBACK(OnMenuBarItem), this);
         g_signal_connect(item, "button-release-event", G_CALLBACK(OnMenuBarRelease), this);

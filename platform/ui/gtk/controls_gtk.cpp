@@ -13,26 +13,6 @@
 namespace platform::ui::gtk {
 namespace {
 
-// "&Block All" -> "_Block All"; "&&" is a literal ampersand.
-std::string Mnemonic(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        out += '&';
-        ++i;
-      } else {
-        out += '_';
-      }
-    } else if (text[i] == '_') {
-      out += "__";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 class ControlPeer : public WindowPeer {
  public:
   explicit ControlPeer(Control& control) : control_(control) {}
@@ -41,6 +21,9 @@ class ControlPeer : public WindowPeer {
       g_signal_handlers_disconnect_by_data(widget_, this);
       for (GtkWidget* entry : fields_) {
         if (entry != nullptr) g_signal_handlers_disconnect_by_data(entry, this);
+      }
+      for (GtkWidget* arrow : arrows_) {
+        if (arrow != nullptr) g_signal_handlers_disconnect_by_data(arrow, this);
       }
       gtk_widget_destroy(widget_);
       g_object_unref(widget_);
@@ -122,8 +105,23 @@ class ControlPeer : public WindowPeer {
         break;
       }
       case ControlKind::kSpin:
-        widget_ = gtk_spin_button_new_with_range(0, 100, 1);
-        g_signal_connect(widget_, "value-changed", G_CALLBACK(OnSpinChanged), this);
+        // Two small arrow buttons, one above the other, in the slot the
+        // template gives beside the buddy edit, which shows the value.
+        widget_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_set_homogeneous(GTK_BOX(widget_), TRUE);
+        gtk_style_context_add_class(gtk_widget_get_style_context(widget_), "rlx-updown");
+        for (int i = 0; i < 2; ++i) {
+          GtkWidget* arrow = gtk_button_new();
+          GtkWidget* image = gtk_image_new_from_icon_name(i == 0 ? "pan-up-symbolic" : "pan-down-symbolic",
+                                                          GTK_ICON_SIZE_MENU);
+          gtk_image_set_pixel_size(GTK_IMAGE(image), 8);
+          gtk_container_add(GTK_CONTAINER(arrow), image);
+          gtk_widget_set_can_focus(arrow, FALSE);
+          g_object_set_data(G_OBJECT(arrow), "rlx-up", GINT_TO_POINTER(i == 0));
+          g_signal_connect(arrow, "clicked", G_CALLBACK(OnArrowClicked), this);
+          gtk_box_pack_start(GTK_BOX(widget_), arrow, TRUE, TRUE, 0);
+          arrows_[i] = arrow;
+        }
         break;
       case ControlKind::kIpAddress:
         // The template decides the width, as for a combo box: the four
@@ -153,6 +151,9 @@ class ControlPeer : public WindowPeer {
     PlaceOnParent(control_, widget_);
     for (Change change : {Change::kText, Change::kValue, Change::kEnabled, Change::kVisible}) Update(change);
   }
+
+  GtkWidget* widget() const { return widget_; }
+  GtkWidget* arrow(bool up) const { return arrows_[up ? 0 : 1]; }
 
   void Update(Change change) override {
     if (widget_ == nullptr) return;
@@ -218,7 +219,7 @@ class ControlPeer : public WindowPeer {
           break;
         }
         if (!GTK_IS_LABEL(widget_)) break;  // an owner-drawn static shows no text
-        gtk_label_set_text(GTK_LABEL(widget_), text.c_str());
+        gtk_label_set_text_with_mnemonic(GTK_LABEL(widget_), Mnemonic(text).c_str());
         // A transparent static's old, longer text must not stay visible.
         if (control_.transparent()) {
           if (GtkWidget* overlay = OverlayOf(control_.parent())) gtk_widget_queue_draw(overlay);
@@ -261,13 +262,6 @@ class ControlPeer : public WindowPeer {
         }
         gtk_combo_box_set_active(GTK_COMBO_BOX(widget_), combo.cur_sel());
         if (combo.cur_sel() < 0) SyncText();
-        break;
-      }
-      case ControlKind::kSpin: {
-        auto& spin = static_cast<Spin&>(control_);
-        gtk_spin_button_set_range(GTK_SPIN_BUTTON(widget_), std::min(spin.lower(), spin.upper()),
-                                  std::max(spin.lower(), spin.upper()));
-        gtk_spin_button_set_value(GTK_SPIN_BUTTON(widget_), spin.pos());
         break;
       }
       case ControlKind::kIpAddress: {
@@ -368,12 +362,36 @@ class ControlPeer : public WindowPeer {
     }
   }
 
-  static void OnSpinChanged(GtkSpinButton* button, gpointer data) {
+  // The edit just before the up-down among its parent's children holds its
+  // value, as the template places them; null when there is none.
+  Edit* Buddy() const {
+    if (control_.parent() == nullptr) return nullptr;
+    Control* before = nullptr;
+    for (Window* child : control_.parent()->children()) {
+      if (child == &control_) break;
+      before = dynamic_cast<Control*>(child);
+    }
+    return before != nullptr && before->kind() == ControlKind::kEdit ? static_cast<Edit*>(before) : nullptr;
+  }
+
+  // An arrow steps the buddy's number: the position starts from what the
+  // buddy shows (the user may have typed it), moves by one within the range
+  // unless the parent refuses, and the buddy then shows the position.
+  static void OnArrowClicked(GtkButton* arrow, gpointer data) {
     auto* self = static_cast<ControlPeer*>(data);
-    if (self->syncing_) return;
     auto& spin = static_cast<Spin&>(self->control_);
-    spin.UserSpin(gtk_spin_button_get_value_as_int(button) - spin.pos());
-    self->Update(Change::kValue);  // the parent may have refused the move
+    Edit* buddy = self->Buddy();
+    if (buddy != nullptr) {
+      const std::string& shown = buddy->text();
+      if (!shown.empty() && shown.size() < 10 && shown.find_first_not_of("0123456789") == std::string::npos)
+        spin.SetPos(std::stoi(shown));
+    }
+    const bool up = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(arrow), "rlx-up")) != 0;
+    // The up arrow moves towards the upper end of the range, which may be
+    // the smaller number.
+    spin.UserSpin((up == (spin.upper() >= spin.lower())) ? 1 : -1);
+    const std::string pos = std::to_string(spin.pos());
+    if (buddy != nullptr && buddy->text() != pos) buddy->UserSetText(pos);
   }
 
   static void OnFieldChanged(GtkEditable* editable, gpointer data) {
@@ -386,6 +404,7 @@ class ControlPeer : public WindowPeer {
   Control& control_;
   GtkWidget* widget_ = nullptr;
   GtkWidget* fields_[4] = {};
+  GtkWidget* arrows_[2] = {};       // an up-down's up and down buttons, inside widget_
   GtkWidget* text_view_ = nullptr;  // a multi-line edit's text, inside widget_
   bool syncing_ = false;
 };
@@ -396,6 +415,18 @@ std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control) {
   auto peer = std::make_unique<ControlPeer>(control);
   peer->Build();
   return peer;
+}
+
+std::string ShownTextForTest(Control& control) {
+  auto* peer = dynamic_cast<ControlPeer*>(control.peer());
+  GtkWidget* label = peer != nullptr ? peer->widget() : nullptr;
+  if (label != nullptr && GTK_IS_BUTTON(label)) label = gtk_bin_get_child(GTK_BIN(label));
+  return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+void ClickSpinArrowForTest(Spin& spin, bool up) {
+  auto* peer = dynamic_cast<ControlPeer*>(spin.peer());
+  if (peer != nullptr && peer->arrow(up) != nullptr) gtk_button_clicked(GTK_BUTTON(peer->arrow(up)));
 }
 
 }  // namespace platform::ui::gtk

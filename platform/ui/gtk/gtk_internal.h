@@ -35,9 +35,10 @@ void PlaceWindow(Window& window, GtkWidget* widget);
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
-// "&Open..." -> "_Open..." for a GTK mnemonic label; "&&" is a literal
-// ampersand.
-std::string MenuMnemonic(const std::string& text);
+// A template's text as a GTK mnemonic label, for menu items and controls
+// alike: "&Open..." -> "_Open...", "&&" is a literal ampersand and a literal
+// "_" is doubled.
+std::string Mnemonic(const std::string& text);
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at);
 Point CursorPosition();
 // desktop_gtk.cpp.

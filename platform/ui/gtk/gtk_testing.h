@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/classic_controls.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
@@ -27,6 +28,12 @@ void FocusForTest(WebView& view);
 // Enter, arrows, Home, End, Page Up/Down) to the top-level window, as the keyboard would; true when the
 // program consumed the press.
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
+
+// The text a static, button, check box or radio button shows, without its
+// mnemonic mark; empty for other controls.
+std::string ShownTextForTest(Control& control);
+// A click on the up (or down) arrow of an up-down control.
+void ClickSpinArrowForTest(Spin& spin, bool up);
 
 // A press of the left (or right) mouse button on `row` of `list`, as the
 // mouse would deliver it, with shift held when `shift`; the list must be

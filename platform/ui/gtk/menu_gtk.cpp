@@ -17,27 +17,6 @@ struct Showing {
 };
 Showing* g_showing = nullptr;  // the menu on the screen now, for tests
 
-}  // namespace
-
-std::string MenuMnemonic(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') {
-      out += '&';
-      ++i;
-    } else if (text[i] == '&') {
-      out += '_';
-    } else if (text[i] == '_') {
-      out += "__";
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-namespace {
-
 GtkWidget* BuildMenu(const Menu& menu, Showing* showing) {
   GtkWidget* shell = gtk_menu_new();
   for (const MenuItem& item : menu.items()) {
@@ -45,8 +24,8 @@ GtkWidget* BuildMenu(const Menu& menu, Showing* showing) {
     if (item.separator) {
       widget = gtk_separator_menu_item_new();
     } else {
-      widget = item.checked ? gtk_check_menu_item_new_with_mnemonic(MenuMnemonic(item.text).c_str())
-                            : gtk_menu_item_new_with_mnemonic(MenuMnemonic(item.text).c_str());
+      widget = item.checked ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str())
+                            : gtk_menu_item_new_with_mnemonic(Mnemonic(item.text).c_str());
       if (item.checked) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), TRUE);
       if (item.is_default) {
         GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget));

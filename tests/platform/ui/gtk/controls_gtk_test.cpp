@@ -1,7 +1,12 @@
-// Classic controls as GTK draws them under Xvfb, read back as pixels: an
-// IP-address control keeps to the width its template gives it, and a
-// disabled combo box looks different from an enabled one.
+// Classic controls as GTK draws them under Xvfb, read back as pixels and
+// widget texts: an IP-address control keeps to the width its template gives
+// it, a disabled combo box looks different from an enabled one, texts show
+// without their mnemonic marks and an up-down stays in its slot and steps
+// its buddy edit.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/dialog.h"
@@ -72,6 +77,89 @@ TEST(ControlsGtkTest, IpAddressKeepsToItsWidthAndADisabledComboLooksDisabled) {
   const double enabled = Brightness(shot, 14, 60, 47, 49);
   const double disabled = Brightness(shot, 124, 170, 47, 49);
   EXPECT_GT(enabled - disabled, 12.0) << enabled << " " << disabled;
+  dialog.DestroyWindow();
+}
+
+TEST(ControlsGtkTest, TextsShowWithoutTheirMnemonicMarks) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  struct Case {
+    ControlKind kind;
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {ControlKind::kStatic, "Maximum &number prompts:", "Maximum number prompts:"},
+      {ControlKind::kStatic, "Save && close_all", "Save & close_all"},
+      {ControlKind::kButton, "&Block All", "Block All"},
+      {ControlKind::kCheckBox, "T&CP in", "TCP in"},
+      {ControlKind::kRadioButton, "&log_file && more", "log_file & more"},
+  };
+  DialogTemplate t;
+  t.title = "texts";
+  t.pixel_units = true;
+  t.cx = 220;
+  t.cy = 200;
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i)
+    t.controls.push_back({cases[i].kind, 20 + i, cases[i].text, 10, 10 + 30 * i, 200, 24, 0});
+  Dialog dialog(t);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(true);
+  gtk::PaintForTest(dialog);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    auto* control = dialog.Item<Control>(20 + i);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(gtk::ShownTextForTest(*control), cases[i].shown) << cases[i].text;
+    EXPECT_EQ(control->text(), cases[i].text);  // what the program reads back
+  }
+  dialog.DestroyWindow();
+}
+
+TEST(ControlsGtkTest, UpDownStaysInItsSlotAndStepsItsBuddyWithinTheRange) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  constexpr int kBuddy = 30;
+  constexpr int kUpDown = 31;
+  DialogTemplate t;
+  t.title = "up-down";
+  t.pixel_units = true;
+  t.cx = 220;
+  t.cy = 50;
+  t.controls = {{ControlKind::kEdit, kBuddy, "", 10, 10, 60, 22, kStyleNumber},
+                {ControlKind::kSpin, kUpDown, "", 70, 10, 15, 22, 0}};
+  Dialog dialog(t);
+  ASSERT_TRUE(dialog.Create());
+  auto* buddy = dialog.Item<Edit>(kBuddy);
+  auto* updown = dialog.Item<Spin>(kUpDown);
+  updown->SetRange(1, 50);
+  buddy->SetText("20");
+  dialog.Show(true);
+  gtk::PaintForTest(dialog);
+  const gtk::Snapshot shot = gtk::SnapshotForTest(dialog, ::testing::TempDir() + "updown_gtk.png");
+  ASSERT_EQ(shot.width, 220);
+  // The arrows are drawn in the slot, and nothing of the control reaches
+  // beyond it.
+  const std::uint32_t background = shot.At(215, 2);
+  int inside = 0;
+  int spilled = 0;
+  for (int y = 10; y < 32; ++y) {
+    for (int x = 71; x < 84; ++x) inside += shot.At(x, y) != background ? 1 : 0;
+    for (int x = 88; x < 220; ++x) spilled += shot.At(x, y) != background ? 1 : 0;
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(spilled, 0);
+
+  struct Step {
+    const char* shown;  // what the buddy shows before the click
+    bool up;
+    const char* after;
+  };
+  const Step steps[] = {
+      {"20", true, "21"}, {"20", false, "19"}, {"50", true, "50"}, {"1", false, "1"}, {"700", true, "50"},
+  };
+  for (const Step& step : steps) {
+    buddy->SetText(step.shown);
+    gtk::ClickSpinArrowForTest(*updown, step.up);
+    EXPECT_EQ(buddy->text(), step.after) << step.shown << (step.up ? " up" : " down");
+  }
   dialog.DestroyWindow();
 }
 
