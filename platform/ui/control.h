@@ -22,6 +22,7 @@ enum class ControlKind {
 
 // Style flags a control may carry (a subset of the host's numbers).
 inline constexpr unsigned kStyleGroup = 0x00020000;     // starts a radio group
+inline constexpr unsigned kStylePushLike = 0x1000;      // check box, radio button: a push button, pressed while checked
 inline constexpr unsigned kStyleNumber = 0x2000;        // edit: digits only
 inline constexpr unsigned kStyleReadOnly = 0x0800;      // edit: not editable
 inline constexpr unsigned kStyleDropDownList = 0x0003;  // combo box: list only

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/classic_controls.h"
+
 namespace platform::ui {
 namespace {
 
@@ -55,8 +57,11 @@ int PropertySheet::DoModal(Window* owner) {
   t.cx = page_cx + 2 * kMargin;
   t.cy = kMargin + kTabHeight + page_cy + 2 * kMargin + kButtonHeight + kMargin;
   for (int i = 0; i < page_count(); ++i) {
-    t.controls.push_back({ControlKind::kButton, kIdFirstTab + i, pages_[static_cast<std::size_t>(i)]->dialog_template().title,
-                          kMargin + i * kTabWidth, kMargin, kTabWidth, kTabHeight, 0});
+    // The tabs are one group of push-like radio buttons: the active page's
+    // tab is the pressed one.
+    t.controls.push_back({ControlKind::kRadioButton, kIdFirstTab + i,
+                          pages_[static_cast<std::size_t>(i)]->dialog_template().title, kMargin + i * kTabWidth, kMargin,
+                          kTabWidth, kTabHeight, kStylePushLike | (i == 0 ? kStyleGroup : 0u)});
   }
   const int buttons_y = t.cy - kMargin - kButtonHeight;
   int x = t.cx - kMargin - 3 * kButtonWidth - 2 * kMargin;
@@ -92,7 +97,14 @@ bool PropertySheet::SetActivePage(int index) {
   if (current != nullptr && current->exists()) current->Show(false);
   next->Show(true);
   active_ = index;
+  MarkActiveTab();
   return true;
+}
+
+void PropertySheet::MarkActiveTab() {
+  for (int i = 0; i < page_count(); ++i) {
+    if (auto* tab = Item<Button>(kIdFirstTab + i)) tab->SetCheck(i == active_ ? 1 : 0);
+  }
 }
 
 bool PropertySheet::apply_enabled() const {
@@ -121,7 +133,8 @@ bool PropertySheet::Apply() {
 
 bool PropertySheet::OnCommand(int id, int code, Hwnd control) {
   if (id >= kIdFirstTab && id < kIdFirstTab + page_count()) {
-    SetActivePage(id - kIdFirstTab);
+    // A refused switch leaves the pressed tab on the page still shown.
+    if (!SetActivePage(id - kIdFirstTab)) MarkActiveTab();
     return true;
   }
   if (id == kIdApplyNow) {

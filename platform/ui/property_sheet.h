@@ -16,7 +16,8 @@ namespace platform::ui {
 class PropertySheet;
 
 // The command of the Apply button and the first tab's (tab i is
-// kIdFirstTab + i).
+// kIdFirstTab + i; the tabs are push-like radio buttons, the active page's
+// pressed).
 inline constexpr int kIdApplyNow = 0x3021;
 inline constexpr int kIdFirstTab = 0x3100;
 
@@ -76,6 +77,8 @@ class PropertySheet : public Dialog {
  private:
   friend class PropertyPage;
   void UpdateApplyButton();
+  // Presses the active page's tab and releases the others.
+  void MarkActiveTab();
   Rect PageRect() const;
 
   std::vector<PropertyPage*> pages_;

@@ -58,11 +58,13 @@ class ControlPeer : public WindowPeer {
         break;
       case ControlKind::kCheckBox:
         widget_ = gtk_check_button_new_with_mnemonic("");
+        SetPushLike();
         g_signal_connect(widget_, "toggled", G_CALLBACK(OnToggled), this);
         break;
       case ControlKind::kRadioButton:
         widget_ = gtk_radio_button_new_with_mnemonic(nullptr, "");
         JoinRadioGroup();
+        SetPushLike();
         g_signal_connect(widget_, "toggled", G_CALLBACK(OnToggled), this);
         break;
       case ControlKind::kEdit:
@@ -188,6 +190,12 @@ class ControlPeer : public WindowPeer {
   }
 
  private:
+  // kStylePushLike: drawn as a button that stays pressed while checked,
+  // without the box or circle.
+  void SetPushLike() {
+    if ((control_.style() & kStylePushLike) != 0) gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(widget_), FALSE);
+  }
+
   void JoinRadioGroup() {
     if ((control_.style() & kStyleGroup) != 0 || control_.parent() == nullptr) return;
     const auto& siblings = control_.parent()->children();

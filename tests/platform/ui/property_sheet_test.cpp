@@ -95,6 +95,13 @@ class PropertySheetTest : public rlx_test::UiTest {
     return result;
   }
 
+  // Each tab's check: the active page's tab alone is pressed.
+  std::vector<int> PressedTabs() const {
+    std::vector<int> pressed;
+    for (int i = 0; i < sheet_.page_count(); ++i) pressed.push_back(sheet_.Item<Button>(kIdFirstTab + i)->check());
+    return pressed;
+  }
+
   std::vector<std::string> log_;
   NumberPage general_{"General", &log_};
   NumberPage network_{"Network", &log_};
@@ -121,6 +128,7 @@ TEST_F(PropertySheetTest, ApplyFollowsTheModifiedPagesAndOkAppliesEachOfThem) {
     EXPECT_EQ(sheet_.active_index(), 1);
     EXPECT_FALSE(general_.visible());
     EXPECT_TRUE(network_.visible());
+    EXPECT_EQ(PressedTabs(), (std::vector<int>{0, 1, 0}));
     network_.Type("7");
     log_.clear();
     sheet_.Item<Button>(kIdOk)->UserClick();
@@ -140,6 +148,7 @@ TEST_F(PropertySheetTest, APageThatRefusesKeepsTheSheetOpenOnIt) {
     log_page_.Item<Edit>(kEditValue)->SetText("x");
     sheet_.Item<Button>(kIdFirstTab)->UserClick();
     EXPECT_EQ(sheet_.active_index(), 2);
+    EXPECT_EQ(PressedTabs(), (std::vector<int>{0, 0, 1}));
     log_page_.Item<Edit>(kEditValue)->SetText("3");
     general_.refuse_apply = true;
     sheet_.Item<Button>(kIdOk)->UserClick();
