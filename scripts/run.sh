@@ -2,7 +2,7 @@
 # Runs the console against the stand-in engines: installs what the build
 # needs (first run), builds, prepares a prefix (a fresh one, or the one that
 # RLX_PREFIX names), writes the default configuration with
-# `rlxsetup -install`, places the demo's programs and application database,
+# `rlxsetup -install` (once per prefix), places the demo's programs and application database,
 # starts the stand-in engines with the demo scenario (programs asking for
 # the network, traffic, alerts), runs RLX and stops the stand-in when the
 # console has ended. Works on a desktop and under xvfb-run. Arguments go to
@@ -24,8 +24,12 @@ else
 fi
 export RLX_PREFIX=$prefix
 
-# The default configuration; an installed one is kept as it is.
-"$dir/setup/rlxsetup" -install
+# The default configuration, installed once per prefix: an install also
+# resets the learning state, so a console started again in a prefix that is
+# learning (e.g. after Learn at Boot) must find that state as it was left.
+if ! "$dir/platform/registry/rlxreg/rlxreg" query 'HKLM\SYSTEM\Software\Norvane\Vudizevi Zadozazo\AppCtrl' >/dev/null 2>&1; then
+  "$dir/setup/rlxsetup" -install
+fi
 
 # The demo's programs under C:\Program Files, and the application database
 # that knows them in the program folder.
