@@ -56,7 +56,6 @@ class CWizFindApps : public CWizHtmlPage {
 
   const std::string& path_text() const { return path_text_; }
   const std::string& message_text() const { return message_text_; }
-  bool searching() const { return thread_.joinable() && !stop_.load(); }
 
   platform::ui::LResult WindowProc(platform::ui::Message& message) override;
 
