@@ -79,6 +79,7 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57779, "Remote Refusals"},
       {57780, "The Norvane Application Agent is a different version"},
       {57808, "Norvane Vudizevi Zadozazo running..."},
+      {57809, "Press Next to review and approve the applications"},
       {57812, "The parent of application has changed!"},
       {57813, "Parent Path"},
       {57814, "Deny"},

@@ -41,6 +41,14 @@ cp "$RLX_ROOT/resources/demo/quillmail.exe" "$programs/Quillmail/"
 cp "$RLX_ROOT/resources/demo/driftwave.exe" "$programs/Driftwave/"
 cp "$dir/data.edb" "$program_folder/"
 
+# A few known programs (small stand-in files), for the preset wizard's
+# search: one in the system folder, found by its hint, the others on C:.
+for known in "Windows/System32/ftp.exe" "Program Files/Internet Explorer/iexplore.exe" \
+  "Program Files/Outlook Express/msimn.exe" "Program Files/Remote Desktop/mstsc.exe"; do
+  mkdir -p "$(dirname "$prefix/drive_c/$known")"
+  [ -e "$prefix/drive_c/$known" ] || printf 'stand-in for %s\n' "$(basename "$known")" >"$prefix/drive_c/$known"
+done
+
 engines=""
 stop_engines() {
   if [ -n "$engines" ] && kill -0 "$engines" 2>/dev/null; then

@@ -5,7 +5,7 @@
 #include "core/config/app_rules_store.h"
 #include "core/config/preset_rules.h"
 #include "platform/base/crt.h"
-#include "platform/fs/dir_list.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/fs/drive_map.h"
 #include "platform/fs/path_map.h"
 
@@ -82,22 +82,17 @@ void MarkKnownAppFound(const std::string& folder, std::string_view name) {
 }
 
 void ScanDirectory(const std::string& folder) {
-  std::vector<platform::DirEntry> entries;
-  if (platform::ListFolder(folder, &entries) != platform::kSuccess) return;
+  static const std::atomic<bool> never_stop{false};
   const char drive = DriveOf(folder);
-  for (const platform::DirEntry& entry : entries) {
-    if (entry.kind == platform::EntryKind::kFile) {
-      MarkKnownAppFound(folder, entry.name);
-    } else if (entry.kind == platform::EntryKind::kDirectory) {
-      const std::string sub_folder = folder + entry.name + "\\";
-      // A folder that the drive map gives to another drive (C: inside Z:)
-      // belongs to that drive's walk, not to this one.
-      std::optional<std::string> owner = platform::MapToWindows(platform::HostPathOf(sub_folder));
-      if (!owner || DriveOf(*owner) != drive) continue;
-      ScanDirectory(sub_folder);
-    }
-    // Links and anything else are left alone.
-  }
+  platform::FolderVisitor visitor;
+  visitor.on_file = [](const std::string& in, std::string_view name) { MarkKnownAppFound(in, name); };
+  // A folder that the drive map gives to another drive (C: inside Z:)
+  // belongs to that drive's walk, not to this one.
+  visitor.enter = [drive](const std::string& sub_folder) {
+    std::optional<std::string> owner = platform::MapToWindows(platform::HostPathOf(sub_folder));
+    return owner && DriveOf(*owner) == drive;
+  };
+  platform::WalkFolders(folder, never_stop, visitor);
 }
 
 void ScanForKnownApps(const std::function<void()>& done) {

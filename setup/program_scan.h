@@ -25,11 +25,11 @@ void ClearSetupKnownAppsFound();
 // message from it). Runs on its own thread.
 void ScanForKnownApps(const std::function<void()>& done);
 
-// Walks `folder` (Windows form, ending with "\"), depth first, and hands
-// every file to MarkKnownAppFound. Symbolic links are never followed, a
-// sub-folder that lies on another drive of the map (a drive whose host
-// folder is inside this one) is not entered, and a folder that cannot be
-// listed is skipped.
+// Walks `folder` (Windows form, ending with "\") with WalkFolders and hands
+// every file to MarkKnownAppFound. Besides the walk's own rules (no links,
+// no other file systems, unreadable folders skipped), a sub-folder that
+// lies on another drive of the map (a drive whose host folder is inside
+// this one) is not entered.
 void ScanDirectory(const std::string& folder);
 
 // Every entry not found yet whose first executable is `name` (without

@@ -241,6 +241,9 @@ bool CDlgMain::OnCommand(int id, int code, platform::ui::Hwnd control) {
     case ID_LEARN_PRESET:
       fnRunWizard("8");
       return true;
+    case ID_FIRST_RUN:
+      RunLearnFlow(LearnFlow::kFirstRunWizard);
+      return true;
     case ID_CONTINUE_LEARNING:
       if (app_.Mode == 2) RunLearnFlow(LearnFlow::kContinueBootLearning);
       if (app_.Mode == 3) RunLearnFlow(LearnFlow::kContinueLearning);

@@ -53,14 +53,6 @@ enum ExternalId {
   kIdCallFromAboutDlg = 85,
 };
 
-constexpr char kPresetNote[] =
-    "The preset wizard is not part of this version of Norvane Vudizevi Zadozazo.";
-
-void InfoBox(platform::ui::Hwnd owner, const std::string& text) {
-  platform::ui::MessageBox(owner, text, kProductCaption,
-                           platform::ui::kMbOk | platform::ui::kMbIconInformation);
-}
-
 ConfigNotify EngineNotify() {
   ConfigNotify notify;
   notify.settings_changed = [](std::int32_t kind) { NotifySettingsChanged(kind); };
@@ -304,7 +296,7 @@ void CDlgMain::fnRunWizard(const std::string& category) {
   if (category == "2") {
     RunLearnFlow(LearnFlow::kLearnBootMode);
   } else if (category == "8") {
-    InfoBox(hwnd(), kPresetNote);
+    RunLearnFlow(LearnFlow::kPresetWizard);
   } else {
     RunLearnFlow(LearnFlow::kCategoryWizard, category);
   }

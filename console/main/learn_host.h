@@ -39,5 +39,7 @@ enum class LearnFlow {
   kContinueLearning,       // start-up and command 32787 in learning state 3
   kContinueBootLearning,   // start-up and command 32787 in learning state 2
   kApproveAllPending,      // a new request in learning state 3
+  kPresetWizard,           // command 32795, fnRunWizard "8"
+  kFirstRunWizard,         // command 32799
 };
 using LearnFlowRunner = std::function<void(CLearnHost& host, LearnFlow flow, const std::string& category)>;

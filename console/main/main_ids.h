@@ -70,6 +70,8 @@ inline constexpr int ID_LEARN_APPLICATION = 32785;
 inline constexpr int ID_LEARN_BOOT = 32786;
 inline constexpr int ID_CONTINUE_LEARNING = 32787;
 inline constexpr int ID_LEARN_PRESET = 32795;
+// Menu 101: the first-run configuration, a number the other commands leave free.
+inline constexpr int ID_FIRST_RUN = 32799;
 inline constexpr int ID_ACTIVE = 32796;
 inline constexpr int ID_INACTIVE = 32797;
 inline constexpr int ID_BLOCK_ALL = 32798;

@@ -38,6 +38,7 @@ MenuTemplate MainMenuTemplate() {
             {{ID_LEARN_APPLICATION, "Learn &Application...", {}},
              {ID_LEARN_BOOT, "Learn at &Boot...", {}},
              {ID_LEARN_PRESET, "&Known Applications...", {}},
+             {ID_FIRST_RUN, "&First-Run Configuration...", {}},
              {},
              {ID_CONTINUE_LEARNING, "C&ontinue Learning", {}}}},
            {0, "&Rules", {{ID_ADD_APP_SETTING, "Add Application Setting...", {}}}},

@@ -2,13 +2,18 @@
 
 #include "console/app/firewall_app.h"
 #include "console/framework/product.h"
+#include "core/config/app_engine_service.h"
 #include "core/config/config_keys.h"
+#include "core/config/preset_rules.h"
+#include "core/config/system_process_rules.h"
+#include "core/config/zones.h"
 #include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "editors/wizard/learned_rules.h"
 #include "editors/wizard/wiz_pages.h"
+#include "editors/wizard/wiz_search_pages.h"
 #include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_box.h"
@@ -83,6 +88,13 @@ void EnsureLearnMode(CLearnHost& host, std::uint32_t* learn_step) {
   NotifySettingsChanged(0);
 }
 
+// The engine is told of the new rules.
+ConfigNotify PresetNotify() {
+  ConfigNotify notify;
+  notify.settings_changed = [](std::int32_t kind) { NotifySettingsChanged(kind); };
+  return notify;
+}
+
 }  // namespace
 
 // A window of no size that is never shown: the owner of the boot
@@ -116,7 +128,8 @@ class CLearnFlows::WaitWindow : public CDialog {
 
 CLearnFlows::CLearnFlows(CExternalDispatch& external, ApplicationInfoLookup lookup, std::function<bool()> restart)
     : wizard_(external, registry_), restart_(std::move(restart)) {
-  RegisterLearningPages(registry_, std::move(lookup));
+  RegisterLearningPages(registry_, lookup);
+  RegisterSearchPages(registry_, std::move(lookup));
 }
 
 CLearnFlows::~CLearnFlows() = default;
@@ -158,6 +171,12 @@ void CLearnFlows::Run(CLearnHost& host, LearnFlow flow, const std::string& categ
       break;
     case LearnFlow::kApproveAllPending:
       ApproveAllPending(host);
+      break;
+    case LearnFlow::kPresetWizard:
+      RunPresetWizard(host);
+      break;
+    case LearnFlow::kFirstRunWizard:
+      RunFirstRunWizard(host);
       break;
   }
 }
@@ -316,4 +335,94 @@ void CLearnFlows::RunLearnBootMode(CLearnHost& host) {
     }
   }
   wizard_.DestroyPages();
+}
+
+void CLearnFlows::RunPresetWizard(CLearnHost& host) {
+  if (Busy()) return;
+  wizard_.ResetSteps();
+  wizard_.AddStep({kPagePresetApplications, "Preset Applications"});
+  wizard_.AddStep({kPageFindApps, "Find Applications"});
+  wizard_.AddStep({kPagePrograms, "Program"});
+  wizard_.AddStep({kPageSetupComplete, "Setup Complete"});
+  wizard_.SetNoFinish(FALSE);
+  const int result = RunWizard(host);
+  // The pages go first: the search page's thread has ended by then.
+  wizard_.DestroyPages();
+  if (result == ui::kIdOk) CreatePresetRules(host.LearnApp().DefaultZone, PresetNotify());
+}
+
+void CLearnFlows::RunFirstRunWizard(CLearnHost& host) {
+  if (Busy()) return;
+  AllUsersSecurity security;
+  wizard_.ResetSteps();
+  wizard_.AddStep({kPageConfiguration, "Configuration"});
+  wizard_.AddStep({kPageLocalZone, "Local Zone"});
+  wizard_.AddStep({kPageFindApps, "Find Applications"});
+  wizard_.AddStep({kPagePrograms, "Program"});
+  wizard_.AddStep({kPageReboot, "Reboot"});
+  if (RunWizard(host) != ui::kIdOk) {
+    wizard_.DestroyPages();
+    return;
+  }
+  const auto* configuration = dynamic_cast<const CWizConfiguration*>(wizard_.FindPage(kPageConfiguration));
+  const auto* local_zone = dynamic_cast<const CWizLocalZone*>(wizard_.FindPage(kPageLocalZone));
+  const auto* reboot = dynamic_cast<const CWizReboot*>(wizard_.FindPage(kPageReboot));
+  const int level = configuration != nullptr ? configuration->prompt_level() : 1;
+  const bool reboot_later = reboot != nullptr && reboot->reboot_later() != 0;
+  CZone zone;
+  if (local_zone != nullptr) zone = {local_zone->zone_name(), local_zone->range_start(), local_zone->range_end()};
+  // The search thread has ended with its page.
+  wizard_.DestroyPages();
+
+  if (!zone.name.empty()) {
+    ZonesLock.Enter();
+    std::vector<CZone> zones;
+    ReadZones(&zones);
+    const int old_count = static_cast<int>(zones.size());
+    zones.push_back(zone);
+    WriteZones(zones, old_count);
+    ZonesLock.Leave();
+  }
+  const std::string_view zone_name = zone.name;
+  AddSystemProcessRules(zone_name.empty() ? nullptr : &zone_name);
+
+  CFirewallApp& app = host.LearnApp();
+  // Level 0 prompts for every connection: learning off. Level 1 learns at
+  // the next start (as Learn Boot Mode does); level 2 approves what asks
+  // from now on.
+  const std::uint32_t state = level == 0 ? 0 : level == 1 ? 2 : 3;
+  const bool at_once = state != 2;
+  platform::RegKey key;
+  if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
+                               security.attributes(), &key, nullptr) == platform::kSuccess) {
+    WriteRegBool(key, "FailLowMem", true);
+    WriteRegDword(key, "MaxNum", kLearningMaxNum);
+    WriteRegDword(key, "MaxWait", kLearningMaxWait);
+    WriteRegBool(key, "LearnMode", true);
+    for (const char* name : {"TcpIn", "TcpOut", "UdpIn", "UdpOut"}) WriteRegBool(key, name, true);
+    WriteRegDword(key, "Prompts", static_cast<std::uint32_t>(level));
+    WriteRegString(key, "DefaultZone", zone.name);
+    WriteRegDword(key, "Mode", state);
+    if (level == 0) {
+      WriteRegBool(key, "LearnMode", false);
+      WriteRegDword(key, "MaxNum", kNormalMaxNum);
+      WriteRegDword(key, "MaxWait", kNormalMaxWait);
+    }
+    key.Close();
+    if (at_once) app.Mode = static_cast<std::int32_t>(state);
+  }
+  // The filter service's values only: the engines here are the stand-in,
+  // so nothing is loaded.
+  RegisterAppEngineDriver();
+  app.DefaultZone = zone.name;
+  CreatePresetRules(zone.name, PresetNotify());
+  if (at_once) {
+    NotifySettingsChanged(1);
+    host.RefreshStatus();
+  }
+  if (!reboot_later && restart_ && !restart_()) {
+    ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,
+                   "The system was not restarted. The new settings take effect the next time the console starts.",
+                   kProductCaption, ui::kMbOk | ui::kMbIconInformation);
+  }
 }

@@ -43,6 +43,13 @@ class CLearnFlows {
   void ContinueLearning(CLearnHost& host) { RunLearningWizard(host, false); }
   void ContinueBootLearning(CLearnHost& host) { RunLearningWizard(host, true); }
   void ApproveAllPending(CLearnHost& host);
+  // The known programs found on the fixed drives and ticked by the user
+  // get their preset rules on Finish.
+  void RunPresetWizard(CLearnHost& host);
+  // The prompt level, the local zone, the program search and the restart:
+  // on Finish the zone, the system-process rules, the learning values, the
+  // filter service's values and the preset rules are written.
+  void RunFirstRunWizard(CLearnHost& host);
 
   CDlgWizard& wizard() { return wizard_; }
   WizardPageRegistry& registry() { return registry_; }

@@ -68,6 +68,7 @@ Status ListFolder(std::string_view path, std::vector<DirEntry>* entries) {
     item.kind = KindOf(info.st_mode);
     item.size = item.kind == EntryKind::kFile ? static_cast<std::uint64_t>(info.st_size) : 0;
     item.modified_ms = UnixMs(info.st_mtim);
+    item.device = static_cast<std::uint64_t>(info.st_dev);
     found.push_back(std::move(item));
   }
   closedir(dir);  // also closes fd
@@ -75,6 +76,17 @@ Status ListFolder(std::string_view path, std::vector<DirEntry>* entries) {
 
   std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   *entries = std::move(found);
+  return kSuccess;
+}
+
+Status FolderDevice(std::string_view path, std::uint64_t* device) {
+  std::filesystem::path host = HostPathOf(path);
+  if (host.empty()) return kErrorPathNotFound;
+  struct stat info;
+  if (lstat(host.c_str(), &info) != 0) return StatusFromErrno(errno);
+  if (S_ISLNK(info.st_mode)) return kErrorAccessDenied;
+  if (!S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+  *device = static_cast<std::uint64_t>(info.st_dev);
   return kSuccess;
 }
 

@@ -19,6 +19,7 @@ struct DirEntry {
   EntryKind kind = EntryKind::kOther;
   std::uint64_t size = 0;        // bytes for a regular file, 0 for anything else
   std::int64_t modified_ms = 0;  // modification time, milliseconds since 1970-01-01 UTC
+  std::uint64_t device = 0;      // the file system it lies on (st_dev; a mount point has its mount's)
 };
 
 // Replaces *entries with the entries of the folder `path` (Windows or host
@@ -29,5 +30,9 @@ struct DirEntry {
 // kErrorFileNotFound when it does not exist. An entry removed while the
 // folder is being read is left out. Thread-safe.
 Status ListFolder(std::string_view path, std::vector<DirEntry>* entries);
+
+// *device := the file system the folder `path` lies on (st_dev), the
+// folder itself not followed when it is a link. Same failures as ListFolder.
+Status FolderDevice(std::string_view path, std::uint64_t* device);
 
 }  // namespace platform

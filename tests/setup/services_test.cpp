@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/util/registry_values.h"
-#include "setup/load_order.h"
+#include "core/config/load_order.h"
 #include "tests/setup/registry_view.h"
 #include "tests/support/temp_prefix.h"
 

@@ -355,13 +355,11 @@ TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
   main_ = std::make_unique<CDlgMain>(app_, external_, editors);
   ASSERT_TRUE(Start());
   ASSERT_TRUE(runs.empty());  // the engines are missing: no run continues
-  for (const char* category : {"1", "2", "3", "7", "9"}) main_->fnRunWizard(category);
-  const std::size_t boxes = headless::MessageBoxes().size();
-  main_->fnRunWizard("8");  // the preset wizard is not part of this console
-  EXPECT_EQ(headless::MessageBoxes().size(), boxes + 1);
+  for (const char* category : {"1", "2", "3", "7", "9", "8"}) main_->fnRunWizard(category);
   const std::pair<int, std::int32_t> commands[] = {{ID_LEARN_APPLICATION, 0}, {ID_LEARN_BOOT, 0},
                                                    {ID_CONTINUE_LEARNING, 0}, {ID_CONTINUE_LEARNING, 2},
-                                                   {ID_CONTINUE_LEARNING, 3}};
+                                                   {ID_CONTINUE_LEARNING, 3}, {ID_LEARN_PRESET, 0},
+                                                   {ID_FIRST_RUN, 0}};
   for (const auto& [id, state] : commands) {
     app_.Mode = state;
     platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(id, 0));
@@ -372,8 +370,9 @@ TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
   EXPECT_EQ(runs, (std::vector<std::string>{
                       k(LearnFlow::kCategoryWizard, "1"), k(LearnFlow::kLearnBootMode), k(LearnFlow::kCategoryWizard, "3"),
                       k(LearnFlow::kCategoryWizard, "7"), k(LearnFlow::kCategoryWizard, "9"),
-                      k(LearnFlow::kLearnApplication), k(LearnFlow::kLearnBootMode),
-                      k(LearnFlow::kContinueBootLearning), k(LearnFlow::kContinueLearning)}));
+                      k(LearnFlow::kPresetWizard), k(LearnFlow::kLearnApplication), k(LearnFlow::kLearnBootMode),
+                      k(LearnFlow::kContinueBootLearning), k(LearnFlow::kContinueLearning),
+                      k(LearnFlow::kPresetWizard), k(LearnFlow::kFirstRunWizard)}));
 }
 
 TEST_F(DlgMainTest, MenuBarEnablesContinueLearningInLearningStatesTwoAndThree) {

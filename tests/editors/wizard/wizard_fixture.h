@@ -36,6 +36,11 @@ inline void SetWizardFakePages() {
                            "WizLocalZone.html", "WizLearnBoot.html"}) {
     headless::SetFakePage(page, {{}, {}});
   }
+  headless::SetFakePage("WizFindApps.html", {{"CFG_fnUpdateFilePath", "CFG_fnUpdateMessage"}, {}});
+  headless::SetFakePage("WizPrograms.html", {{"RLX_fnUpdateRuleCheckBox"}, {}});
+  for (const char* page : {"WizPresetApplications.html", "WizSetupComplete.html"}) {
+    headless::SetFakePage(page, {{}, {}});
+  }
 }
 
 // A pending request of `program` (a Windows path) on TCP out.

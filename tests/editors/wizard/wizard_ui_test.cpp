@@ -2,19 +2,26 @@
 // category wizard's run page over the frame with its button bar, then the
 // review page of three programs with the list and the name and path over
 // the page; the frame's Cancel ends it. Shots go to the test's temporary
-// folder (wizard_run_page.png, wizard_review.png), or to RLX_SHOTS_DIR.
+// folder (wizard_run_page.png, wizard_review.png), or to RLX_SHOTS_DIR; and
+// the preset wizard's search and program pages (wizard_search.png,
+// wizard_programs.png).
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
 #include "console/app/firewall_app.h"
 #include "console/main/learn_host.h"
 #include "core/config/app_rule.h"
+#include "core/config/known_apps.h"
 #include "core/engine/engine_queues.h"
 #include "editors/wizard/learn_flows.h"
 #include "editors/wizard/wiz_application.h"
 #include "editors/wizard/wiz_pages.h"
+#include "editors/wizard/wiz_search_pages.h"
+#include "platform/fs/folder_walk.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
@@ -150,6 +157,95 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
     EXPECT_EQ(rows, 1);  // the first program by the queue's order
     owner.DestroyWindow();
     SetFileDigestProvider(nullptr);
+  }
+  ui::ShutdownUi();
+}
+
+// The preset wizard's search page while the walk waits in a folder listing
+// (the progress shows the folder), then the program page of what it found.
+TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    rlx_test::ScopedTempPrefix prefix;
+    platform::res::InstallResources(ConsoleResourceBundle());
+    SetFileDigestProvider(&NoDigests);
+    CExternalDispatch external;
+    external.Install();
+    ui::DialogTemplate owner_template;
+    owner_template.title = "owner";
+    owner_template.cx = owner_template.cy = 10;
+    ui::Dialog owner(owner_template);
+    ASSERT_TRUE(owner.Create(nullptr));
+    external.SetMainDialog(&owner);
+    Host host(external, owner);
+    CLearnFlows flows(external, [](const std::string&) { return std::string(); }, [] { return false; });
+    CDlgWizard& wizard = flows.wizard();
+
+    // C:\ holds Internet Explorer's program; its listing waits for the shot.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool listing = false, released = false;
+    platform::FolderSource source;
+    source.device = [](std::string_view, std::uint64_t* device) {
+      *device = 1;
+      return platform::kSuccess;
+    };
+    source.list = [&](std::string_view, std::vector<platform::DirEntry>* entries) {
+      std::unique_lock lock(mutex);
+      listing = true;
+      changed.notify_all();
+      changed.wait(lock, [&] { return released; });
+      *entries = {{"iexplore.exe", platform::EntryKind::kFile, 1, 0, 1}};
+      return platform::kSuccess;
+    };
+    platform::ScopedFolderSource scoped(source);
+    auto release = [&] {
+      std::lock_guard lock(mutex);
+      released = true;
+      changed.notify_all();
+    };
+
+    bool search_shot = false, program_shot = false;
+    std::string path, search_path;
+    int rows = 0;
+    ui::PostTask(owner.hwnd(), [&] {
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
+                                     kMaxTurns));
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 1; }, kMaxTurns));
+      auto* search = dynamic_cast<CWizFindApps*>(wizard.ActiveEntry()->page.get());
+      ASSERT_NE(search, nullptr);
+      ASSERT_TRUE(ui::RunLoopForTest(
+          [&] {
+            std::lock_guard lock(mutex);
+            return search->page_bound() && listing && !search->path_text().empty();
+          },
+          kMaxTurns));
+      search_path = search->path_text();
+      const auto text = [](const ui::gtk::Snapshot& shot) { return HasText(shot, 20, 400, 52, 200); };
+      search_shot = text(Shot(wizard, text, "wizard_search.png"));
+      release();
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.button_enabled(CDlgWizard::kNext); }, kMaxTurns));
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 2; }, kMaxTurns));
+      auto* programs = dynamic_cast<CWizPrograms*>(wizard.ActiveEntry()->page.get());
+      ASSERT_NE(programs, nullptr);
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return programs->page_bound(); }, kMaxTurns));
+      program_shot = text(Shot(wizard, text, "wizard_programs.png"));
+      path = programs->path_text();
+      rows = programs->Item<ui::ListView>(CWizPrograms::IDC_LIST)->item_count();
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
+    });
+    flows.RunPresetWizard(host);
+    release();
+    EXPECT_TRUE(search_shot);
+    EXPECT_TRUE(program_shot);
+    EXPECT_EQ(search_path, "C:\\");
+    EXPECT_EQ(path, "C:\\iexplore.exe");
+    EXPECT_EQ(rows, 3);
+    owner.DestroyWindow();
+    SetFileDigestProvider(nullptr);
+    ClearKnownAppsFound();
   }
   ui::ShutdownUi();
 }

@@ -1,4 +1,4 @@
-#include "setup/load_order.h"
+#include "core/config/load_order.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-// The most the configurator reads of a list: the count and 28 tags. A
+// The most the registration reads of a list: the count and 28 tags. A
 // longer value is left alone.
 inline constexpr std::uint32_t kLoadOrderReadLimit = 116;
 

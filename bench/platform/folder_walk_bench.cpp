@@ -1,0 +1,98 @@
+// The folder walk of the program searches over a generated tree of 200,000
+// files in 20,000 folders, up to 12 deep, with a warm cache: files per
+// second, and how long a stop set from another thread takes to end the
+// walk. The tree is made once in the temporary folder and removed at exit.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/fs/folder_walk.h"
+
+namespace {
+
+constexpr int kFolders = 20000;
+constexpr int kFilesPerFolder = 10;
+constexpr int kMaxDepth = 12;
+
+struct Tree {
+  Tree() {
+    root = std::filesystem::temp_directory_path() / ("rlx_walk_bench_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    // Folder i hangs under folder (i - 1) / 2 unless that makes it deeper
+    // than kMaxDepth, where it starts again under the root.
+    std::vector<std::filesystem::path> folders;
+    std::vector<int> depth;
+    for (int i = 0; i < kFolders; ++i) {
+      std::filesystem::path parent = root;
+      int d = 1;
+      if (i > 0) {
+        const int p = (i - 1) / 3;
+        if (depth[static_cast<std::size_t>(p)] < kMaxDepth) {
+          parent = folders[static_cast<std::size_t>(p)];
+          d = depth[static_cast<std::size_t>(p)] + 1;
+        }
+      }
+      folders.push_back(parent / ("folder" + std::to_string(i)));
+      depth.push_back(d);
+      std::filesystem::create_directory(folders.back());
+      for (int f = 0; f < kFilesPerFolder; ++f) std::ofstream(folders.back() / ("file" + std::to_string(f) + ".exe"));
+    }
+    host_root = root.string() + "/";
+  }
+  ~Tree() {
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+  }
+  std::filesystem::path root;
+  std::string host_root;
+};
+
+Tree& TheTree() {
+  static Tree tree;
+  return tree;
+}
+
+void BM_WalkTree(benchmark::State& state) {
+  const std::string& root = TheTree().host_root;
+  std::atomic<bool> stop{false};
+  std::int64_t files = 0;
+  platform::FolderVisitor visitor;
+  visitor.on_file = [&](const std::string&, std::string_view) { ++files; };
+  platform::WalkFolders(root, stop, visitor);  // warms the cache
+  files = 0;
+  for (auto _ : state) platform::WalkFolders(root, stop, visitor);
+  state.counters["files"] = static_cast<double>(files) / static_cast<double>(state.iterations());
+  state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(files), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WalkTree)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the stop set by another thread to the walk's return.
+void BM_StopLatency(benchmark::State& state) {
+  const std::string& root = TheTree().host_root;
+  for (auto _ : state) {
+    std::atomic<bool> stop{false};
+    std::atomic<std::int64_t> files{0};
+    platform::FolderVisitor visitor;
+    visitor.on_file = [&](const std::string&, std::string_view) { ++files; };
+    std::chrono::steady_clock::time_point ended;
+    std::thread walker([&] {
+      platform::WalkFolders(root, stop, visitor);
+      ended = std::chrono::steady_clock::now();
+    });
+    while (files < 50000) std::this_thread::yield();
+    const auto set = std::chrono::steady_clock::now();
+    stop = true;
+    walker.join();
+    state.SetIterationTime(std::chrono::duration<double>(ended - set).count());
+  }
+}
+BENCHMARK(BM_StopLatency)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(5);
+
+}  // namespace
