@@ -101,12 +101,15 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
     if (next == rules->size()) rules->emplace_back();
     return (*rules)[next++];
   };
+  // The head is made fresh by copying a new record over it, which keeps
+  // its texts' buffers: one entry's paths do not free the last one's.
+  const CAppRule fresh;
   CAppRule head;
   for (std::uint32_t i = 0; i < entries; ++i) {
     RegKey entry;
     if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
     const std::uint32_t rule_count = ReadEntryCount(entry);
-    head = CAppRule();
+    head = fresh;
     ReadEntryHead(entry, &head);
     if (head.type != kRuleList) {
       record() = std::move(head);

@@ -13,18 +13,18 @@ std::string FormatIpAddress(std::uint32_t address) {
 
 std::uint32_t ParseIpAddress(std::string_view text) {
   // Digits are 0-9 whatever the locale: no library call per character.
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  std::size_t pos = 0;
-  while (pos < text.size() && !is_digit(text[pos])) ++pos;
+  auto is_digit = [](char c) { return static_cast<unsigned char>(c - '0') < 10; };
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end && !is_digit(*at)) ++at;
   std::uint32_t address = 0;
   for (int octet = 0; octet < 4; ++octet) {
+    // Unsigned arithmetic wraps modulo 2^32, a multiple of 256: the low
+    // byte is the number modulo 256 however long its digits run.
     std::uint32_t value = 0;
-    while (pos < text.size() && is_digit(text[pos])) {
-      value = (value * 10 + static_cast<std::uint32_t>(text[pos] - '0')) & 0xFFFFu;
-      ++pos;
-    }
+    for (; at != end && is_digit(*at); ++at) value = value * 10 + static_cast<std::uint32_t>(*at - '0');
     address = (address << 8) | (value & 0xFFu);
-    if (pos < text.size() && text[pos] == '.') ++pos;
+    if (at != end && *at == '.') ++at;
   }
   return address;
 }

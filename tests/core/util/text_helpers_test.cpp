@@ -37,7 +37,9 @@ TEST(Ipv4TextTest, FormatAndParse) {
     std::uint32_t address;
   };
   for (const Case& c : {Case{"192.168.0.1", 0xC0A80001u}, Case{" 10.0.0.254", 0x0A0000FEu},
-                        Case{"ip=255.255.255.255", 0xFFFFFFFFu}, Case{"10.1", 0x0A010000u}, Case{"", 0u}}) {
+                        Case{"ip=255.255.255.255", 0xFFFFFFFFu}, Case{"10.1", 0x0A010000u}, Case{"", 0u},
+                        // Each number modulo 256, however many digits it has.
+                        Case{"300.65537.256.1", 0x2C010001u}, Case{"4294967297.99999999999.0.0", 0x01FF0000u}}) {
     EXPECT_EQ(ParseIpAddress(c.text), c.address) << c.text;
   }
 }

@@ -240,5 +240,82 @@ TEST(KeyTreeTest, PackedKeysStayWithTheTreeThatHoldsThem) {
   EXPECT_EQ(tree.Child(tree.Find(1), "RULE"), tree.Find(2));
 }
 
+// Keys loaded packed side by side and held by this tree alone (a change
+// works in the node itself, not in a copy), whose values then grow, shrink
+// or are removed and put again, a few changes per commit with the keys
+// packed again after each: a write past a key's block would land in a
+// neighbour's, so every key is checked against a model after every change.
+// Some rounds take a copy of the tree now and then (a shared node is
+// copied out of its storage first).
+TEST(KeyTreeTest, ValuesGrowingInPackedKeysStayInsideTheirKey) {
+  struct Change {
+    const char* value;
+    std::size_t size;  // of the new data; ignored by a remove
+    bool remove = false;
+  };
+  std::vector<std::vector<Change>> commits = {
+      {{"V1", 5}, {"V1", 6}, {"V1", 30}, {"V1", 31}},
+      {{"V0", 4}, {"V0", 300}, {"V2", 1}, {"V0", 301}},
+      {{"V3", 0, true}, {"V2", 2}, {"V2", 200}, {"New", 17}, {"New", 18}},
+      {{"V1", 1000}, {"V0", 0, true}, {"V0", 8}, {"V0", 9}, {"V4", 90}},
+      {{"V1", 1}, {"V4", 2}, {"V4", 3}, {"V4", 64}, {"V1", 2}},
+  };
+  // One byte more at a time, until the block's spare room runs out.
+  std::vector<Change>& creeping = commits.emplace_back();
+  for (std::size_t size = 10; size < 80; ++size) creeping.push_back({"V2", size});
+  for (int copy_every : {0, 2, 3}) {
+    SCOPED_TRACE(copy_every);
+    KeyTree tree;
+    std::map<std::int64_t, std::map<std::string, std::string>> model;
+    KeyNode root;
+    root.id = 1;
+    tree.Insert(std::make_shared<KeyNode>(root));
+    tree.set_root_id(1);
+    const std::vector<std::int64_t> ids = {2, 3, 4, 5, 6, 7, 8, 9};
+    for (std::int64_t id : ids) {
+      auto key = std::make_shared<KeyNode>();
+      key->id = id;
+      key->parent = 1;
+      key->name = "K" + std::to_string(id);
+      for (int i = 0; i < 5; ++i) {
+        const std::string name = "V" + std::to_string(i);
+        const std::string data(4, static_cast<char>('a' + id));
+        key->values.Append(name, kRegDword, data, i);
+        model[id][name] = data;
+      }
+      tree.Insert(std::move(key));  // packed, as a load leaves it
+      ASSERT_TRUE(tree.Find(id)->values.packed());
+    }
+    KeyTree kept;
+    int step = 0;
+    for (const std::vector<Change>& commit : commits) {
+      for (const Change& change : commit) {
+        for (std::int64_t id : ids) {
+          ++step;
+          if (copy_every != 0 && step % copy_every == 0) kept = tree;
+          if (change.remove) {
+            tree.RemoveValue(id, change.value);
+            model[id].erase(change.value);
+          } else {
+            const std::string data(change.size, static_cast<char>('A' + step % 26));
+            tree.PutValue(id, StoredValue{change.value, kRegSz, data, 100 + step});
+            model[id][change.value] = data;
+          }
+          for (const auto& [checked, values] : model) {
+            const ValueList& list = tree.Find(checked)->values;
+            ASSERT_EQ(list.size(), values.size()) << "key " << checked << " step " << step;
+            for (const auto& [name, data] : values) {
+              const std::size_t at = list.Find(name);
+              ASSERT_LT(at, list.size()) << name << " of key " << checked << " step " << step;
+              EXPECT_EQ(list[at].data, data) << name << " of key " << checked << " step " << step;
+            }
+          }
+        }
+      }
+      tree.Pack(ids);  // as after a commit: the changed keys packed again
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
