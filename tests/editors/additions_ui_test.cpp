@@ -25,11 +25,6 @@ namespace ui = platform::ui;
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 // Dark pixels (text) in the band of rows y0..y1 between x0 and x1.
 bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
   for (int y = y0; y <= y1 && y < shot.height; ++y) {
@@ -43,7 +38,7 @@ bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
 ui::gtk::Snapshot Shot(ui::Dialog& dialog, int banner_y, const std::string& name) {
   ui::RunLoopForTest([&] { return ui::gtk::SnapshotForTest(dialog).At(100, banner_y) == kBanner; }, 500);
   ui::gtk::PaintForTest(dialog);
-  return ui::gtk::SnapshotForTest(dialog, ShotPath(name));
+  return ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath(name));
 }
 
 TEST(AdditionsUiTest, PagesShowInTheirDialogsAndTheZonesOkStores) {

@@ -26,11 +26,6 @@ namespace ui = platform::ui;
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
   *program = {};
   *parent = {};
@@ -61,7 +56,7 @@ ui::gtk::Snapshot Shot(ui::Dialog& dialog, ui::WebView* view, int banner_y, cons
   ui::RunLoopForTest([&] { return view != nullptr && view->document_ready(); }, kMaxTurns);
   ui::RunLoopForTest([&] { return ui::gtk::SnapshotForTest(dialog).At(100, banner_y) == kBanner; }, 500);
   ui::gtk::PaintForTest(dialog);
-  return ui::gtk::SnapshotForTest(dialog, ShotPath(name));
+  return ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath(name));
 }
 
 TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields) {

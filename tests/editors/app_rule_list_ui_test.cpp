@@ -29,11 +29,6 @@ namespace ui = platform::ui;
 constexpr int kMaxTurns = 20000;
 constexpr int kListId = 1242;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
   *program = {};
   *parent = {};
@@ -155,7 +150,7 @@ TEST(AppRuleListUiTest, EditStoresThroughThePageAndTheRowsShowTheirIcons) {
 
     view.SetItemState(-1, 0, ui::kStateSelected);
     ui::gtk::PaintForTest(host);
-    const auto shot = ui::gtk::SnapshotForTest(host, ShotPath("app_rule_list.png"));
+    const auto shot = ui::gtk::SnapshotForTest(host, rlx_test::ShotPath("app_rule_list.png"));
     EXPECT_EQ(shot.width, 600);
     host.DestroyWindow();
     SetFileDigestProvider(nullptr);

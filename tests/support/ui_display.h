@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/ui/message_queue.h"
 
@@ -28,6 +29,14 @@ inline bool StartUiOrSkip() {
   // A fatal failure, so the test body does not run after it.
   if (InCi()) [] { FAIL() << "no display in CI: the ui tests need Xvfb"; }();
   return false;
+}
+
+// Where a ui test saves its screenshot `name`: the folder RLX_SHOTS_DIR
+// names (docs/ when the shots are taken for the README), else the test's
+// temporary folder.
+inline std::string ShotPath(const std::string& name) {
+  const char* dir = std::getenv("RLX_SHOTS_DIR");
+  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
 }
 
 }  // namespace rlx_test

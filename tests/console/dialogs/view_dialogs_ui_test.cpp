@@ -34,11 +34,6 @@ using platform::ui::ListView;
 
 constexpr int kMaxTurns = 20000;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 // The main dialog's part: the window the engine link posts to, passing
 // connection events on to the open Connections window.
 class ForwardingMainWindow : public platform::ui::Window {
@@ -113,7 +108,7 @@ TEST(ViewDialogsUiTest, ConnectionsWindowFollowsTheEnginesConnections) {
     const auto fade_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     platform::ui::RunLoopForTest([&] { return std::chrono::steady_clock::now() > fade_end; }, kMaxTurns);
     platform::ui::gtk::PaintForTest(dialog);
-    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("connections.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("connections.png"));
     EXPECT_GT(shot.width, 0);
 
     platform::ui::SendMessage(dialog.hwnd(), platform::ui::kWmClose);
@@ -164,7 +159,7 @@ TEST(ViewDialogsUiTest, BandwidthWindowDrawsAYearOfHistory) {
     CDlgBandwidth dialog;
     ASSERT_TRUE(dialog.Open());
     platform::ui::gtk::PaintForTest(dialog);
-    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("bandwidth.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("bandwidth.png"));
     ASSERT_GT(shot.width, 0);
     // Each graph has green bars just left of its right edge.
     for (int i = 0; i < 4; ++i) {
@@ -189,7 +184,7 @@ TEST(ViewDialogsUiTest, SystemInformationShowsThisComputer) {
     dialog.Show(true);
     EXPECT_GT(dialog.address_list().list()->item_count(), 0);  // the loopback address at least
     platform::ui::gtk::PaintForTest(dialog);
-    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("sys_info.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("sys_info.png"));
     EXPECT_GT(shot.width, 0);
     dialog.DestroyWindow();
     platform::res::InstallResources({});
@@ -235,7 +230,7 @@ TEST(ViewDialogsUiTest, ReportsShowTheRankedPrograms) {
     const auto fade_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
     platform::ui::RunLoopForTest([&] { return std::chrono::steady_clock::now() > fade_end; }, kMaxTurns);
     platform::ui::gtk::PaintForTest(dialog);
-    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, ShotPath("reports.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("reports.png"));
     EXPECT_GT(shot.width, 0);
     dialog.DestroyWindow();
     platform::res::InstallResources({});

@@ -17,11 +17,6 @@ namespace {
 
 namespace ui = platform::ui;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 TEST(SplashDialogUiTest, OpensOverThePictureWithStatusAndMovingBlocks) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
@@ -35,7 +30,7 @@ TEST(SplashDialogUiTest, OpensOverThePictureWithStatusAndMovingBlocks) {
     const int first = splash.indicator().position();
     ui::RunLoopForTest([&] { return splash.indicator().position() >= first + 6; }, 20000);
     ui::gtk::PaintForTest(splash);
-    const auto shot = ui::gtk::SnapshotForTest(splash, ShotPath("splash_dialog.png"));
+    const auto shot = ui::gtk::SnapshotForTest(splash, rlx_test::ShotPath("splash_dialog.png"));
     EXPECT_EQ(shot.width, 400);
     // A filled block of the indicator shows its colour in the shot.
     bool filled_block = false;

@@ -30,11 +30,6 @@ constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 constexpr std::uint32_t kAccent = 0x4e9ac4;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 std::string VerdictLines(sim::Engines& engines) {
   std::istringstream answer(engines.Execute("verdicts"));
   std::string line, verdicts;
@@ -83,7 +78,7 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     platform::ui::RunLoopForTest([&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; },
                                  kMaxTurns);
     platform::ui::gtk::PaintForTest(prompt);
-    const auto shot = platform::ui::gtk::SnapshotForTest(prompt, ShotPath("app_prompt.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(prompt, rlx_test::ShotPath("app_prompt.png"));
     EXPECT_EQ(shot.width, 378);
     EXPECT_EQ(shot.height, 270);
     EXPECT_EQ(shot.At(200, 39), kBanner);
@@ -110,7 +105,7 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
         platform::ui::RunLoopForTest(
             [&] { return platform::ui::gtk::SnapshotForTest(info).At(13, 90) == kAccent; }, kMaxTurns);
         platform::ui::gtk::PaintForTest(info);
-        const auto info_shot = platform::ui::gtk::SnapshotForTest(info, ShotPath("more_info.png"));
+        const auto info_shot = platform::ui::gtk::SnapshotForTest(info, rlx_test::ShotPath("more_info.png"));
         EXPECT_EQ(info_shot.width, 452);
         EXPECT_EQ(info_shot.At(13, 90), kAccent);
         platform::ui::gtk::RunPageScriptForTest(*info_view(), "document.getElementById('AppInfoOK').click()");

@@ -30,11 +30,6 @@ namespace gtk = platform::ui::gtk;
 constexpr int kMaxTurns = 2000;  // of at most 20 ms each
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 class Host : public CDialog {
  public:
   explicit Host(std::function<void()> reload)
@@ -109,7 +104,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           ip.start_control()->SetAddress(0xC0A80164);  // 192.168.1.100
           ip.end_control()->SetAddress(0xC0A801C8);    // 192.168.1.200
           gtk::PaintForTest(ip);
-          ip_banner = gtk::SnapshotForTest(ip, ShotPath("net_rule_ip_builder.png")).At(100, 43);
+          ip_banner = gtk::SnapshotForTest(ip, rlx_test::ShotPath("net_rule_ip_builder.png")).At(100, 43);
         }
         // The page's Ok stores the range before the run ends.
         Script(ip.browser(), "document.getElementById('btnOk').click()");
@@ -134,7 +129,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           // The page's set box shows the set (dark text at its left).
           ui::RunLoopForTest([&] { return (gtk::SnapshotForTest(port).At(31, 128) & 0xff) < 0x80; }, 200);
           gtk::PaintForTest(port);
-          port_banner = gtk::SnapshotForTest(port, ShotPath("net_rule_port_builder.png")).At(100, 29);
+          port_banner = gtk::SnapshotForTest(port, rlx_test::ShotPath("net_rule_port_builder.png")).At(100, 29);
         }
         // The page's Ok builds the set text again from the ports before the
         // run ends; emptied here, it shows that the Ok arrived.
@@ -146,7 +141,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
 
       gtk::PaintForTest(editor);
       ui::RunLoopForTest([] { return false; }, 200);  // the page's text boxes filled
-      editor_banner = gtk::SnapshotForTest(editor, ShotPath("net_rule_editor.png")).At(100, 43);
+      editor_banner = gtk::SnapshotForTest(editor, rlx_test::ShotPath("net_rule_editor.png")).At(100, 43);
       // The page's Ok sets the protocol chosen above (TCP) before the run ends.
       Script(editor.browser(), "document.getElementById('btnOk').click()");
       if (!ui::RunLoopForTest([&] { return editor.rule().protocol == kNetProtoTcp; }, kMaxTurns))
@@ -178,7 +173,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
     EXPECT_EQ(view.GetItemText(0, 4), "Source: 192.168.1.100 - 192.168.1.200 - Destination 0.0.0.0");
     EXPECT_EQ(view.GetItemText(0, 5), "Source: 0-0 - Destination: 80,443 ");
     gtk::PaintForTest(host);
-    gtk::SnapshotForTest(host, ShotPath("net_rule_list.png"));
+    gtk::SnapshotForTest(host, rlx_test::ShotPath("net_rule_list.png"));
 
     host.DestroyWindow();
   }

@@ -28,11 +28,6 @@ namespace {
 namespace ui = platform::ui;
 namespace gtk = platform::ui::gtk;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 void FillStores() {
   std::vector<CZone> zones = {{"Home network", 0xC0A80100, 0xC0A801FF}, {"Office", 0x0A000000, 0x0A0000FF}};
   ASSERT_TRUE(WriteZones(zones, 0));
@@ -98,7 +93,7 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
           EXPECT_EQ(page->Item<ui::ListView>(shot.list)->item_count(), shot.rows) << shot.file;
         }
         ui::RunLoopForTest([] { return false; }, 40);  // the page's first changes drawn to the end
-        const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), ShotPath(shot.file));
+        const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), rlx_test::ShotPath(shot.file));
         ASSERT_GT(pixels.width, 0) << shot.file;
         // The sheet's window is larger than the widest page.
         EXPECT_GT(pixels.width, 348) << shot.file;

@@ -37,11 +37,6 @@ namespace ui = platform::ui;
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kFrameBorder = 0x335C88;
 
-std::string ShotPath(const std::string& name) {
-  const char* dir = std::getenv("RLX_SHOTS_DIR");
-  return (dir != nullptr && *dir != '\0' ? std::string(dir) + "/" : ::testing::TempDir()) + name;
-}
-
 void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
   *program = {};
   *parent = {};
@@ -97,7 +92,7 @@ ui::gtk::Snapshot Shot(ui::Dialog& dialog, const std::function<bool(const ui::gt
       },
       kMaxTurns);
   ui::gtk::PaintForTest(dialog);
-  return ui::gtk::SnapshotForTest(dialog, ShotPath(name));
+  return ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath(name));
 }
 
 TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {

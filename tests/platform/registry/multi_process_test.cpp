@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,12 @@ bool WriteList(const RegKey& list, std::uint32_t count, std::uint32_t mark) {
     }
   }
   return true;
+}
+
+// Says on standard error why a child's check failed; false.
+bool Complain(const std::string& why) {
+  std::fprintf(stderr, "reader: %s\n", why.c_str());
+  return false;
 }
 
 // True when `list` holds exactly `count` whole entries written with `mark`.
@@ -218,12 +225,14 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
     std::uint32_t last_count = 0;
     for (int round = 0; round < 1000000 && GetDword(race, "Done", 0) == 0; ++round) {
       const std::uint32_t count = GetDword(race, "Count", 0);
-      if (count < last_count) return false;
+      if (count < last_count) return Complain("the count went back from " + std::to_string(last_count) + " to " + std::to_string(count));
       last_count = count;
       ReadSnapshot snapshot(RegRoot::kLocalMachine);
-      if (snapshot.status() != kSuccess || WholeListMark(rules) == 0) return false;
+      if (snapshot.status() != kSuccess) return Complain("a snapshot failed with " + std::to_string(static_cast<int>(snapshot.status())));
+      if (WholeListMark(rules) == 0) return Complain("a snapshot saw a torn list at count " + std::to_string(count));
     }
-    return GetDword(race, "Count", 0) == 2 * kRounds;
+    const std::uint32_t final_count = GetDword(race, "Count", 0);
+    return final_count == 2 * kRounds || Complain("the reader ended at count " + std::to_string(final_count));
   });
   ASSERT_TRUE(first.started() && second.started() && reader.started());
 
