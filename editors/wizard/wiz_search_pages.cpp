@@ -80,9 +80,18 @@ bool CWizFindApps::OnInitDialog() {
 void CWizFindApps::OnPageLoaded() {
   if (!GetPageFunctionId(m_script, "CFG_fnUpdateFilePath", &update_path_)) return;
   if (!GetPageFunctionId(m_script, "CFG_fnUpdateMessage", &update_message_)) return;
+  if (!GetPageFunctionId(m_script, "RLX_ChangeWizFindAppsSkipBtnState", &skip_state_)) return;
   functions_bound_ = true;
   CallUpdate(update_path_, path_text_);
   CallUpdate(update_message_, message_text_);
+  ShowSkipState();
+}
+
+// The page's own Skip button follows the hidden native one, so a search
+// that has ended does not offer a Skip that does nothing.
+void CWizFindApps::ShowSkipState() {
+  const ui::Window* skip = GetDlgItem(IDC_SKIP);
+  CallUpdate(skip_state_, skip != nullptr && skip->enabled() ? "1" : "0");
 }
 
 void CWizFindApps::CallUpdate(DISPID id, const std::string& text) {
@@ -162,6 +171,7 @@ int CWizFindApps::ShowProgress(int kind, const std::string* text) {
   sheet().SetButtonState(CDlgWizard::kBack, TRUE);
   CallUpdate(update_path_, "");
   CallUpdate(update_message_, message_text_);
+  ShowSkipState();
   return 0;
 }
 

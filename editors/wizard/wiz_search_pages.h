@@ -70,6 +70,7 @@ class CWizFindApps : public CWizHtmlPage {
   void StopAndJoin();
   void SearchThread(platform::ui::Hwnd page);
   void CallUpdate(DISPID id, const std::string& text);
+  void ShowSkipState();
 
   std::string path_text_;
   std::string message_text_;
@@ -78,6 +79,7 @@ class CWizFindApps : public CWizHtmlPage {
   std::thread thread_;
   DISPID update_path_ = 0;
   DISPID update_message_ = 0;
+  DISPID skip_state_ = 0;
   bool functions_bound_ = false;
 };
 

@@ -39,6 +39,15 @@ class SearchPagesTest : public WizardTest {
   CWizFindApps* SearchPage() { return dynamic_cast<CWizFindApps*>(wizard().FindPage(kPageFindApps)); }
   CWizPrograms* ProgramPage() { return dynamic_cast<CWizPrograms*>(wizard().FindPage(kPagePrograms)); }
   std::int32_t Shown() { return wizard().ActiveEntry()->page_id; }
+  // The search page's own Skip button as the page shows it: its last
+  // state call, or "loaded" before any.
+  std::string PageSkipButton() {
+    const auto& calls = headless::PageCalls(*SearchPage()->browser().view());
+    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
+      if (it->function == "RLX_ChangeWizFindAppsSkipBtnState") return it->args.at(0);
+    }
+    return "loaded";
+  }
   // Runs the loop until the search page has had its end message.
   void WaitForSearchEnd() {
     ui::RunLoopUntil([&] { return wizard().button_enabled(CDlgWizard::kNext); });
@@ -68,8 +77,10 @@ TEST_F(SearchPagesTest, FoundProgramsAreSteppedThroughTickedAndGivenTheirRules) 
             EXPECT_EQ(Shown(), kPageFindApps);
             EXPECT_FALSE(wizard().button_enabled(CDlgWizard::kNext));  // off while the search runs
             EXPECT_FALSE(wizard().button_enabled(CDlgWizard::kBack));
+            EXPECT_NE(PageSkipButton(), "0");
             WaitForSearchEnd();
             EXPECT_EQ(SearchPage()->message_text(), "Press Next to review and approve the applications");
+            EXPECT_EQ(PageSkipButton(), "0");
             EXPECT_TRUE(wizard().button_enabled(CDlgWizard::kBack));
             ASSERT_EQ(CountFoundKnownAppExes(), 3);
             Press("WizardNext");
@@ -107,6 +118,38 @@ TEST_F(SearchPagesTest, FoundProgramsAreSteppedThroughTickedAndGivenTheirRules) 
   std::map<std::string, int> rules;
   for (const CAppRule& rule : StoredRules()) ++rules[rule.filename];
   EXPECT_EQ(rules, (std::map<std::string, int>{{system_ftp, 1}, {remote, 1}}));
+}
+
+TEST_F(SearchPagesTest, EntriesSharingTheirFirstExecutableBothGetTheFirstFolder) {
+  // The table has no such pair of its own: a second entry for the remote
+  // desktop client's executable stands in for the test's time.
+  std::vector<KnownAppEntry>& table = KnownAppTable();
+  const std::size_t size = table.size();
+  KnownAppEntry twin;
+  for (const KnownAppEntry& entry : table) {
+    if (entry.first_exe == "mstsc.exe") twin = entry;
+  }
+  ASSERT_FALSE(twin.exes.empty());
+  twin.display_name = "Remote Desktop";
+  table.push_back(twin);
+  struct Restore {
+    std::vector<KnownAppEntry>& table;
+    std::size_t size;
+    ~Restore() { table.resize(size); }
+  } restore{table, size};
+  Place("Apps/Remote/mstsc.exe");
+  Place("Apps/Zzz/MSTSC.EXE");
+  RunFlow([&] { flows_->RunPresetWizard(*host_); },
+          [&] {
+            Press("WizardNext");
+            WaitForSearchEnd();
+            Press("WizardCancel");
+          });
+  std::vector<std::string> found;
+  for (const KnownAppEntry& entry : table) {
+    if (entry.first_exe == "mstsc.exe") found.push_back(entry.found_folder);
+  }
+  EXPECT_EQ(found, (std::vector<std::string>{"C:\\Apps\\Remote\\", "C:\\Apps\\Remote\\"}));
 }
 
 // A drive whose root listing blocks until the test releases it.
@@ -171,6 +214,7 @@ TEST_F(SearchPagesTest, SkipEndsTheWalkAndBackToTheFirstPageClearsTheResults) {
             CWizFindApps* page = SearchPage();
             EXPECT_EQ(page->message_text(), "Press Next to review and approve the applications");
             EXPECT_FALSE(page->GetDlgItem(CWizFindApps::IDC_SKIP)->enabled());
+            EXPECT_EQ(PageSkipButton(), "0");  // the page's own button too
             EXPECT_TRUE(wizard().button_enabled(CDlgWizard::kBack));
             EXPECT_EQ(drive.listings(), 1);
             EXPECT_EQ(KnownAppTable()[7].found_folder, "");  // iexplore.exe was not reached

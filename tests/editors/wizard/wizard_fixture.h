@@ -36,7 +36,8 @@ inline void SetWizardFakePages() {
                            "WizLocalZone.html", "WizLearnBoot.html"}) {
     headless::SetFakePage(page, {{}, {}});
   }
-  headless::SetFakePage("WizFindApps.html", {{"CFG_fnUpdateFilePath", "CFG_fnUpdateMessage"}, {}});
+  headless::SetFakePage("WizFindApps.html",
+                        {{"CFG_fnUpdateFilePath", "CFG_fnUpdateMessage", "RLX_ChangeWizFindAppsSkipBtnState"}, {}});
   headless::SetFakePage("WizPrograms.html", {{"RLX_fnUpdateRuleCheckBox"}, {}});
   for (const char* page : {"WizPresetApplications.html", "WizSetupComplete.html"}) {
     headless::SetFakePage(page, {{}, {}});
