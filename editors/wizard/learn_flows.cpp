@@ -11,6 +11,8 @@
 #include "core/engine/engine_queues.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
+#include "core/wire/main_dialog_post.h"
+#include "core/wire/window_messages.h"
 #include "editors/wizard/learned_rules.h"
 #include "editors/wizard/wiz_pages.h"
 #include "editors/wizard/wiz_search_pages.h"
@@ -415,10 +417,17 @@ void CLearnFlows::RunFirstRunWizard(CLearnHost& host) {
   // so nothing is loaded.
   RegisterAppEngineDriver();
   app.DefaultZone = zone.name;
-  CreatePresetRules(zone.name, PresetNotify());
   if (at_once) {
+    CreatePresetRules(zone.name, PresetNotify());
     NotifySettingsChanged(1);
     host.RefreshStatus();
+  } else {
+    // Learning from the next start: the engine reads the learning values
+    // with every settings change, so it is not told now; the rules written
+    // here reach it at that start as well. The console's own rule views
+    // are refreshed.
+    CreatePresetRules(zone.name, ConfigNotify{});
+    PostToMainDialog(WM_RULES_CHANGED);
   }
   if (!reboot_later && restart_ && !restart_()) {
     ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,

@@ -48,7 +48,9 @@ class CLearnFlows {
   void RunPresetWizard(CLearnHost& host);
   // The prompt level, the local zone, the program search and the restart:
   // on Finish the zone, the system-process rules, the learning values, the
-  // filter service's values and the preset rules are written.
+  // filter service's values and the preset rules are written. Levels 0
+  // and 2 take effect at once and the engine is told; level 1 (boot
+  // learning) takes effect at the next start and tells the engine nothing.
   void RunFirstRunWizard(CLearnHost& host);
 
   CDlgWizard& wizard() { return wizard_; }
