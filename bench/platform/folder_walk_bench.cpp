@@ -7,43 +7,20 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include <unistd.h>
 
+#include "bench/support/walk_tree.h"
 #include "platform/fs/folder_walk.h"
 
 namespace {
 
-constexpr int kFolders = 20000;
-constexpr int kFilesPerFolder = 10;
-constexpr int kMaxDepth = 12;
-
 struct Tree {
   Tree() {
     root = std::filesystem::temp_directory_path() / ("rlx_walk_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    // Folder i hangs under folder (i - 1) / 2 unless that makes it deeper
-    // than kMaxDepth, where it starts again under the root.
-    std::vector<std::filesystem::path> folders;
-    std::vector<int> depth;
-    for (int i = 0; i < kFolders; ++i) {
-      std::filesystem::path parent = root;
-      int d = 1;
-      if (i > 0) {
-        const int p = (i - 1) / 3;
-        if (depth[static_cast<std::size_t>(p)] < kMaxDepth) {
-          parent = folders[static_cast<std::size_t>(p)];
-          d = depth[static_cast<std::size_t>(p)] + 1;
-        }
-      }
-      folders.push_back(parent / ("folder" + std::to_string(i)));
-      depth.push_back(d);
-      std::filesystem::create_directory(folders.back());
-      for (int f = 0; f < kFilesPerFolder; ++f) std::ofstream(folders.back() / ("file" + std::to_string(f) + ".exe"));
-    }
+    rlx_bench::MakeWalkTree(root);
     host_root = root.string() + "/";
   }
   ~Tree() {

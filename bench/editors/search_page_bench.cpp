@@ -1,0 +1,201 @@
+// The preset wizard's search page over a generated tree of 200,000 files in
+// 20,000 folders (up to 12 deep) on drive C: of a bench prefix, with the
+// real pages and message loop on GTK. Per run, side by side: the walk's
+// time and files per second, the progress messages the page received, their
+// rate and the shortest time between two of them as received (posted at
+// most every 250 ms, so at most 4 a second), the longest gap between ticks
+// of a 5 ms timer of the user-interface thread while the search ran (the
+// thread's longest stall plus up to one period), and the resident size
+// before the search, its highest while the search ran and after it ended.
+// The tree is removed at the end. Run under a display (xvfb-run).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/support/bench_prefix.h"
+#include "bench/support/walk_tree.h"
+#include "console/framework/dialog.h"
+#include "console/pagehost/external_dispatch.h"
+#include "core/config/known_apps.h"
+#include "editors/wizard/dlg_wizard.h"
+#include "editors/wizard/wiz_pages.h"
+#include "editors/wizard/wiz_search_pages.h"
+#include "platform/fs/prefix.h"
+#include "platform/res/resource_bundle.h"
+#include "platform/ui/message_queue.h"
+#include "platform/ui/timers.h"
+#include "resources/console_resources.h"
+
+namespace {
+
+namespace ui = platform::ui;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kTickMs = 5;
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+  }
+  return 0;
+}
+
+// What one search did, as the user-interface thread saw it.
+struct SearchRecord {
+  bool searching = false;
+  Clock::time_point started;
+  Clock::time_point ended;
+  int progress_posts = 0;
+  Clock::time_point last_post;
+  double shortest_post_gap_ms = 1e9;  // between two progress messages received
+  double longest_gap_ms = 0;
+  long rss_peak_kb = 0;
+};
+
+// The search page counting the progress messages it receives.
+class CountingFindApps : public CWizFindApps {
+ public:
+  CountingFindApps(CDlgWizard& sheet, SearchRecord& record) : CWizFindApps(sheet), record_(record) {}
+  void OnSetActive() override {
+    record_.searching = true;
+    record_.started = Clock::now();
+    CWizFindApps::OnSetActive();
+  }
+  int ShowProgress(int kind, const std::string* text) override {
+    if (kind == 0) {
+      const Clock::time_point now = Clock::now();
+      if (record_.progress_posts++ > 0) {
+        record_.shortest_post_gap_ms = std::min(
+            record_.shortest_post_gap_ms, std::chrono::duration<double, std::milli>(now - record_.last_post).count());
+      }
+      record_.last_post = now;
+    }
+    if (kind == 1) {
+      record_.ended = Clock::now();
+      record_.searching = false;
+    }
+    return CWizFindApps::ShowProgress(kind, text);
+  }
+
+ private:
+  SearchRecord& record_;
+};
+
+// The owner window; its timer ticks measure the loop's gaps.
+class TickWindow : public CDialog {
+ public:
+  explicit TickWindow(SearchRecord& record) : CDialog(Template()), record_(record) {}
+
+ protected:
+  void OnTimer(std::uintptr_t /*id*/) override {
+    const Clock::time_point now = Clock::now();
+    if (record_.searching && last_ > record_.started) {
+      record_.longest_gap_ms =
+          std::max(record_.longest_gap_ms, std::chrono::duration<double, std::milli>(now - last_).count());
+      record_.rss_peak_kb = std::max(record_.rss_peak_kb, ResidentKb());
+    }
+    last_ = now;
+  }
+
+ private:
+  static ui::DialogTemplate Template() {
+    ui::DialogTemplate t;
+    t.title = "owner";
+    t.cx = t.cy = 10;
+    return t;
+  }
+  SearchRecord& record_;
+  Clock::time_point last_;
+};
+
+void BM_SearchPageOverTree(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
+  if (!ui::InitUi()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const std::filesystem::path tree = platform::PrefixPath(platform::PrefixFolder::kDriveC) / "Tree";
+  rlx_bench::MakeWalkTree(tree);
+  platform::res::InstallResources(ConsoleResourceBundle());
+  CExternalDispatch external;
+  external.Install();
+  SearchRecord record;
+  TickWindow owner(record);
+  owner.Create(nullptr);
+  external.SetMainDialog(&owner);
+  ui::SetTimer(owner.hwnd(), 1, kTickMs);
+
+  WizardPageRegistry registry;
+  RegisterSearchPages(registry, [](const std::string&) { return std::string(); });
+  registry.Register(kPageFindApps, [&record](CWizSheet& sheet) -> std::unique_ptr<CWizPage> {
+    return std::make_unique<CountingFindApps>(dynamic_cast<CDlgWizard&>(sheet), record);
+  });
+  CDlgWizard wizard(external, registry);
+
+  // The worst of the runs: the slowest walk, the highest post rate, the
+  // longest gap, the largest sizes.
+  long rss_before = 0;
+  long rss_after = 0;
+  long rss_peak = 0;
+  double posts_per_s = 0;
+  double posts = 0;
+  double walk_s = 0;
+  double longest_gap_ms = 0;
+  double shortest_post_gap_ms = 1e9;
+  for (auto _ : state) {
+    ClearKnownAppsFound();
+    record = SearchRecord();
+    wizard.ResetSteps();
+    wizard.AddStep({kPagePresetApplications, "Preset Applications"});
+    wizard.AddStep({kPageFindApps, "Find Applications"});
+    wizard.AddStep({kPageSetupComplete, "Setup Complete"});
+    double seconds = 0;
+    ui::PostTask(owner.hwnd(), [&] {
+      // The tree was written just before, so its folders are in the cache.
+      ui::RunLoopUntil([&] {
+        const WizardPageEntry* entry = wizard.ActiveEntry();
+        auto* page = entry != nullptr ? dynamic_cast<CWizHtmlPage*>(entry->page.get()) : nullptr;
+        return wizard.frame_bound() && page != nullptr && page->page_bound();
+      });
+      rss_before = std::max(rss_before, ResidentKb());
+      wizard.Next();
+      ui::RunLoopUntil([&] { return record.ended != Clock::time_point(); });
+      seconds = std::chrono::duration<double>(record.ended - record.started).count();
+      rss_after = std::max(rss_after, ResidentKb());
+      wizard.Cancel();
+    });
+    wizard.DoModal(&owner);
+    wizard.DestroyPages();
+    state.SetIterationTime(seconds);
+    walk_s = std::max(walk_s, seconds);
+    posts = std::max(posts, static_cast<double>(record.progress_posts));
+    posts_per_s = std::max(posts_per_s, record.progress_posts / seconds);
+    longest_gap_ms = std::max(longest_gap_ms, record.longest_gap_ms);
+    shortest_post_gap_ms = std::min(shortest_post_gap_ms, record.shortest_post_gap_ms);
+    rss_peak = std::max(rss_peak, record.rss_peak_kb);
+  }
+  const double files = static_cast<double>(rlx_bench::kWalkTreeFolders) * rlx_bench::kWalkTreeFilesPerFolder;
+  state.counters["slowest_walk_s"] = walk_s;
+  state.counters["files_per_s_slowest"] = files / walk_s;
+  state.counters["posts"] = posts;
+  state.counters["posts_per_s"] = posts_per_s;
+  state.counters["shortest_post_gap_ms"] = shortest_post_gap_ms;
+  state.counters["longest_gap_ms"] = longest_gap_ms;
+  state.counters["rss_before_kb"] = static_cast<double>(rss_before);
+  state.counters["rss_peak_during_kb"] = static_cast<double>(rss_peak);
+  state.counters["rss_after_kb"] = static_cast<double>(rss_after);
+  ui::KillTimer(owner.hwnd(), 1);
+  owner.DestroyWindow();
+  std::error_code error;
+  std::filesystem::remove_all(tree, error);  // the prefix stays, without its 200,000 files
+}
+BENCHMARK(BM_SearchPageOverTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
