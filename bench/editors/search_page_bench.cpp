@@ -2,8 +2,10 @@
 // 20,000 folders (up to 12 deep) on drive C: of a bench prefix, with the
 // real pages and message loop on GTK. Per run, side by side: the walk's
 // time and files per second, the progress messages the page received, their
-// rate and the shortest time between two of them as received (posted at
-// most every 250 ms, so at most 4 a second), the longest gap between ticks
+// count over the walk's time, the most of them within any one second and
+// the shortest time between two of them as received (posted at most every
+// 250 ms: the first at the start, so a walk of T seconds has at most 1 + 4T
+// and no second holds more than 4), the longest gap between ticks
 // of a 5 ms timer of the user-interface thread while the search ran (the
 // thread's longest stall plus up to one period), and the resident size
 // before the search, its highest while the search ran and after it ended.
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/support/bench_prefix.h"
 #include "bench/support/walk_tree.h"
@@ -50,9 +53,7 @@ struct SearchRecord {
   bool searching = false;
   Clock::time_point started;
   Clock::time_point ended;
-  int progress_posts = 0;
-  Clock::time_point last_post;
-  double shortest_post_gap_ms = 1e9;  // between two progress messages received
+  std::vector<Clock::time_point> posts;  // when each progress message came
   double longest_gap_ms = 0;
   long rss_peak_kb = 0;
 };
@@ -67,14 +68,7 @@ class CountingFindApps : public CWizFindApps {
     CWizFindApps::OnSetActive();
   }
   int ShowProgress(int kind, const std::string* text) override {
-    if (kind == 0) {
-      const Clock::time_point now = Clock::now();
-      if (record_.progress_posts++ > 0) {
-        record_.shortest_post_gap_ms = std::min(
-            record_.shortest_post_gap_ms, std::chrono::duration<double, std::milli>(now - record_.last_post).count());
-      }
-      record_.last_post = now;
-    }
+    if (kind == 0) record_.posts.push_back(Clock::now());
     if (kind == 1) {
       record_.ended = Clock::now();
       record_.searching = false;
@@ -147,8 +141,10 @@ void BM_SearchPageOverTree(benchmark::State& state) {
   double posts_per_s = 0;
   double posts = 0;
   double walk_s = 0;
+  double walk_s_sum = 0;
   double longest_gap_ms = 0;
   double shortest_post_gap_ms = 1e9;
+  double most_in_a_second = 0;  // progress messages within any one second
   for (auto _ : state) {
     ClearKnownAppsFound();
     record = SearchRecord();
@@ -175,18 +171,30 @@ void BM_SearchPageOverTree(benchmark::State& state) {
     wizard.DestroyPages();
     state.SetIterationTime(seconds);
     walk_s = std::max(walk_s, seconds);
-    posts = std::max(posts, static_cast<double>(record.progress_posts));
-    posts_per_s = std::max(posts_per_s, record.progress_posts / seconds);
+    walk_s_sum += seconds;
+    posts = std::max(posts, static_cast<double>(record.posts.size()));
+    posts_per_s = std::max(posts_per_s, static_cast<double>(record.posts.size()) / seconds);
     longest_gap_ms = std::max(longest_gap_ms, record.longest_gap_ms);
-    shortest_post_gap_ms = std::min(shortest_post_gap_ms, record.shortest_post_gap_ms);
+    const std::vector<Clock::time_point>& times = record.posts;
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      std::size_t in_second = 0;
+      while (i + in_second < times.size() && times[i + in_second] - times[i] < std::chrono::seconds(1)) ++in_second;
+      most_in_a_second = std::max(most_in_a_second, static_cast<double>(in_second));
+      if (i > 0) {
+        shortest_post_gap_ms =
+            std::min(shortest_post_gap_ms, std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+      }
+    }
     rss_peak = std::max(rss_peak, record.rss_peak_kb);
   }
   const double files = static_cast<double>(rlx_bench::kWalkTreeFolders) * rlx_bench::kWalkTreeFilesPerFolder;
   state.counters["slowest_walk_s"] = walk_s;
   state.counters["files_per_s_slowest"] = files / walk_s;
+  state.counters["files_per_s_mean"] = files * static_cast<double>(state.iterations()) / walk_s_sum;
   state.counters["posts"] = posts;
   state.counters["posts_per_s"] = posts_per_s;
   state.counters["shortest_post_gap_ms"] = shortest_post_gap_ms;
+  state.counters["most_posts_in_1s"] = most_in_a_second;
   state.counters["longest_gap_ms"] = longest_gap_ms;
   state.counters["rss_before_kb"] = static_cast<double>(rss_before);
   state.counters["rss_peak_during_kb"] = static_cast<double>(rss_peak);
