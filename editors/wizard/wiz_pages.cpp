@@ -196,6 +196,14 @@ ui::LResult CWizLocalZone::OnNotify(const ui::NotifyHeader& header) {
 }
 
 BOOL CWizLocalZone::OnWizardNext() {
+  if (exists()) UpdateData(true);
+  // The address fields always hold the sub-net or the user's own range; the
+  // "My Computer" choice stands for this machine's addresses alone.
+  if (range_choice_ == 0) {
+    range_start_ = my_first_;
+    range_end_ = my_last_;
+    return TRUE;
+  }
   if (auto* start = Item<ui::IpAddress>(IDC_RANGE_START)) start->GetAddress(&range_start_);
   if (auto* end = Item<ui::IpAddress>(IDC_RANGE_END)) end->GetAddress(&range_end_);
   return TRUE;

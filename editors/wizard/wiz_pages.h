@@ -139,7 +139,8 @@ class CWizLocalZone : public CWizHtmlPage {
 
  private:
   std::string zone_name_;
-  int range_choice_ = 0;
+  // Starts on the sub-net, the range the address fields are proposed with.
+  int range_choice_ = 1;
   std::uint32_t range_start_ = 0;
   std::uint32_t range_end_ = 0;
   std::uint32_t my_first_ = 0;

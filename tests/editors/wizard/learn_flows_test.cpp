@@ -12,6 +12,7 @@
 #include "editors/wizard/wiz_application.h"
 #include "editors/wizard/wiz_pages.h"
 #include "platform/net/net_tables.h"
+#include "platform/ui/classic_controls.h"
 #include "platform/ui/list_view.h"
 #include "tests/editors/wizard/wizard_fixture.h"
 
@@ -470,7 +471,9 @@ TEST_F(LearnFlowsTest, TheBootContinuationWaitsOnTheClock) {
   EXPECT_EQ(titles, (std::vector<std::string>{"Boot Applications", "Post Boot Applications", "Finished"}));
 }
 
-TEST_F(LearnFlowsTest, TheLocalZoneIsProposedFromTheAdapters) {
+// The page proposes the sub-net of the adapters (loopback skipped) and stores
+// the range the chosen radio button stands for.
+TEST_F(LearnFlowsTest, TheLocalZoneStoresTheChosenRange) {
   platform::FakeNetTables tables;
   platform::NetAdapter loopback;
   loopback.index = 1;
@@ -485,28 +488,50 @@ TEST_F(LearnFlowsTest, TheLocalZoneIsProposedFromTheAdapters) {
   tables.AddAdapter(loopback);
   tables.AddAdapter(lan);
   platform::ScopedNetTables scoped(tables);
-  std::string mine;
-  std::string subnet;
-  std::uint32_t start = 0;
-  std::uint32_t end = 0;
-  wizard().ResetSteps();
-  wizard().AddStep({kPageLocalZone, "Local Zone"});
-  wizard().AddStep({kPageFinished, "Finished"});
-  RunFlow([&] { wizard().DoModal(&owner_); },
-          [&] {
-            CWizLocalZone* page = dynamic_cast<CWizLocalZone*>(wizard().FindPage(kPageLocalZone));
-            mine = page->GetDlgItem(CWizLocalZone::IDC_MY_COMPUTER)->text();
-            subnet = page->GetDlgItem(CWizLocalZone::IDC_SUBNET)->text();
-            Press("WizardNext");
-            start = page->range_start();
-            end = page->range_end();
-            Press("WizardCancel");
-          });
-  wizard().DestroyPages();
-  EXPECT_EQ(mine, "My Computer: 192.168.1.10");
-  EXPECT_EQ(subnet, "Sub-net: 192.168.1.0 - 192.168.1.255");
-  EXPECT_EQ(start, 0xC0A80100u);
-  EXPECT_EQ(end, 0xC0A801FFu);
+
+  enum class Choice { kAsProposed, kMyComputer, kEditedField };
+  struct Case {
+    Choice choice;
+    std::uint32_t start;
+    std::uint32_t end;
+  };
+  const Case cases[] = {
+      {Choice::kAsProposed, 0xC0A80100u, 0xC0A801FFu},
+      {Choice::kMyComputer, 0xC0A8010Au, 0xC0A8010Au},
+      {Choice::kEditedField, 0xC0A80120u, 0xC0A801FFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.choice));
+    std::string mine;
+    std::string subnet;
+    int checked = -1;
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    wizard().ResetSteps();
+    wizard().AddStep({kPageLocalZone, "Local Zone"});
+    wizard().AddStep({kPageFinished, "Finished"});
+    RunFlow([&] { wizard().DoModal(&owner_); },
+            [&] {
+              CWizLocalZone* page = dynamic_cast<CWizLocalZone*>(wizard().FindPage(kPageLocalZone));
+              mine = page->GetDlgItem(CWizLocalZone::IDC_MY_COMPUTER)->text();
+              subnet = page->GetDlgItem(CWizLocalZone::IDC_SUBNET)->text();
+              checked = page->Item<ui::Button>(CWizLocalZone::IDC_SUBNET)->check();
+              if (c.choice == Choice::kMyComputer) page->Item<ui::Button>(CWizLocalZone::IDC_MY_COMPUTER)->UserClick();
+              if (c.choice == Choice::kEditedField) {
+                page->Item<ui::IpAddress>(CWizLocalZone::IDC_RANGE_START)->UserSetField(3, "32");
+              }
+              Press("WizardNext");
+              start = page->range_start();
+              end = page->range_end();
+              Press("WizardCancel");
+            });
+    wizard().DestroyPages();
+    EXPECT_EQ(mine, "My Computer: 192.168.1.10");
+    EXPECT_EQ(subnet, "Sub-net: 192.168.1.0 - 192.168.1.255");
+    EXPECT_EQ(checked, 1) << "the sub-net radio starts checked";
+    EXPECT_EQ(start, c.start);
+    EXPECT_EQ(end, c.end);
+  }
 }
 
 }  // namespace
