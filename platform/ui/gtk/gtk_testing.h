@@ -62,6 +62,10 @@ bool ClickMenuBarItemForTest(Window& top_level, int position);
 bool MessageBoxShownForTest();
 bool AnswerMessageBoxForTest(int id);
 
+// Sets the desktop's theme by name, as a settings daemon does when the user
+// picks another one; the name set before.
+std::string SetThemeForTest(const std::string& name);
+
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);
