@@ -384,15 +384,23 @@ class ControlPeer : public WindowPeer {
 
   // An arrow steps the buddy's number: the position starts from what the
   // buddy shows (the user may have typed it), moves by one within the range
-  // unless the parent refuses, and the buddy then shows the position.
+  // unless the parent refuses, and the buddy then shows the position. A
+  // number outside the range is only brought to the range's nearer end, so
+  // the first click on 0 in 1..n shows 1 rather than skipping it.
   static void OnArrowClicked(GtkButton* arrow, gpointer data) {
     auto* self = static_cast<ControlPeer*>(data);
     auto& spin = static_cast<Spin&>(self->control_);
     Edit* buddy = self->Buddy();
     if (buddy != nullptr) {
       const std::string& shown = buddy->text();
-      if (!shown.empty() && shown.size() < 10 && shown.find_first_not_of("0123456789") == std::string::npos)
-        spin.SetPos(std::stoi(shown));
+      if (!shown.empty() && shown.size() < 10 && shown.find_first_not_of("0123456789") == std::string::npos) {
+        const int value = std::stoi(shown);
+        spin.SetPos(value);
+        if (spin.pos() != value) {
+          buddy->UserSetText(std::to_string(spin.pos()));
+          return;
+        }
+      }
     }
     const bool up = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(arrow), "rlx-up")) != 0;
     // The up arrow moves towards the upper end of the range, which may be
