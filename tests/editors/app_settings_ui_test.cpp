@@ -35,7 +35,7 @@ TEST(AppSettingsUiTest, NewEntrysCountStepsUpFromZeroToOne) {
       dialog.EndDialog(ui::kIdCancel);
       return;
     }
-    EXPECT_EQ(count->text(), "0");
+    EXPECT_EQ(ui::gtk::ShownTextForTest(*count), "0");
     EXPECT_FALSE(count->enabled());
     ui::gtk::PaintForTest(dialog);
     ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("app_settings.png"));
@@ -43,6 +43,7 @@ TEST(AppSettingsUiTest, NewEntrysCountStepsUpFromZeroToOne) {
     EXPECT_FALSE(ok->enabled());
     ui::gtk::ClickSpinArrowForTest(*spin, true);
     EXPECT_EQ(count->text(), "1");
+    EXPECT_EQ(ui::gtk::ShownTextForTest(*count), "1");
     // A disabled OK ends nothing: then the dialog is cancelled.
     if (ok->enabled()) {
       ok->UserClick();

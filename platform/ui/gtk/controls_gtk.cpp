@@ -397,7 +397,7 @@ class ControlPeer : public WindowPeer {
         const int value = std::stoi(shown);
         spin.SetPos(value);
         if (spin.pos() != value) {
-          buddy->UserSetText(std::to_string(spin.pos()));
+          ShowInBuddy(*buddy, std::to_string(spin.pos()));
           return;
         }
       }
@@ -407,7 +407,19 @@ class ControlPeer : public WindowPeer {
     // the smaller number.
     spin.UserSpin((up == (spin.upper() >= spin.lower())) ? 1 : -1);
     const std::string pos = std::to_string(spin.pos());
-    if (buddy != nullptr && buddy->text() != pos) buddy->UserSetText(pos);
+    if (buddy != nullptr && buddy->text() != pos) ShowInBuddy(*buddy, pos);
+  }
+
+  // The buddy's entry shows `text` as if the user had typed it: the entry's
+  // change handler brings the model along and tells the parent (EN_CHANGE).
+  // Setting the model alone would leave the old number on the screen.
+  static void ShowInBuddy(Edit& buddy, const std::string& text) {
+    auto* peer = dynamic_cast<ControlPeer*>(buddy.peer());
+    if (peer != nullptr && GTK_IS_ENTRY(peer->widget())) {
+      gtk_entry_set_text(GTK_ENTRY(peer->widget()), text.c_str());
+    } else {
+      buddy.UserSetText(text);
+    }
   }
 
   static void OnFieldChanged(GtkEditable* editable, gpointer data) {
@@ -436,6 +448,7 @@ std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control) {
 std::string ShownTextForTest(Control& control) {
   auto* peer = dynamic_cast<ControlPeer*>(control.peer());
   GtkWidget* label = peer != nullptr ? peer->widget() : nullptr;
+  if (label != nullptr && GTK_IS_ENTRY(label)) return gtk_entry_get_text(GTK_ENTRY(label));
   if (label != nullptr && GTK_IS_BUTTON(label)) label = gtk_bin_get_child(GTK_BIN(label));
   return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }

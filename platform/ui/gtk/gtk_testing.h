@@ -30,7 +30,8 @@ void FocusForTest(WebView& view);
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
 
 // The text a static, button, check box or radio button shows, without its
-// mnemonic mark; empty for other controls.
+// mnemonic mark, or a single-line edit's text on the screen; empty for
+// other controls.
 std::string ShownTextForTest(Control& control);
 // A click on the up (or down) arrow of an up-down control.
 void ClickSpinArrowForTest(Spin& spin, bool up);

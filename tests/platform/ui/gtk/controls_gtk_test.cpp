@@ -160,6 +160,7 @@ TEST(ControlsGtkTest, UpDownStaysInItsSlotAndStepsItsBuddyWithinTheRange) {
     buddy->SetText(step.shown);
     gtk::ClickSpinArrowForTest(*updown, step.up);
     EXPECT_EQ(buddy->text(), step.after) << step.shown << (step.up ? " up" : " down");
+    EXPECT_EQ(gtk::ShownTextForTest(*buddy), step.after) << "on the screen";
   }
   dialog.DestroyWindow();
 }
