@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 
@@ -14,6 +15,8 @@ namespace {
 
 // Group-writable like everything in the prefix, never world-writable.
 constexpr mode_t kLockFileMode = 0664;
+
+std::atomic<void (*)(const NamedCriticalSection&)> wait_hook{nullptr};
 
 bool IsSafeInFileName(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -106,8 +109,15 @@ int NamedCriticalSection::LockFile(bool wait, bool* busy) const {
   return fd;
 }
 
+void NamedCriticalSection::SetWaitHookForTesting(void (*hook)(const NamedCriticalSection& lock)) {
+  wait_hook.store(hook);
+}
+
 void NamedCriticalSection::Enter() {
-  mutex_.lock();
+  if (!mutex_.try_lock()) {
+    if (auto* hook = wait_hook.load()) hook(*this);
+    mutex_.lock();
+  }
   if (depth_++ == 0) {
     bool busy = false;
     fd_ = LockFile(true, &busy);

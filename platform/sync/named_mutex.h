@@ -77,6 +77,11 @@ class NamedCriticalSection {
   void unlock() { Leave(); }
   bool try_lock() { return TryEnter(); }
 
+  // Called on a thread that finds the lock held by another thread of this
+  // process, just before it waits for it; null for none. A test that holds
+  // a lock learns this way that another thread has come to wait for it.
+  static void SetWaitHookForTesting(void (*hook)(const NamedCriticalSection& lock));
+
  private:
   // Opens and locks the file; the descriptor, or -1 when the run folder
   // cannot be used (or, with wait false, another process holds it: *busy).

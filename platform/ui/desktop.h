@@ -29,6 +29,12 @@ bool SetBusyCursor(bool busy);
 // system colour).
 Colour ButtonFaceColour();
 
+// Sends kWmSysColorChange to every top-level window and then to each of its
+// controls, parents before children, so that whatever drew with the
+// theme's colours takes them again. The backend calls it when the desktop's
+// theme changes.
+void BroadcastSysColorChange();
+
 class Window;
 // Makes top-level `window` translucent: `alpha` 0 (invisible) .. 255
 // (opaque). False, and nothing changed, when the screen does not composite

@@ -99,6 +99,16 @@ Window* LookupWindow(Hwnd hwnd) {
   return it == s.windows.end() ? nullptr : it->second;
 }
 
+std::vector<Hwnd> TopLevelWindows() {
+  QueueState& s = State();
+  std::lock_guard guard(s.lock);
+  std::vector<Hwnd> top_level;
+  for (const auto& [hwnd, window] : s.windows) {
+    if (window->parent() == nullptr) top_level.push_back(hwnd);
+  }
+  return top_level;
+}
+
 }  // namespace internal
 
 bool InitUi() {

@@ -1,7 +1,11 @@
 // The allowed or banned program dialog and the zone dialog with fake pages
 // in a temporary prefix: the records they store, their refusals, a ban
-// that replaces a trusted entry, and a store that refuses writes.
+// that replaces a trusted entry, a store that refuses writes, and records
+// that another thread stores while a dialog waits for the store's lock.
 #include <sqlite3.h>
+
+#include <future>
+#include <thread>
 
 #include "core/config/app_rules_store.h"
 #include "core/config/zones.h"
@@ -47,6 +51,64 @@ std::vector<CZone> StoredZones() {
   std::vector<CZone> zones;
   ReadZones(&zones);
   return zones;
+}
+
+// The thread whose wait for a lock NoteLockWait reports.
+struct LockWait {
+  const platform::NamedCriticalSection* lock = nullptr;
+  std::thread::id thread;
+  std::promise<void> waiting;
+  bool seen = false;
+};
+LockWait* g_lock_wait = nullptr;
+
+void NoteLockWait(const platform::NamedCriticalSection& lock) {
+  LockWait* wait = g_lock_wait;
+  if (wait == nullptr || &lock != wait->lock || std::this_thread::get_id() != wait->thread || wait->seen)
+    return;
+  wait->seen = true;
+  wait->waiting.set_value();
+}
+
+// Runs `press_ok` on this thread while another thread holds `lock`. Once
+// this thread has come to wait for the lock, the other one runs
+// `meanwhile` (a store of its own) and lets the lock go. False when this
+// thread never waited for the lock.
+bool StoreMeanwhile(platform::NamedCriticalSection& lock, const std::function<void()>& meanwhile,
+                    const std::function<void()>& press_ok) {
+  LockWait wait;
+  wait.lock = &lock;
+  wait.thread = std::this_thread::get_id();
+  std::future<void> waiting = wait.waiting.get_future();
+  std::promise<void> held;
+  std::thread other([&] {
+    std::lock_guard guard(lock);
+    held.set_value();
+    waiting.wait();
+    meanwhile();
+  });
+  held.get_future().wait();
+  g_lock_wait = &wait;
+  platform::NamedCriticalSection::SetWaitHookForTesting(&NoteLockWait);
+  press_ok();
+  platform::NamedCriticalSection::SetWaitHookForTesting(nullptr);
+  g_lock_wait = nullptr;
+  if (!wait.seen) wait.waiting.set_value();  // lets the other thread finish
+  other.join();
+  return wait.seen;
+}
+
+// A digest provider that also notes whether another thread could take the
+// rule store's lock while the digests were asked.
+bool g_rules_lock_free_at_digests = false;
+void DigestsNotingTheLock(const std::string& program, const std::string& parent, Sha1Digest* a,
+                          Sha1Digest* b) {
+  FakeDigests(program, parent, a, b);
+  g_rules_lock_free_at_digests = std::async(std::launch::async, [] {
+                                   if (!AppRulesLock.TryEnter()) return false;
+                                   AppRulesLock.Leave();
+                                   return true;
+                                 }).get();
 }
 
 class AdditionsTest : public EditorTest {
@@ -247,6 +309,62 @@ TEST_F(AdditionsTest, StoreThatRefusesWritesKeepsTheDialogsOpen) {
   EXPECT_EQ(zone, ui::kIdCancel);
   EXPECT_TRUE(StoredRules().empty());
   EXPECT_TRUE(StoredZones().empty());
+}
+
+// Each dialog's store is one read-modify-write under the store's lock: a
+// rule or zone that another thread stores while the dialog waits for the
+// lock is read by the dialog and kept.
+TEST_F(AdditionsTest, RecordsStoredWhileTheDialogWaitsForTheLockAreKept) {
+  CAppRule meanwhile_rule;
+  meanwhile_rule.type = kRuleTrusted;
+  meanwhile_rule.filename = "C:\\App\\other.exe";
+  ASSERT_EQ(OpenAppName(CDlgAppName::kBanned,
+                        [&] {
+                          Choose("fnTBDispFileSelDlg", "C:\\App\\mail.exe");
+                          EXPECT_TRUE(StoreMeanwhile(
+                              AppRulesLock,
+                              [&] { ASSERT_TRUE(AppendAppRules(std::span<const CAppRule>(&meanwhile_rule, 1))); },
+                              [&] { Call(app_view(), "fnTBApplyOk", {Str("0|")}); }));
+                        }),
+            ui::kIdOk);
+  std::vector<std::string> programs;
+  for (const CAppRule& rule : StoredRules()) programs.push_back(rule.filename);
+  EXPECT_EQ(programs, (std::vector<std::string>{"C:\\App\\other.exe", "C:\\App\\mail.exe"}));
+
+  ASSERT_EQ(OpenZone([&] {
+              SetAddresses(Ip(10, 0, 0, 1), Ip(10, 0, 0, 9));
+              EXPECT_TRUE(StoreMeanwhile(
+                  ZonesLock,
+                  [] {
+                    std::vector<CZone> zones;
+                    ReadZones(&zones);
+                    const int old_count = static_cast<int>(zones.size());
+                    zones.push_back(CZone{"lab", Ip(10, 1, 0, 0), Ip(10, 1, 0, 9)});
+                    ASSERT_TRUE(WriteZones(zones, old_count));
+                  },
+                  [&] { ZoneOk("office"); }));
+            }),
+            ui::kIdOk);
+  std::vector<std::string> names;
+  for (const CZone& zone : StoredZones()) names.push_back(zone.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"lab", "office"}));
+}
+
+// The digests are asked while no thread holds the rule store's lock, so a
+// slow answer keeps no other writer waiting.
+TEST_F(AdditionsTest, DigestsAreAskedWithoutTheStoresLock) {
+  g_rules_lock_free_at_digests = false;
+  SetFileDigestProvider(&DigestsNotingTheLock);
+  ASSERT_EQ(OpenAppName(CDlgAppName::kAllowed,
+                        [&] {
+                          Choose("fnTBDispFileSelDlg", "C:\\App\\mail.exe");
+                          Call(app_view(), "fnTBApplyOk", {Str("0|")});
+                        }),
+            ui::kIdOk);
+  SetFileDigestProvider(&FakeDigests);
+  EXPECT_TRUE(g_rules_lock_free_at_digests);
+  ASSERT_EQ(StoredRules().size(), 1u);
+  EXPECT_NE(StoredRules()[0].sha1[0], 0);
 }
 
 // The zone's OK: the name trimmed, an empty name refused with a message,

@@ -9,6 +9,7 @@
 #include "platform/fs/path_map.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/control.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/drawing.h"
 #include "platform/ui/gtk/gtk_internal.h"
@@ -353,6 +354,10 @@ int ResponseToId(int response, unsigned type) {
   }
 }
 
+// GTK has loaded the new theme by the time a handler of the setting's
+// notification runs, so the windows read the new colours.
+void OnThemeChanged(GtkSettings*, GParamSpec*, gpointer) { BroadcastSysColorChange(); }
+
 class GtkBackend : public Backend {
  public:
   bool Start() override {
@@ -366,6 +371,11 @@ class GtkBackend : public Backend {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    // A new theme, or its dark variant, gives new system colours.
+    GtkSettings* settings = gtk_settings_get_default();
+    g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(OnThemeChanged), nullptr);
+    g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(OnThemeChanged),
+                     nullptr);
     ProgramWebContext();
     started_ = true;
     return true;
@@ -747,6 +757,16 @@ int VirtualKeyOf(guint keyval) {
     default:
       return 0;
   }
+}
+
+std::string SetThemeForTest(const std::string& name) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gchar* before = nullptr;
+  g_object_get(settings, "gtk-theme-name", &before, nullptr);
+  std::string previous = before != nullptr ? before : "";
+  g_free(before);
+  g_object_set(settings, "gtk-theme-name", name.c_str(), nullptr);
+  return previous;
 }
 
 bool MessageBoxShownForTest() { return g_message_box != nullptr; }

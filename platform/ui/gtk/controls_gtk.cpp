@@ -384,22 +384,42 @@ class ControlPeer : public WindowPeer {
 
   // An arrow steps the buddy's number: the position starts from what the
   // buddy shows (the user may have typed it), moves by one within the range
-  // unless the parent refuses, and the buddy then shows the position.
+  // unless the parent refuses, and the buddy then shows the position. A
+  // number outside the range is only brought to the range's nearer end, so
+  // the first click on 0 in 1..n shows 1 rather than skipping it.
   static void OnArrowClicked(GtkButton* arrow, gpointer data) {
     auto* self = static_cast<ControlPeer*>(data);
     auto& spin = static_cast<Spin&>(self->control_);
     Edit* buddy = self->Buddy();
     if (buddy != nullptr) {
       const std::string& shown = buddy->text();
-      if (!shown.empty() && shown.size() < 10 && shown.find_first_not_of("0123456789") == std::string::npos)
-        spin.SetPos(std::stoi(shown));
+      if (!shown.empty() && shown.size() < 10 && shown.find_first_not_of("0123456789") == std::string::npos) {
+        const int value = std::stoi(shown);
+        spin.SetPos(value);
+        if (spin.pos() != value) {
+          ShowInBuddy(*buddy, std::to_string(spin.pos()));
+          return;
+        }
+      }
     }
     const bool up = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(arrow), "rlx-up")) != 0;
     // The up arrow moves towards the upper end of the range, which may be
     // the smaller number.
     spin.UserSpin((up == (spin.upper() >= spin.lower())) ? 1 : -1);
     const std::string pos = std::to_string(spin.pos());
-    if (buddy != nullptr && buddy->text() != pos) buddy->UserSetText(pos);
+    if (buddy != nullptr && buddy->text() != pos) ShowInBuddy(*buddy, pos);
+  }
+
+  // The buddy's entry shows `text` as if the user had typed it: the entry's
+  // change handler brings the model along and tells the parent (EN_CHANGE).
+  // Setting the model alone would leave the old number on the screen.
+  static void ShowInBuddy(Edit& buddy, const std::string& text) {
+    auto* peer = dynamic_cast<ControlPeer*>(buddy.peer());
+    if (peer != nullptr && GTK_IS_ENTRY(peer->widget())) {
+      gtk_entry_set_text(GTK_ENTRY(peer->widget()), text.c_str());
+    } else {
+      buddy.UserSetText(text);
+    }
   }
 
   static void OnFieldChanged(GtkEditable* editable, gpointer data) {
@@ -428,6 +448,7 @@ std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control) {
 std::string ShownTextForTest(Control& control) {
   auto* peer = dynamic_cast<ControlPeer*>(control.peer());
   GtkWidget* label = peer != nullptr ? peer->widget() : nullptr;
+  if (label != nullptr && GTK_IS_ENTRY(label)) return gtk_entry_get_text(GTK_ENTRY(label));
   if (label != nullptr && GTK_IS_BUTTON(label)) label = gtk_bin_get_child(GTK_BIN(label));
   return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
 }

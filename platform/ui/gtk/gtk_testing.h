@@ -30,7 +30,8 @@ void FocusForTest(WebView& view);
 bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
 
 // The text a static, button, check box or radio button shows, without its
-// mnemonic mark; empty for other controls.
+// mnemonic mark, or a single-line edit's text on the screen; empty for
+// other controls.
 std::string ShownTextForTest(Control& control);
 // A click on the up (or down) arrow of an up-down control.
 void ClickSpinArrowForTest(Spin& spin, bool up);
@@ -61,6 +62,10 @@ bool ClickMenuBarItemForTest(Window& top_level, int position);
 // kIdNo, kIdOk, kIdCancel); false when none is shown.
 bool MessageBoxShownForTest();
 bool AnswerMessageBoxForTest(int id);
+
+// Sets the desktop's theme by name, as a settings daemon does when the user
+// picks another one; the name set before.
+std::string SetThemeForTest(const std::string& name);
 
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.

@@ -153,12 +153,14 @@ TEST(ControlsGtkTest, UpDownStaysInItsSlotAndStepsItsBuddyWithinTheRange) {
     const char* after;
   };
   const Step steps[] = {
-      {"20", true, "21"}, {"20", false, "19"}, {"50", true, "50"}, {"1", false, "1"}, {"700", true, "50"},
+      {"20", true, "21"},  {"20", false, "19"},  {"50", true, "50"}, {"1", false, "1"},
+      {"700", true, "50"}, {"700", false, "50"}, {"0", true, "1"},   {"0", false, "1"},
   };
   for (const Step& step : steps) {
     buddy->SetText(step.shown);
     gtk::ClickSpinArrowForTest(*updown, step.up);
     EXPECT_EQ(buddy->text(), step.after) << step.shown << (step.up ? " up" : " down");
+    EXPECT_EQ(gtk::ShownTextForTest(*buddy), step.after) << "on the screen";
   }
   dialog.DestroyWindow();
 }
