@@ -291,7 +291,9 @@ class ListPeer : public ListViewPeer {
       gtk_tree_view_column_set_widget(column, title);
       gtk_tree_view_append_column(tree, column);
       g_signal_connect(column, "clicked", G_CALLBACK(OnHeaderClicked), this);
-      g_signal_connect(column, "notify::width", G_CALLBACK(OnColumnWidth), this);
+      // A drag of the column's edge sets its fixed width; the width GTK
+      // allocates (the last column takes what is left) is not the user's.
+      g_signal_connect(column, "notify::fixed-width", G_CALLBACK(OnColumnWidth), this);
       GtkWidget* button = gtk_tree_view_column_get_button(column);
       g_signal_connect(button, "button-press-event", G_CALLBACK(OnHeaderPress), column);
       columns_.push_back(column);
@@ -564,7 +566,7 @@ class ListPeer : public ListViewPeer {
   static void OnColumnWidth(GObject* column, GParamSpec*, gpointer data) {
     auto* self = static_cast<ListPeer*>(data);
     if (self->syncing_) return;
-    const int width = gtk_tree_view_column_get_width(GTK_TREE_VIEW_COLUMN(column));
+    const int width = gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(column));
     if (width > 0) self->list_.UserSetColumnWidth(self->ColumnIndexOf(GTK_TREE_VIEW_COLUMN(column)), width);
   }
 
