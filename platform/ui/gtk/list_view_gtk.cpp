@@ -651,7 +651,10 @@ bool ClickListRowOnScreenForTest(ListView& list, int row) {
   gdk_window_get_origin(window, &origin_x, &origin_y);
   const int scale = gdk_window_get_scale_factor(window);
   // The display server's own input, as from the mouse: the toolkit finds
-  // the widget under the pointer.
+  // the widget under the pointer. Raised in the same burst of requests, so
+  // that another program's window cannot lie over the row (ui tests share
+  // one display).
+  gdk_window_raise(window);
   Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
   XTestFakeMotionEvent(xdisplay, -1, (origin_x + x) * scale, (origin_y + y) * scale, CurrentTime);
   XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
