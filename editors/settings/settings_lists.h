@@ -1,5 +1,5 @@
-// What the Settings pages' lists share: columns sized to their titles,
-// the selected rows, and removing the records of selected rows.
+// What the Settings pages' lists share: columns fitted to their titles and
+// cells, the selected rows, and removing the records of selected rows.
 #pragma once
 
 #include <algorithm>
@@ -8,8 +8,9 @@
 
 #include "console/controls/styled_list_ctrl.h"
 
-// Inserts the columns, then sizes each to its title from the last to the
-// first (the last fills the rest of the list).
+// Inserts the columns, then fits each to its title from the last to the
+// first (the last fills the rest of the list); each widens to its cells as
+// the rows come.
 void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles);
 
 // The selected rows, ascending.

@@ -90,22 +90,77 @@ int ListView::TitleWidth(int column) const {
 
 bool ListView::SetColumnWidth(int index, int width) {
   if (index < 0 || index >= column_count()) return false;
-  if (width == kAutoSize) {
+  ListColumn& column = columns_[static_cast<std::size_t>(index)];
+  if (width == kAutoSizeUseHeader) {
+    column.fits = true;
+    column.cells = WidestCell(index);
+  } else if (width == kAutoSize) {
     width = 0;
     for (int row = 0; row < item_count(); ++row) width = std::max(width, CellWidth(row, index));
-  } else if (width == kAutoSizeUseHeader) {
-    width = TitleWidth(index);
-    if (index == column_count() - 1) {
-      int others = 0;
-      for (int c = 0; c < index; ++c) others += columns_[static_cast<std::size_t>(c)].width;
-      width = std::max(width, rect().width() - others);
-    }
   } else if (width < 0) {
     return false;
   }
-  columns_[static_cast<std::size_t>(index)].width = width;
-  if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  if (width != kAutoSizeUseHeader) {
+    column.fits = false;
+    column.width = width;
+  }
+  // A fitting last column fills what the others now leave.
+  if (!FitColumns(false)) {
+    if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  }
   return true;
+}
+
+int ListView::WidestCell(int column) const {
+  constexpr std::size_t kMeasured = 16;
+  const auto at = static_cast<std::size_t>(column);
+  std::vector<std::pair<std::size_t, int>> lengths;  // (text length, row)
+  lengths.reserve(rows_.size());
+  for (int row = 0; row < item_count(); ++row) {
+    const auto& texts = rows_[static_cast<std::size_t>(row)]->texts;
+    lengths.emplace_back(at < texts.size() ? texts[at].size() : 0, row);
+  }
+  const auto measured = static_cast<std::ptrdiff_t>(std::min(kMeasured, lengths.size()));
+  std::partial_sort(lengths.begin(), lengths.begin() + measured, lengths.end(),
+                    [](const auto& a, const auto& b) { return a.first > b.first; });
+  int widest = 0;
+  for (auto it = lengths.begin(); it != lengths.begin() + measured; ++it)
+    widest = std::max(widest, CellWidth(it->second, column));
+  return widest;
+}
+
+bool ListView::FitColumns(bool measure) {
+  bool changed = false;
+  int others = 0;
+  for (int i = 0; i < column_count(); ++i) {
+    ListColumn& column = columns_[static_cast<std::size_t>(i)];
+    if (column.fits) {
+      if (measure) column.cells = WidestCell(i);
+      int width = std::max(TitleWidth(i), column.cells);
+      if (i == column_count() - 1) width = std::max(width, rect().width() - others);
+      if (width != column.width) {
+        column.width = width;
+        changed = true;
+      }
+    }
+    others += column.width;
+  }
+  if (changed) {
+    if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
+  }
+  return changed;
+}
+
+void ListView::CellSet(int row, int column) {
+  if (column >= column_count() || !columns_[static_cast<std::size_t>(column)].fits) return;
+  if (!redraw_) {
+    fit_pending_ = true;
+    return;
+  }
+  const int width = CellWidth(row, column);
+  if (width <= columns_[static_cast<std::size_t>(column)].cells) return;
+  columns_[static_cast<std::size_t>(column)].cells = width;
+  FitColumns(false);
 }
 
 int ListView::GetColumnWidth(int index) const {
@@ -113,7 +168,9 @@ int ListView::GetColumnWidth(int index) const {
 }
 
 void ListView::UserSetColumnWidth(int column, int width) {
-  if (column >= 0 && column < column_count()) columns_[static_cast<std::size_t>(column)].width = width;
+  if (column < 0 || column >= column_count()) return;
+  columns_[static_cast<std::size_t>(column)].width = width;
+  columns_[static_cast<std::size_t>(column)].fits = false;
 }
 
 // ---- rows
@@ -127,6 +184,7 @@ int ListView::InsertItem(int index, const std::string& text, int image) {
   if (redraw_) {
     if (ListViewPeer* p = list_peer()) p->RowInserted(index);
   }
+  CellSet(index, 0);
   return index;
 }
 
@@ -139,6 +197,7 @@ bool ListView::SetItemText(int row, int column, const std::string& text) {
   if (redraw_) {
     if (ListViewPeer* p = list_peer()) p->RowChanged(row);
   }
+  CellSet(row, column);
   return true;
 }
 
@@ -185,7 +244,10 @@ void ListView::DeleteAllItems() {
   rows_.clear();
   top_ = 0;
   if (redraw_) {
+    FitColumns(true);
     if (ListViewPeer* p = list_peer()) p->Reset();
+  } else {
+    fit_pending_ = true;
   }
 }
 
@@ -225,7 +287,10 @@ void ListView::ReplaceAllRows(std::vector<ListRow> rows) {
   anchor_ = nullptr;
   top_ = std::clamp(top_, 0, std::max(item_count() - 1, 0));
   if (redraw_) {
+    FitColumns(true);
     if (ListViewPeer* p = list_peer()) p->Reset();
+  } else {
+    fit_pending_ = true;
   }
 }
 
@@ -364,6 +429,10 @@ bool ListView::EnsureVisible(int row) {
 void ListView::SetRedraw(bool redraw) {
   if (redraw == redraw_) return;
   redraw_ = redraw;
+  if (redraw && fit_pending_) {
+    fit_pending_ = false;
+    FitColumns(true);
+  }
   ListViewPeer* p = list_peer();
   if (p == nullptr) return;
   if (redraw) {

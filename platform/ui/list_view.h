@@ -25,8 +25,10 @@ inline constexpr unsigned kStyleSingleSel = 0x0004;  // at most one selected row
 enum class ColumnAlign { kLeft, kRight, kCenter };
 
 // Special widths of SetColumnWidth.
-inline constexpr int kAutoSize = -1;           // fit the widest cell
-inline constexpr int kAutoSizeUseHeader = -2;  // fit the title; the last column fills the rest
+inline constexpr int kAutoSize = -1;           // fit the widest cell, once
+// Fit the wider of the title and the widest cell, and keep fitting them as
+// rows come; the last column fills the rest.
+inline constexpr int kAutoSizeUseHeader = -2;
 
 // Item states.
 inline constexpr unsigned kStateFocused = 0x0001;
@@ -99,6 +101,11 @@ struct ListColumn {
   std::string title;
   int width = 0;
   ColumnAlign align = ColumnAlign::kLeft;
+  // Sized by kAutoSizeUseHeader: the width follows the title and the cells
+  // until a width in pixels is set or the user drags it. `cells` is the
+  // widest cell as last measured.
+  bool fits = false;
+  int cells = 0;
 };
 
 // A row in full, for bulk replacement.
@@ -126,7 +133,10 @@ class ListView : public Control {
   bool DeleteColumn(int index);
   int column_count() const { return static_cast<int>(columns_.size()); }
   const ListColumn& column(int index) const { return columns_.at(static_cast<std::size_t>(index)); }
-  // A width in pixels, or kAutoSize / kAutoSizeUseHeader.
+  // A width in pixels, or kAutoSize / kAutoSizeUseHeader. A column sized
+  // by kAutoSizeUseHeader before its rows are filled widens to fit them:
+  // at once for a row added or changed while the list redraws, after a
+  // bulk fill when SetRedraw(true) ends it, after ReplaceAllRows.
   bool SetColumnWidth(int index, int width);
   int GetColumnWidth(int index) const;
 
@@ -252,6 +262,18 @@ class ListView : public Control {
   // Selects the rows from the anchor to `row` alone and focuses `row`.
   void SelectRangeTo(int row);
   int anchor_row() const;
+  // The widest cell of `column`. Measuring a text costs far more than
+  // looking at its length, and the widest text is nearly always among the
+  // longest, so only the longest few are measured: a list of thousands
+  // of rows costs a pass over its texts' lengths.
+  int WidestCell(int column) const;
+  // Measures every fitting column's cells afresh (`measure`), then gives
+  // each the wider of its title and its cells, the last one at least the
+  // rest of the list; the peer hears of a changed width (true).
+  bool FitColumns(bool measure);
+  // A cell of `row` in `column` was set: a fitting column widens to it at
+  // once while the list redraws, else at the end of the bulk change.
+  void CellSet(int row, int column);
 
   std::vector<ListColumn> columns_;
   std::vector<std::unique_ptr<Row>> rows_;
@@ -259,6 +281,8 @@ class ListView : public Control {
   ListLook look_;
   int top_ = 0;
   bool redraw_ = true;
+  // Cells of fitting columns changed while the list did not redraw.
+  bool fit_pending_ = false;
   Reflector reflector_;
   // Where a shift-extended selection starts; null: at the focus row.
   const Row* anchor_ = nullptr;

@@ -56,11 +56,12 @@ class TopLevelPeer : public WindowPeer {
     // Web views are overlay children of their own; every other control lies
     // on one layer above them, drawn in creation order with no background,
     // so controls over a page are all seen with the page around them. The
-    // layer passes input through to the page except where a control takes it.
+    // layer passes input through to the page except where a control takes it
+    // (its input shape, OnControlsAllocated).
     controls_ = gtk_fixed_new();
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay_), controls_);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay_), controls_, TRUE);
-    g_signal_connect_after(controls_, "size-allocate", G_CALLBACK(OnLayerAllocated), nullptr);
+    g_signal_connect_after(controls_, "size-allocate", G_CALLBACK(OnControlsAllocated), nullptr);
+    g_signal_connect_after(controls_, "map", G_CALLBACK(ShapeControlsInput), nullptr);
     auto* dialog = dynamic_cast<Dialog*>(&window);
     if (dialog != nullptr && !dialog->dialog_template().menu_bar.empty()) {
       // A menu bar above the client area: each bar item opens its sub-menu
@@ -181,6 +182,40 @@ class TopLevelPeer : public WindowPeer {
       gtk_widget_size_allocate(child, &rect);
     }
     g_list_free(children);
+  }
+
+  // The layer of controls takes input only where a shown control has a
+  // window of its own (a button's input window, a list's, an entry's); the
+  // rest reaches the page or the canvas below. An input shape rather than
+  // a pass-through layer: GDK finds the window under the pointer inside a
+  // pass-through window's child in the pass-through window's coordinates,
+  // so a control whose window holds windows of its own (a list: the
+  // scrolled window, the tree, its rows) lost every click that lay farther
+  // from its top than the list is high.
+  static void OnControlsAllocated(GtkWidget* layer, GdkRectangle* allocation, gpointer) {
+    OnLayerAllocated(layer, allocation, nullptr);
+    ShapeControlsInput(layer);
+  }
+
+  // Also once mapped: a window's first allocation can come before the
+  // layer has a window.
+  static void ShapeControlsInput(GtkWidget* layer) {
+    GdkWindow* window = gtk_widget_get_window(layer);
+    if (window == nullptr || window == gtk_widget_get_window(gtk_widget_get_toplevel(layer))) return;
+    cairo_region_t* shape = cairo_region_create();
+    for (GList* item = gdk_window_peek_children(window); item != nullptr; item = item->next) {
+      auto* child = GDK_WINDOW(item->data);
+      gpointer owner = nullptr;
+      gdk_window_get_user_data(child, &owner);
+      // The widget's visibility, not the window's: a window is mapped
+      // only after its first allocation.
+      if (owner == nullptr || !gtk_widget_is_visible(GTK_WIDGET(owner))) continue;
+      cairo_rectangle_int_t rect{};
+      gdk_window_get_geometry(child, &rect.x, &rect.y, &rect.width, &rect.height);
+      cairo_region_union_rectangle(shape, &rect);
+    }
+    gdk_window_input_shape_combine_region(window, shape, 0, 0);
+    cairo_region_destroy(shape);
   }
 
  private:

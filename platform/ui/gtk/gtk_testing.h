@@ -40,6 +40,11 @@ void ClickSpinArrowForTest(Spin& spin, bool up);
 // mouse would deliver it, with shift held when `shift`; the list must be
 // shown and the row in view.
 void ClickListRowForTest(ListView& list, int row, bool right, bool shift = false);
+// A left click on `row` of `list` made by the display server (XTest) at
+// the row's place on the screen, so that the toolkit decides which widget
+// takes it, as for the mouse; false when the list is not on the screen or
+// the display is not X11. The click arrives in the loop's later turns.
+bool ClickListRowOnScreenForTest(ListView& list, int row);
 // A click (or a double click) on the header of `column`.
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).

@@ -5,6 +5,8 @@
 // and nothing the store holds can outlive the model's rows. Mouse
 // and keyboard input goes to the model (ListView::User*), which decides the
 // selection and notifies the parent; the peer then mirrors the selection.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -289,7 +291,9 @@ class ListPeer : public ListViewPeer {
       gtk_tree_view_column_set_widget(column, title);
       gtk_tree_view_append_column(tree, column);
       g_signal_connect(column, "clicked", G_CALLBACK(OnHeaderClicked), this);
-      g_signal_connect(column, "notify::width", G_CALLBACK(OnColumnWidth), this);
+      // A drag of the column's edge sets its fixed width; the width GTK
+      // allocates (the last column takes what is left) is not the user's.
+      g_signal_connect(column, "notify::fixed-width", G_CALLBACK(OnColumnWidth), this);
       GtkWidget* button = gtk_tree_view_column_get_button(column);
       g_signal_connect(button, "button-press-event", G_CALLBACK(OnHeaderPress), column);
       columns_.push_back(column);
@@ -562,7 +566,7 @@ class ListPeer : public ListViewPeer {
   static void OnColumnWidth(GObject* column, GParamSpec*, gpointer data) {
     auto* self = static_cast<ListPeer*>(data);
     if (self->syncing_) return;
-    const int width = gtk_tree_view_column_get_width(GTK_TREE_VIEW_COLUMN(column));
+    const int width = gtk_tree_view_column_get_fixed_width(GTK_TREE_VIEW_COLUMN(column));
     if (width > 0) self->list_.UserSetColumnWidth(self->ColumnIndexOf(GTK_TREE_VIEW_COLUMN(column)), width);
   }
 
@@ -623,6 +627,40 @@ void ClickListRowForTest(ListView& list, int row, bool right, bool shift) {
   gtk_tree_view_convert_tree_to_bin_window_coords(tree, area.x + 4, area.y + area.height / 2, &bin_x, &bin_y);
   SendButton(peer->tree(), gtk_tree_view_get_bin_window(tree), GDK_BUTTON_PRESS, right ? 3 : 1, bin_x, bin_y,
              shift ? GDK_SHIFT_MASK : 0);
+}
+
+bool ClickListRowOnScreenForTest(ListView& list, int row) {
+  ListPeer* peer = PeerOf(list);
+  if (peer == nullptr || !gtk_widget_get_mapped(peer->tree())) return false;
+  GtkTreeView* tree = GTK_TREE_VIEW(peer->tree());
+  GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle area{};  // in bin-window coordinates
+  gtk_tree_view_get_background_area(tree, path, peer->column_at(0), &area);
+  gtk_tree_path_free(path);
+  int x = 0;
+  int y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(tree, area.x + 4, area.y + area.height / 2, &x, &y);
+  GtkWidget* top = gtk_widget_get_toplevel(peer->tree());
+  GdkWindow* window = gtk_widget_get_window(top);
+  GdkDisplay* display = gtk_widget_get_display(top);
+  if (window == nullptr || !GDK_IS_X11_DISPLAY(display) ||
+      !gtk_widget_translate_coordinates(peer->tree(), top, x, y, &x, &y))
+    return false;
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(window, &origin_x, &origin_y);
+  const int scale = gdk_window_get_scale_factor(window);
+  // The display server's own input, as from the mouse: the toolkit finds
+  // the widget under the pointer. Raised in the same burst of requests, so
+  // that another program's window cannot lie over the row (ui tests share
+  // one display).
+  gdk_window_raise(window);
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  XTestFakeMotionEvent(xdisplay, -1, (origin_x + x) * scale, (origin_y + y) * scale, CurrentTime);
+  XTestFakeButtonEvent(xdisplay, 1, True, CurrentTime);
+  XTestFakeButtonEvent(xdisplay, 1, False, CurrentTime);
+  XFlush(xdisplay);
+  return true;
 }
 
 void ClickListHeaderForTest(ListView& list, int column, bool twice) {

@@ -1,5 +1,6 @@
 // The Settings sheet under Xvfb with the GTK toolkit: each of the four
-// pages shown over a filled store, its list drawn with rows. Shots
+// pages shown over a filled store, its lists drawn with rows whose cells
+// fit their columns. Shots
 // (settings_applications.png, settings_prompts.png, settings_addresses.png,
 // settings_ports.png) go to the test's temporary folder, or to
 // RLX_SHOTS_DIR when set.
@@ -55,6 +56,17 @@ void FillStores() {
   ASSERT_TRUE(WritePortList(1, ports, 0));
 }
 
+// Every cell of `list` fits its column as GTK measures the text: nothing
+// is cut short.
+void ExpectCellsFit(ui::ListView& list, const char* file) {
+  for (int column = 0; column < list.column_count(); ++column) {
+    for (int row = 0; row < list.item_count(); ++row) {
+      EXPECT_GE(list.GetColumnWidth(column), list.CellWidth(row, column))
+          << file << " row " << row << ": " << list.GetItemText(row, column);
+    }
+  }
+}
+
 ui::DialogTemplate OwnerTemplate() {
   ui::DialogTemplate t;
   t.title = "owner";
@@ -79,11 +91,12 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
       const char* file;
       int list;  // a list that must show rows, or 0
       int rows;
+      int other_list;  // a second list of the page, or 0
     };
-    const Shot shots[] = {{0, "settings_applications.png", CPropApps::IDC_LIST, 4},
-                          {1, "settings_prompts.png", 0, 0},
-                          {2, "settings_addresses.png", CPropAddr::IDC_ADDR_LIST, 3},
-                          {3, "settings_ports.png", CPropPort::IDC_LIST, 3}};
+    const Shot shots[] = {{0, "settings_applications.png", CPropApps::IDC_LIST, 4, 0},
+                          {1, "settings_prompts.png", 0, 0, 0},
+                          {2, "settings_addresses.png", CPropAddr::IDC_ADDR_LIST, 3, CPropAddr::IDC_ZONE_LIST},
+                          {3, "settings_ports.png", CPropPort::IDC_LIST, 3, 0}};
     ui::PostTask(owner.hwnd(), [&] {
       ASSERT_TRUE(ui::RunLoopForTest([&] { return sheet.sheet().visible(); }, 2000));
       for (const Shot& shot : shots) {
@@ -91,6 +104,9 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
         ui::PropertyPage* page = sheet.sheet().page(shot.page);
         if (shot.list != 0) {
           EXPECT_EQ(page->Item<ui::ListView>(shot.list)->item_count(), shot.rows) << shot.file;
+        }
+        for (int id : {shot.list, shot.other_list}) {
+          if (id != 0) ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file);
         }
         ui::RunLoopForTest([] { return false; }, 40);  // the page's first changes drawn to the end
         const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), rlx_test::ShotPath(shot.file));

@@ -1,5 +1,6 @@
 #include "platform/ui/list_view.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,51 @@ TEST_F(ListViewTest, ColumnsAndRowsKeepTheirTexts) {
   list_->DeleteAllItems();
   EXPECT_EQ(list_->item_count(), 0);
   EXPECT_EQ(list_->focus_row(), -1);
+}
+
+// A column fitted to its title before the rows come widens to its widest
+// cell once they are in, however they come (the last column still fills
+// the rest); a width set in pixels or dragged by the user stays.
+TEST_F(ListViewTest, ColumnsFittedBeforeTheirRowsWidenToTheWidestCell) {
+  const std::string wide = "a name far wider than its title";
+  struct Case {
+    const char* how;
+    int widest_row;
+    std::function<void(ListView&)> fill;
+  };
+  const auto bulk = [&](int count, int widest_row) {
+    return [&wide, count, widest_row](ListView& list) {
+      list.SetRedraw(false);
+      for (int i = 0; i < count; ++i) list.InsertItem(i, i == widest_row ? wide : "row " + std::to_string(i));
+      list.SetRedraw(true);
+    };
+  };
+  const Case cases[] = {
+      {"a bulk fill", 1, bulk(3, 1)},
+      {"thousands of rows, the widest far down", 4321, bulk(5000, 4321)},
+      {"row by row, the text set after the row",
+       1,
+       [&](ListView& list) {
+         for (int i = 0; i < 3; ++i) list.InsertItem(i, "row");
+         list.SetItemText(1, 0, wide);
+       }},
+      {"all rows replaced", 0, [&](ListView& list) { list.ReplaceAllRows({{{wide, "1"}, 0, -1}, {{"x", "2"}, 1, -1}}); }},
+  };
+  for (const Case& c : cases) {
+    list_->DeleteAllItems();
+    for (int i = 1; i >= 0; --i) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+    EXPECT_EQ(list_->GetColumnWidth(0), list_->TitleWidth(0)) << c.how;
+    c.fill(*list_);
+    EXPECT_EQ(list_->GetColumnWidth(0), list_->CellWidth(c.widest_row, 0)) << c.how;
+    EXPECT_EQ(list_->GetColumnWidth(1), list_->rect().width() - list_->GetColumnWidth(0)) << c.how;
+  }
+  list_->UserSetColumnWidth(0, 70);
+  list_->InsertItem(0, wide + wide);
+  EXPECT_EQ(list_->GetColumnWidth(0), 70);
+  list_->SetColumnWidth(0, kAutoSizeUseHeader);
+  list_->SetColumnWidth(0, 80);
+  list_->InsertItem(0, wide + wide + wide);
+  EXPECT_EQ(list_->GetColumnWidth(0), 80);
 }
 
 }  // namespace
