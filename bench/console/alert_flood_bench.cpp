@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
 #include "console/controls/alert_list_ctrl.h"
 #include "console/framework/dialog.h"
@@ -111,7 +112,6 @@ std::string AlertLine(int i) {
 
 struct Bench {
   Bench() {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     rlx_bench::UseBenchPrefix();
     std::filesystem::create_directories(platform::HostPathOf("C:\\Logs"));
     std::string error;
@@ -120,7 +120,7 @@ struct Bench {
       return;
     }
     device = std::make_unique<CInspectDevice>(kInspectDeviceName);
-    if (!platform::ui::InitUi() || !device->IsOpen()) return;
+    if (!rlx_bench::StartBenchDisplay() || !device->IsOpen()) return;
     platform::res::InstallResources(ConsoleResourceBundle());
     dialog = std::make_unique<FloodDialog>(&owner, device.get());
     ok = dialog->Create();

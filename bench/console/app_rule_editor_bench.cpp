@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
 #include "console/pagehost/external_dispatch.h"
 #include "editors/rules/dlg_app_rule.h"
@@ -66,12 +67,8 @@ double Median(std::vector<double> values) {
 }
 
 void BM_OpenEditorUntilInitialValues(benchmark::State& state) {
-  // As the ui tests run pages under Xvfb: no accelerated compositing, which
-  // a virtual display only emulates.
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
   rlx_bench::UseBenchPrefix();
-  if (!ui::InitUi()) {
+  if (!rlx_bench::StartBenchDisplay()) {
     state.SkipWithError("no display");
     return;
   }

@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/resident_size.h"
 #include "bench/support/walk_tree.h"
 #include "console/framework/dialog.h"
 #include "console/pagehost/external_dispatch.h"
@@ -39,14 +41,6 @@ namespace ui = platform::ui;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kTickMs = 5;
-
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
 
 // What one search did, as the user-interface thread saw it.
 struct SearchRecord {
@@ -91,7 +85,7 @@ class TickWindow : public CDialog {
     if (record_.searching && last_ > record_.started) {
       record_.longest_gap_ms =
           std::max(record_.longest_gap_ms, std::chrono::duration<double, std::milli>(now - last_).count());
-      record_.rss_peak_kb = std::max(record_.rss_peak_kb, ResidentKb());
+      record_.rss_peak_kb = std::max(record_.rss_peak_kb, rlx_bench::ResidentKb());
     }
     last_ = now;
   }
@@ -109,9 +103,7 @@ class TickWindow : public CDialog {
 
 void BM_SearchPageOverTree(benchmark::State& state) {
   rlx_bench::UseBenchPrefix();
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  if (!ui::InitUi()) {
+  if (!rlx_bench::StartBenchDisplay()) {
     state.SkipWithError("no display");
     return;
   }
@@ -160,11 +152,11 @@ void BM_SearchPageOverTree(benchmark::State& state) {
         auto* page = entry != nullptr ? dynamic_cast<CWizHtmlPage*>(entry->page.get()) : nullptr;
         return wizard.frame_bound() && page != nullptr && page->page_bound();
       });
-      rss_before = std::max(rss_before, ResidentKb());
+      rss_before = std::max(rss_before, rlx_bench::ResidentKb());
       wizard.Next();
       ui::RunLoopUntil([&] { return record.ended != Clock::time_point(); });
       seconds = std::chrono::duration<double>(record.ended - record.started).count();
-      rss_after = std::max(rss_after, ResidentKb());
+      rss_after = std::max(rss_after, rlx_bench::ResidentKb());
       wizard.Cancel();
     });
     wizard.DoModal(&owner);

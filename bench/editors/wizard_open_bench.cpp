@@ -10,7 +10,9 @@
 #include <fstream>
 #include <string>
 
+#include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/resident_size.h"
 #include "console/pagehost/external_dispatch.h"
 #include "editors/wizard/learn_flows.h"
 #include "editors/wizard/wiz_html_page.h"
@@ -23,19 +25,9 @@ namespace {
 
 namespace ui = platform::ui;
 
-long ResidentKb() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
-  }
-  return 0;
-}
-
 void BM_OpenLearningWizard15Steps(benchmark::State& state) {
   rlx_bench::UseBenchPrefix();
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  if (!ui::InitUi()) {
+  if (!rlx_bench::StartBenchDisplay()) {
     state.SkipWithError("no display");
     return;
   }
@@ -70,7 +62,7 @@ void BM_OpenLearningWizard15Steps(benchmark::State& state) {
         return page != nullptr && page->page_bound() && page->visible();
       });
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      rss = ResidentKb();
+      rss = rlx_bench::ResidentKb();
       wizard.Cancel();
     });
     wizard.DoModal(&owner);

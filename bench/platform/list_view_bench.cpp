@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
@@ -34,8 +35,7 @@ platform::ui::DialogTemplate BenchTemplate() {
 // One shown dialog with a list of six columns for the whole run.
 struct Bench {
   Bench() : dialog(BenchTemplate()) {
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    ok = platform::ui::InitUi() && dialog.Create();
+    ok = rlx_bench::StartBenchDisplay() && dialog.Create();
     if (!ok) return;
     dialog.Show(true);
     list = dialog.Item<ListView>(kList);

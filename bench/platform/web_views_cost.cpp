@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/bench_display.h"
 #include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
@@ -98,9 +99,7 @@ void Settle() {
 }  // namespace
 
 int main() {
-  setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-  if (geteuid() == 0) setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-  if (!platform::ui::InitUi()) {
+  if (!rlx_bench::StartBenchDisplay()) {
     std::fprintf(stderr, "web_views_cost: cannot open a display\n");
     return 1;
   }
