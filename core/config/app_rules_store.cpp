@@ -58,11 +58,17 @@ void ReadRuleKey(const RegKey& key, CAppRule* rule) {
   values.Read(key);
   CAddrSpec& address = rule->address;
   address.kind = static_cast<std::uint8_t>(values.TakeDword(kind, 0));
-  std::string text;
-  values.TakeText(start, "0.0.0.0", &text);
-  address.start = ParseIpAddress(text);
-  values.TakeText(end, "0.0.0.0", &text);
-  address.end = ParseIpAddress(text);
+  // The addresses are parsed where the batch read them; a text the batch
+  // could not hold is read alone.
+  auto address_at = [&values](std::size_t index) {
+    std::string_view peeked;
+    if (values.PeekText(index, &peeked)) return ParseIpAddress(peeked);
+    std::string text;
+    values.TakeText(index, "0.0.0.0", &text);
+    return ParseIpAddress(text);
+  };
+  address.start = address_at(start);
+  address.end = address_at(end);
   if (address.kind == kAddrZone) values.TakeText(zone, "", &address.zone_name);
   if (address.kind == kAddrHostName) values.TakeText(name, "", &address.host_name);
   rule->ports.first = static_cast<std::uint16_t>(values.TakeDword(port_start, 0));
@@ -105,8 +111,9 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   // its texts' buffers: one entry's paths do not free the last one's.
   const CAppRule fresh;
   CAppRule head;
+  // Each entry and rule key is opened into the same handle in turn.
+  RegKey entry, key;
   for (std::uint32_t i = 0; i < entries; ++i) {
-    RegKey entry;
     if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
     const std::uint32_t rule_count = ReadEntryCount(entry);
     head = fresh;
@@ -119,7 +126,6 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
     if (rule_count == 0) ++trailing_new;
     for (std::uint32_t j = 0; j < rule_count; ++j) {
       CAppRule& rule = record();
-      RegKey key;
       // A rule key that does not open leaves its record new.
       if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
         rule.Reset();

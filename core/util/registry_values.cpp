@@ -78,12 +78,19 @@ void RegValueBatch::Read(const RegKey& key) {
       std::memset(reads_[i].data, 0, binary_size_[i]);
 }
 
+bool RegValueBatch::PeekText(std::size_t index, std::string_view* text) const {
+  const platform::RegValueRead& read = reads_[index];
+  if (read.status != platform::kSuccess) return false;
+  const char* bytes = static_cast<const char*>(read.data);
+  const void* nul = std::memchr(bytes, '\0', read.size);
+  *text = std::string_view(bytes, nul != nullptr ? static_cast<const char*>(nul) - bytes : read.size);
+  return true;
+}
+
 void RegValueBatch::TakeText(std::size_t index, std::string_view default_text, std::string* text) const {
   const platform::RegValueRead& read = reads_[index];
-  if (read.status == platform::kSuccess) {
-    const char* bytes = static_cast<const char*>(read.data);
-    const void* nul = std::memchr(bytes, '\0', read.size);
-    text->assign(bytes, nul != nullptr ? static_cast<const char*>(nul) : bytes + read.size);
+  if (std::string_view peeked; PeekText(index, &peeked)) {
+    text->assign(peeked);
   } else if (read.status == platform::kErrorMoreData) {
     *text = ReadRegString(*key_, read.name, default_text);  // longer than the batch's buffer
   } else {

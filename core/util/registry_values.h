@@ -10,6 +10,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -70,20 +72,30 @@ class RegValueBatch {
   }
   // Assigns the text to *text (keeping its buffer).
   void TakeText(std::size_t index, std::string_view default_text, std::string* text) const;
+  // The text as TakeText takes it, without a copy, when it was read whole
+  // into the batch; false when it is missing or longer than the batch's
+  // buffer (TakeText then gives the default or reads it alone).
+  bool PeekText(std::size_t index, std::string_view* text) const;
 
  private:
   std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
-    platform::RegValueRead& read = reads_.at(count_);
-    read.name = name;
-    read.data = data;
-    read.size = size;
+    if (count_ == kMaxValues) throw std::out_of_range("RegValueBatch holds at most kMaxValues values");
+    ::new (&reads_[count_]) platform::RegValueRead{name, data, size};
     binary_size_[count_] = binary ? size : 0;
     return count_++;
   }
 
   const platform::RegKey* key_ = nullptr;
-  // Filled as values are listed (only the first count_ are used).
-  std::array<platform::RegValueRead, kMaxValues> reads_;
+  // Made as values are listed (only the first count_ exist): a batch is
+  // made for every key of a list, and clearing room for kMaxValues reads
+  // it does not use cost more than reading the values.
+  union Reads {
+    Reads() {}
+    platform::RegValueRead& operator[](std::size_t i) { return items[i]; }
+    const platform::RegValueRead& operator[](std::size_t i) const { return items[i]; }
+    platform::RegValueRead* data() { return items; }
+    platform::RegValueRead items[kMaxValues];
+  } reads_;
   std::array<std::uint32_t, kMaxValues> dwords_;
   std::array<std::uint32_t, kMaxValues> binary_size_;  // 0: not a binary read
   std::array<std::array<char, 256>, kMaxTexts> texts_;

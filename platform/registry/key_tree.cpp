@@ -109,10 +109,41 @@ std::size_t ChildList::LowerBound(std::string_view name) const {
 }
 
 ChildList::const_iterator ChildList::find(std::string_view name) const {
-  const std::size_t at = LowerBound(name);
-  if (at < entries_.size() && RegNameEqual(entries_[at].name, name))
-    return entries_.begin() + static_cast<std::ptrdiff_t>(at);
-  return entries_.end();
+  // Readers of a list open its entries "0", "1", "2", ... one after the
+  // other, and in name order the next number mostly lies one to three
+  // places after the last (..., "1009", "101", "1010", ...): those places
+  // are tried first, for the two lists this thread found a name in last
+  // (a list and the list of the entry being read), before a binary
+  // search. A hint names a list by its address and only shortens the
+  // search: what is found is always compared whole.
+  struct Hint {
+    const ChildList* list = nullptr;
+    std::size_t next = 0;
+  };
+  thread_local Hint hints[2];  // the list found in last first
+  Hint* hint = hints[0].list == this ? &hints[0] : hints[1].list == this ? &hints[1] : nullptr;
+  std::size_t at = entries_.size();
+  if (hint != nullptr) {
+    const std::size_t end = std::min(hint->next + 3, entries_.size());
+    for (std::size_t i = hint->next; i < end; ++i) {
+      if (RegNameEqual(entries_[i].name, name)) {
+        at = i;
+        break;
+      }
+    }
+  }
+  if (at == entries_.size()) {
+    at = LowerBound(name);
+    if (at == entries_.size() || !RegNameEqual(entries_[at].name, name)) return entries_.end();
+  }
+  if (hint == &hints[1]) {
+    std::swap(hints[0], hints[1]);
+  } else if (hint == nullptr) {
+    hints[1] = hints[0];
+    hints[0].list = this;
+  }
+  hints[0].next = at + 1;
+  return entries_.begin() + static_cast<std::ptrdiff_t>(at);
 }
 
 void ChildList::Append(std::string_view name, std::int64_t id) {

@@ -58,7 +58,9 @@ Status RegKey::OpenSubKey(std::string_view path, RegAccess access, RegKey* out) 
   if (Status s = Check(0); s != kSuccess) return s;
   std::int64_t id = 0;
   if (Status s = hive_->Resolve(id_, path, &id); s != kSuccess) return s;
-  out->hive_ = hive_;
+  // A handle opened again over the same hive (a list reader opens its
+  // entries into one) keeps its reference rather than counting it again.
+  if (out->hive_ != hive_) out->hive_ = hive_;
   out->id_ = id;
   out->access_ = EffectiveAccess(access);
   return kSuccess;

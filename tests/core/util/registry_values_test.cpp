@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "tests/support/temp_prefix.h"
 
@@ -130,6 +131,14 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
       std::string text = "old contents";
       batch.TakeText(texts[i], "fallback", &text);
       EXPECT_EQ(text, ReadRegString(*key, text_names[i], "fallback")) << text_names[i];
+      // Read in place only when it was read whole: not a missing text, nor
+      // one longer than the batch holds.
+      std::string_view peeked;
+      const bool whole = key == &key_ && i < 2;
+      ASSERT_EQ(batch.PeekText(texts[i], &peeked), whole) << text_names[i];
+      if (whole) {
+        EXPECT_EQ(peeked, text) << text_names[i];
+      }
     }
     const char* const binary_names[] = {"Hash", "LongHash", "Missing"};
     for (std::size_t i = 0; i < 3; ++i) {

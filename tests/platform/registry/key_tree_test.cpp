@@ -203,6 +203,50 @@ TEST(ChildListTest, FollowsAModelThroughInsertsErasesAndLoads) {
   check(2001);
 }
 
+// Lookups by turns in two lists holding the same names under other ids,
+// in name order, in number order (as list readers go) and at random, with
+// absent names and a list changed between lookups: each finds its own
+// list's entry, whatever the lookups before it found.
+TEST(ChildListTest, FindsTheRightEntryWhateverWasLookedUpBefore) {
+  ChildList first, second;
+  for (int i = 0; i < 300; ++i) {
+    first.Append(std::to_string(i), i);
+    second.Append(std::to_string(i), 1000 + i);
+  }
+  first.Sort();
+  second.Sort();
+  std::vector<std::string> order;
+  for (int i = 0; i < 300; ++i) order.push_back(std::to_string(i));
+  std::vector<std::string> sorted = order;
+  std::sort(sorted.begin(), sorted.end(), RegNameLess());
+  std::vector<std::string> shuffled = order;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+  for (const std::vector<std::string>* names : {&order, &sorted, &shuffled}) {
+    for (const std::string& name : *names) {
+      auto in_first = first.find(name);
+      ASSERT_NE(in_first, first.end()) << name;
+      EXPECT_EQ(in_first->id, std::stoi(name));
+      EXPECT_EQ(first.find(name + "x"), first.end());
+      auto in_second = second.find(name);
+      ASSERT_NE(in_second, second.end()) << name;
+      EXPECT_EQ(in_second->id, 1000 + std::stoi(name));
+    }
+  }
+  // The entries move under the names last found: every lookup still
+  // finds the entry of its own name.
+  first.find("10");
+  first.erase("100");
+  first.erase("101");
+  EXPECT_EQ(first.find("100"), first.end());
+  EXPECT_EQ(first.find("101"), first.end());
+  ASSERT_NE(first.find("102"), first.end());
+  EXPECT_EQ(first.find("102")->id, 102);
+  first.insert_or_assign("1000", 5);
+  ASSERT_NE(first.find("1000"), first.end());
+  EXPECT_EQ(first.find("1000")->id, 5);
+  EXPECT_EQ(first.find("103")->id, 103);
+}
+
 // A tree copied before a change keeps the values it had, also for keys
 // whose values sit in their node's storage; packing keeps every value.
 TEST(KeyTreeTest, PackedKeysStayWithTheTreeThatHoldsThem) {

@@ -216,14 +216,17 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
   Child second(writer(2000));
   // A third process that loads the hive as it reads: the count it reads
   // outside snapshots never goes back, and every list it reads in a
-  // snapshot is whole. It stops when it sees the parent's Done.
+  // snapshot is whole. It stops when it sees the parent's Done, however
+  // long the writers take (a writer held up on a busy machine must not end
+  // its reads early); should the parent fail first, the reader is killed
+  // with it.
   Child reader([](Child&) {
     RegKey race, rules;
     if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Race", kKeyRead, &race) != kSuccess ||
         RegKey::Open(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyRead, &rules) != kSuccess)
       return false;
     std::uint32_t last_count = 0;
-    for (int round = 0; round < 1000000 && GetDword(race, "Done", 0) == 0; ++round) {
+    while (GetDword(race, "Done", 0) == 0) {
       const std::uint32_t count = GetDword(race, "Count", 0);
       if (count < last_count) return Complain("the count went back from " + std::to_string(last_count) + " to " + std::to_string(count));
       last_count = count;
