@@ -29,6 +29,10 @@ namespace {
 constexpr char kDialogCss[] =
     ".rlx-dialog, .rlx-dialog * { font-family: Sans; font-size: 8pt; }"
     ".rlx-dialog button { padding: 0 4px; min-height: 0; }"
+    // A check box or radio button fits a slot of one text line: the
+    // theme's padding above and below would leave its box or circle less
+    // than the height it needs.
+    ".rlx-dialog checkbutton, .rlx-dialog radiobutton { padding-top: 0; padding-bottom: 0; }"
     ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
     ".rlx-dialog .rlx-ip entry { min-width: 0; padding-left: 1px; padding-right: 1px; }"
     // An up-down's arrows share the small slot its template gives.

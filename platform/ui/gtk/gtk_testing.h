@@ -76,6 +76,21 @@ std::string SetThemeForTest(const std::string& name);
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);
 
+// Collects the warnings and critical messages that the toolkit and the
+// libraries below it log while the watch lives ("domain: text"); they are
+// still logged as before. One watch at a time.
+class ToolkitLogWatchForTest {
+ public:
+  ToolkitLogWatchForTest();
+  ~ToolkitLogWatchForTest();
+  ToolkitLogWatchForTest(const ToolkitLogWatchForTest&) = delete;
+  ToolkitLogWatchForTest& operator=(const ToolkitLogWatchForTest&) = delete;
+  std::vector<std::string> messages() const;
+
+ private:
+  std::vector<std::string> messages_;
+};
+
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {
   int width = 0;
