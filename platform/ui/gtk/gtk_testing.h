@@ -49,6 +49,10 @@ bool ClickListRowOnScreenForTest(ListView& list, int row);
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
 int ListTopRowForTest(ListView& list);
+// The width the rows of `list` are shown in, as laid out, and how far they
+// can be scrolled sideways in it (0 when they fit).
+int ListViewWidthForTest(ListView& list);
+int ListSidewaysScrollForTest(ListView& list);
 
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.
