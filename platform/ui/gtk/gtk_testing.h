@@ -71,6 +71,9 @@ bool ClickMenuBarItemForTest(Window& top_level, int position);
 // kIdNo, kIdOk, kIdCancel); false when none is shown.
 bool MessageBoxShownForTest();
 bool AnswerMessageBoxForTest(int id);
+// While a file dialog is shown: closes it as its Cancel button would;
+// false when none is shown.
+bool CancelFileDialogForTest();
 
 // Sets the desktop's theme by name, as a settings daemon does when the user
 // picks another one; the name set before.
