@@ -131,13 +131,15 @@ int ListView::WidestCell(int column) const {
 
 bool ListView::FitColumns(bool measure) {
   bool changed = false;
+  ListViewPeer* peer = list_peer();
+  const int view_width = peer != nullptr ? peer->ViewWidth() : rect().width();
   int others = 0;
   for (int i = 0; i < column_count(); ++i) {
     ListColumn& column = columns_[static_cast<std::size_t>(i)];
     if (column.fits) {
       if (measure) column.cells = WidestCell(i);
       int width = std::max(TitleWidth(i), column.cells);
-      if (i == column_count() - 1) width = std::max(width, rect().width() - others);
+      if (i == column_count() - 1) width = std::max(width, view_width - others);
       if (width != column.width) {
         column.width = width;
         changed = true;
@@ -145,9 +147,7 @@ bool ListView::FitColumns(bool measure) {
     }
     others += column.width;
   }
-  if (changed) {
-    if (ListViewPeer* p = list_peer()) p->ColumnsChanged();
-  }
+  if (changed && peer != nullptr) peer->ColumnsChanged();
   return changed;
 }
 

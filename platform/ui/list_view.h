@@ -27,7 +27,8 @@ enum class ColumnAlign { kLeft, kRight, kCenter };
 // Special widths of SetColumnWidth.
 inline constexpr int kAutoSize = -1;           // fit the widest cell, once
 // Fit the wider of the title and the widest cell, and keep fitting them as
-// rows come; the last column fills the rest.
+// rows come; the last column fills the rest of the width the rows are shown
+// in.
 inline constexpr int kAutoSizeUseHeader = -2;
 
 // Item states.
@@ -269,7 +270,8 @@ class ListView : public Control {
   int WidestCell(int column) const;
   // Measures every fitting column's cells afresh (`measure`), then gives
   // each the wider of its title and its cells, the last one at least the
-  // rest of the list; the peer hears of a changed width (true).
+  // rest of the width the rows are shown in; the peer hears of a changed
+  // width (true).
   bool FitColumns(bool measure);
   // A cell of `row` in `column` was set: a fitting column widens to it at
   // once while the list redraws, else at the end of the bulk change.
@@ -305,6 +307,9 @@ class ListViewPeer : public WindowPeer {
   virtual void ScrollTo(int row) = 0;
   // The width the backend's font gives `text`, in pixels.
   virtual int TextWidth(const std::string& text, bool bold) = 0;
+  // The width the rows are shown in: the list's width less the frame the
+  // backend draws around them.
+  virtual int ViewWidth() = 0;
 };
 
 }  // namespace platform::ui

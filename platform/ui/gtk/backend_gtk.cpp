@@ -29,6 +29,10 @@ namespace {
 constexpr char kDialogCss[] =
     ".rlx-dialog, .rlx-dialog * { font-family: Sans; font-size: 8pt; }"
     ".rlx-dialog button { padding: 0 4px; min-height: 0; }"
+    // A check box or radio button fits a slot of one text line: the
+    // theme's padding above and below would leave its box or circle less
+    // than the height it needs.
+    ".rlx-dialog checkbutton, .rlx-dialog radiobutton { padding-top: 0; padding-bottom: 0; }"
     ".rlx-dialog entry, .rlx-dialog spinbutton { min-height: 0; padding-top: 0; padding-bottom: 0; }"
     ".rlx-dialog .rlx-ip entry { min-width: 0; padding-left: 1px; padding-right: 1px; }"
     // An up-down's arrows share the small slot its template gives.
@@ -374,6 +378,7 @@ class EmbeddedPeer : public WindowPeer {
 
 // The message box on the screen now, for tests.
 GtkWidget* g_message_box = nullptr;
+GtkWidget* g_file_dialog = nullptr;  // the file chooser shown now, for tests
 
 int ResponseToId(int response, unsigned type) {
   switch (response) {
@@ -400,6 +405,11 @@ class GtkBackend : public Backend {
     // The X11 backend where there is one: windows are placed where the
     // program puts them and keep-above works.
     gdk_set_allowed_backends("x11,*");
+    // The toolkit's own settings (the file chooser's size and sorting) are
+    // stored through the session bus. Without one, GLib's store would try
+    // to start a bus for every change and warn that it cannot; they are
+    // then kept for the run alone. A backend the user chose stays.
+    if (!gtk::SessionBusConfigured()) g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) return false;
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, kDialogCss, -1, nullptr);
@@ -538,7 +548,11 @@ class GtkBackend : public Backend {
       }
     }
     std::optional<std::string> chosen;
-    if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    GtkWidget* outer = g_file_dialog;
+    g_file_dialog = chooser;
+    const int response = gtk_dialog_run(GTK_DIALOG(chooser));
+    g_file_dialog = outer;
+    if (response == GTK_RESPONSE_ACCEPT) {
       if (gchar* name = gtk_file_chooser_get_filename(files)) {
         std::error_code error;
         if (!options.must_exist || std::filesystem::exists(name, error)) chosen = name;
@@ -813,6 +827,12 @@ bool AnswerMessageBoxForTest(int id) {
                        : id == kIdOk ? GTK_RESPONSE_OK
                                      : GTK_RESPONSE_CANCEL;
   gtk_dialog_response(GTK_DIALOG(g_message_box), response);
+  return true;
+}
+
+bool CancelFileDialogForTest() {
+  if (g_file_dialog == nullptr) return false;
+  gtk_dialog_response(GTK_DIALOG(g_file_dialog), GTK_RESPONSE_CANCEL);
   return true;
 }
 

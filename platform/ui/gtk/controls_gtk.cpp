@@ -234,9 +234,17 @@ class ControlPeer : public WindowPeer {
         }
         break;
       case ControlKind::kButton:
+        gtk_button_set_label(GTK_BUTTON(widget_), Mnemonic(text).c_str());
+        break;
       case ControlKind::kCheckBox:
       case ControlKind::kRadioButton:
         gtk_button_set_label(GTK_BUTTON(widget_), Mnemonic(text).c_str());
+        // The template's slot can be narrower than the box or circle and
+        // the whole text in this font; GTK cannot lay a check button out
+        // in less than its minimum width, so the text may shrink to an
+        // ellipsis and the control keeps to its slot.
+        if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget_)); label != nullptr && GTK_IS_LABEL(label))
+          gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
         break;
       case ControlKind::kEdit:
         if (text_view_ != nullptr) {

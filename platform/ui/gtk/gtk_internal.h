@@ -52,6 +52,9 @@ Colour ButtonFaceColour();
 // session bus, else a GtkStatusIcon when an XEmbed tray is on the screen,
 // else null.
 std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
+// Whether a session bus is set up (its address in the environment or the
+// per-user socket); the program never starts one.
+bool SessionBusConfigured();
 // A StatusNotifierItem for `icon`, registered with the session bus's
 // watcher; null when no watcher with a registered host is there.
 std::unique_ptr<TrayIconPeer> MakeStatusNotifierPeer(TrayIcon& icon);

@@ -49,6 +49,10 @@ bool ClickListRowOnScreenForTest(ListView& list, int row);
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
 int ListTopRowForTest(ListView& list);
+// The width the rows of `list` are shown in, as laid out, and how far they
+// can be scrolled sideways in it (0 when they fit).
+int ListViewWidthForTest(ListView& list);
+int ListSidewaysScrollForTest(ListView& list);
 
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.
@@ -67,6 +71,9 @@ bool ClickMenuBarItemForTest(Window& top_level, int position);
 // kIdNo, kIdOk, kIdCancel); false when none is shown.
 bool MessageBoxShownForTest();
 bool AnswerMessageBoxForTest(int id);
+// While a file dialog is shown: closes it as its Cancel button would;
+// false when none is shown.
+bool CancelFileDialogForTest();
 
 // Sets the desktop's theme by name, as a settings daemon does when the user
 // picks another one; the name set before.
@@ -75,6 +82,21 @@ std::string SetThemeForTest(const std::string& name);
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);
+
+// Collects the warnings and critical messages that the toolkit and the
+// libraries below it log while the watch lives ("domain: text"); they are
+// still logged as before. One watch at a time.
+class ToolkitLogWatchForTest {
+ public:
+  ToolkitLogWatchForTest();
+  ~ToolkitLogWatchForTest();
+  ToolkitLogWatchForTest(const ToolkitLogWatchForTest&) = delete;
+  ToolkitLogWatchForTest& operator=(const ToolkitLogWatchForTest&) = delete;
+  std::vector<std::string> messages() const;
+
+ private:
+  std::vector<std::string> messages_;
+};
 
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {

@@ -384,6 +384,15 @@ class ListPeer : public ListViewPeer {
     return width;
   }
 
+  // The rows lie inside the frame the scrolled window draws (its CSS
+  // border); its scroll bars lie over them.
+  int ViewWidth() override {
+    GtkStyleContext* style = gtk_widget_get_style_context(scroller_);
+    GtkBorder border{};
+    gtk_style_context_get_border(style, gtk_style_context_get_state(style), &border);
+    return std::max(list_.rect().width() - border.left - border.right, 1);
+  }
+
   GtkWidget* tree() const { return tree_; }
   GtkTreeViewColumn* column_at(int index) const {
     return index >= 0 && index < static_cast<int>(columns_.size()) ? columns_[static_cast<std::size_t>(index)] : nullptr;
@@ -682,6 +691,18 @@ int ListTopRowForTest(ListView& list) {
   const int row = gtk_tree_path_get_indices(start)[0];
   gtk_tree_path_free(start);
   return row;
+}
+
+int ListViewWidthForTest(ListView& list) {
+  ListPeer* peer = PeerOf(list);
+  return peer != nullptr ? gtk_widget_get_allocated_width(peer->tree()) : 0;
+}
+
+int ListSidewaysScrollForTest(ListView& list) {
+  ListPeer* peer = PeerOf(list);
+  if (peer == nullptr) return 0;
+  GtkAdjustment* scroll = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(peer->tree()));
+  return static_cast<int>(gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll));
 }
 
 }  // namespace platform::ui::gtk

@@ -72,6 +72,23 @@ bool ActivateById(GtkWidget* shell, int id) {
   return found;
 }
 
+// The event a menu is shown for: GTK takes the pointer device and the time
+// of its grab from it. A menu is often shown from a posted task (a menu bar
+// item, the tray's click), where no event is being handled; then an event
+// of the default pointer on the owner's window (the screen's, for an owner
+// that is not shown), at the current time, stands for it.
+GdkEvent* TriggerEvent(GdkWindow* owner_window) {
+  if (GdkEvent* current = gtk_get_current_event()) return current;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return nullptr;
+  GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+  GdkWindow* window = owner_window != nullptr ? owner_window : gdk_get_default_root_window();
+  event->button.window = GDK_WINDOW(g_object_ref(window));
+  event->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+  return event;
+}
+
 }  // namespace
 
 int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) {
@@ -83,16 +100,18 @@ int ShowPopupMenu(Hwnd owner, const Menu& menu, std::optional<Point> at) {
       G_CALLBACK(+[](GtkMenuShell*, gpointer data) { static_cast<Showing*>(data)->done = true; }), &showing);
   GtkWindow* window = GtkWindowOf(owner);
   GdkWindow* gdk_window = window != nullptr ? gtk_widget_get_window(GTK_WIDGET(window)) : nullptr;
+  GdkEvent* trigger = TriggerEvent(gdk_window);
   if (at && gdk_window != nullptr) {
     int origin_x = 0;
     int origin_y = 0;
     gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
     const GdkRectangle rect{at->x - origin_x, at->y - origin_y, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(showing.menu), gdk_window, &rect, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
   } else {
-    gtk_menu_popup_at_pointer(GTK_MENU(showing.menu), nullptr);
+    gtk_menu_popup_at_pointer(GTK_MENU(showing.menu), trigger);
   }
+  if (trigger != nullptr) gdk_event_free(trigger);
   Showing* outer = g_showing;
   g_showing = &showing;
   // A menu that could not be shown (no pointer, no grab) is closed at once.

@@ -18,6 +18,17 @@
 #include "platform/ui/tray_icon.h"
 
 namespace platform::ui::gtk {
+
+// A session bus is used only where one is set up (its address in the
+// environment or the per-user socket), never started on demand.
+bool SessionBusConfigured() {
+  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
+  gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
+  const bool present = g_file_test(socket, G_FILE_TEST_EXISTS);
+  g_free(socket);
+  return present;
+}
+
 namespace {
 
 constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
@@ -52,16 +63,6 @@ constexpr char kItemXml[] =
 GDBusInterfaceInfo* ItemInterfaceInfo() {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
   return node->interfaces[0];
-}
-
-// A session bus is used only where one is set up (its address in the
-// environment or the per-user socket), never started on demand.
-bool SessionBusConfigured() {
-  if (g_getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  gchar* socket = g_build_filename(g_get_user_runtime_dir(), "bus", nullptr);
-  const bool present = g_file_test(socket, G_FILE_TEST_EXISTS);
-  g_free(socket);
-  return present;
 }
 
 // A new connection to the session bus, or null.

@@ -1,7 +1,8 @@
 // Classic controls as GTK draws them under Xvfb, read back as pixels and
 // widget texts: an IP-address control keeps to the width its template gives
 // it, a disabled combo box looks different from an enabled one, texts show
-// without their mnemonic marks and an up-down stays in its slot and steps
+// without their mnemonic marks, check and radio buttons keep to slots
+// narrower than their texts, and an up-down stays in its slot and steps
 // its buddy edit.
 #include <gtest/gtest.h>
 
@@ -111,6 +112,38 @@ TEST(ControlsGtkTest, TextsShowWithoutTheirMnemonicMarks) {
     EXPECT_EQ(gtk::ShownTextForTest(*control), cases[i].shown) << cases[i].text;
     EXPECT_EQ(control->text(), cases[i].text);  // what the program reads back
   }
+  dialog.DestroyWindow();
+}
+
+// A check box and a radio button whose slots are narrower than their box
+// or circle with the whole text are laid out without a complaint from the
+// toolkit and draw nothing beyond their slots.
+TEST(ControlsGtkTest, CheckAndRadioButtonsInSlotsNarrowerThanTheirTexts) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  DialogTemplate t;
+  t.title = "narrow";
+  t.pixel_units = true;
+  t.cx = 220;
+  t.cy = 60;
+  t.controls = {{ControlKind::kRadioButton, 40, "Number Times: a long text", 10, 10, 70, 16, kStyleGroup},
+                {ControlKind::kCheckBox, 41, "Trusted with a long text", 10, 32, 70, 16, 0}};
+  gtk::ToolkitLogWatchForTest log;
+  Dialog dialog(t);
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(true);
+  gtk::PaintForTest(dialog);
+  const gtk::Snapshot shot = gtk::SnapshotForTest(dialog, ::testing::TempDir() + "narrow_buttons_gtk.png");
+  ASSERT_EQ(shot.width, 220);
+  EXPECT_EQ(log.messages(), std::vector<std::string>());
+  const std::uint32_t background = shot.At(215, 2);
+  int inside = 0;
+  int spilled = 0;
+  for (int y = 10; y < 48; ++y) {
+    for (int x = 10; x < 80; ++x) inside += shot.At(x, y) != background ? 1 : 0;
+    for (int x = 82; x < 220; ++x) spilled += shot.At(x, y) != background ? 1 : 0;
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(spilled, 0);
   dialog.DestroyWindow();
 }
 

@@ -1,6 +1,6 @@
 // The list view on GTK under Xvfb: a list of 10,000 rows fills, sorts and
-// scrolls, and mouse, keyboard and header input reach the model the same
-// way the headless tests drive it.
+// scrolls, mouse, keyboard and header input reach the model the same way
+// the headless tests drive it, and a filling last column fits the view.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +153,19 @@ TEST_F(ListViewGtkTest, MouseAndKeysGoThroughTheModel) {
   dialog_.codes.clear();
   gtk::ClickListHeaderForTest(*list_, 1, true);
   EXPECT_EQ(dialog_.codes, (std::vector<int>{kLvnColumnClick, kLvnColumnClick, kHdnItemDblClick}));
+}
+
+// A last column that fills the rest of the list ends at the right edge of
+// the rows' view, inside the list's frame: nothing to scroll sideways.
+TEST_F(ListViewGtkTest, LastColumnFillsTheViewExactly) {
+  for (int i = 0; i < 3; ++i) list_->InsertItem(i, BigListDialog::NameOf(static_cast<std::uintptr_t>(i)));
+  list_->SetColumnWidth(1, kAutoSizeUseHeader);
+  gtk::SnapshotForTest(dialog_, ::testing::TempDir() + "list_fill_gtk.png");
+  const int view = gtk::ListViewWidthForTest(*list_);
+  ASSERT_GT(view, 0);
+  EXPECT_LT(view, list_->rect().width());  // the frame takes its part
+  EXPECT_EQ(list_->GetColumnWidth(0) + list_->GetColumnWidth(1), view);
+  EXPECT_EQ(gtk::ListSidewaysScrollForTest(*list_), 0);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // A popup menu on GTK under Xvfb: shown in its nested loop, an item chosen
 // as a click would choose it, the command reaching the owner; a quick click
-// on a menu bar item opens its sub-menu.
+// on a menu bar item opens its sub-menu; GTK has nothing to complain of.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ class Owner : public Dialog {
 
 TEST(MenuGtkTest, ChosenItemReachesTheOwner) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  // Shown from the program's own call, with no event being handled.
+  gtk::ToolkitLogWatchForTest log;
   Owner owner;
   ASSERT_TRUE(owner.Create());
   owner.Show(true);
@@ -60,6 +63,7 @@ TEST(MenuGtkTest, ChosenItemReachesTheOwner) {
   PostTask(owner.hwnd(), [&] { gtk::ChooseShownMenuItemForTest(0); });
   EXPECT_EQ(menu.TrackPopupMenu(owner.hwnd()), 0);
   EXPECT_EQ(owner.commands.size(), 1u);
+  EXPECT_EQ(log.messages(), std::vector<std::string>());
   owner.DestroyWindow();
   ShutdownUi();
 }
@@ -68,6 +72,7 @@ TEST(MenuGtkTest, AQuickClickOnAMenuBarItemOpensItsMenu) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   DialogTemplate t = Owner::MakeTemplate();
   t.menu_bar = {{0, "&File", {{7, "E&xit", {}}}}, {0, "&View", {{8, "&Connections...", {}}, {9, "&Bandwidth...", {}}}}};
+  gtk::ToolkitLogWatchForTest log;
   Owner owner(t);
   ASSERT_TRUE(owner.Create());
   owner.Show(true);
@@ -82,6 +87,7 @@ TEST(MenuGtkTest, AQuickClickOnAMenuBarItemOpensItsMenu) {
   ASSERT_TRUE(gtk::ClickMenuBarItemForTest(owner, 1));
   EXPECT_TRUE(RunLoopForTest([&] { return !owner.commands.empty() || turns_left == 0; }, 1000000));
   EXPECT_EQ(owner.commands, std::vector<int>{8});
+  EXPECT_EQ(log.messages(), std::vector<std::string>());
   owner.DestroyWindow();
   ShutdownUi();
 }
