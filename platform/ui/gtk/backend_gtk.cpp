@@ -127,6 +127,12 @@ class TopLevelPeer : public WindowPeer {
         break;
       case Change::kVisible:
         if (window_.visible()) {
+          // GTK places a window anew each time it is mapped (centred on
+          // its owner or the screen); one shown before comes back where it
+          // was, as the model keeps it.
+          if (shown_before_)
+            gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
+          shown_before_ = true;
           gtk_widget_show(widget_);
         } else {
           gtk_widget_hide(widget_);
@@ -330,6 +336,8 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* controls_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   int menu_bar_height_ = 0;
+  // Set once the window has been shown: later showings keep its place.
+  bool shown_before_ = false;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {
