@@ -49,6 +49,8 @@ bool ClickListRowOnScreenForTest(ListView& list, int row);
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
 int ListTopRowForTest(ListView& list);
+// The rows the list shows as selected, in order.
+std::vector<int> ShownSelectedRowsForTest(ListView& list);
 
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.
