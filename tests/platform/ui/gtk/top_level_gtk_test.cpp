@@ -3,6 +3,7 @@
 // window.
 #include <gtest/gtest.h>
 
+#include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "tests/support/ui_display.h"
@@ -41,6 +42,23 @@ TEST(TopLevelGtkTest, AWindowShownAgainKeepsItsPlace) {
     prompt.Show(false);
     gtk::PaintForTest(owner);
   }
+}
+
+// A window hidden again before it ever reached the screen (the main window
+// during the start) is still placed by GTK when it is shown, not at the
+// model's first rectangle in the screen's corner.
+TEST(TopLevelGtkTest, AWindowHiddenBeforeItWasPlacedIsCentredWhenShown) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog window(PixelTemplate("main", 300, 200));
+  ASSERT_TRUE(window.Create());
+  for (int round = 0; round < 2; ++round) {
+    window.Show(false);
+    window.Show(true);
+  }
+  gtk::PaintForTest(window);
+  const Rect screen = ScreenRect();
+  EXPECT_NEAR(window.rect().left, (screen.width() - 300) / 2, 2);
+  EXPECT_NEAR(window.rect().top, (screen.height() - 200) / 2, 2);
 }
 
 }  // namespace
