@@ -32,7 +32,8 @@ struct ConsoleViewServices {
   // GetAppIconIndex with a view's own cache (app_info.h); empty: no icons.
   std::function<bool(const std::string& path, IconCacheEntry* entry, int* index, std::vector<IconCacheEntry>* cache)>
       icon_index;
-  // QueueForgetConnection: the engine may drop connection `id`.
+  // QueueForgetConnection: the engine may drop connection `id`; the
+  // running console also tells every view that it has closed.
   std::function<void(std::uint32_t id)> forget_connection;
   // What the More Information dialog says of a program.
   ApplicationInfoLookup more_info_lookup;

@@ -131,6 +131,10 @@ class TopLevelPeer : public WindowPeer {
         break;
       case Change::kVisible:
         if (window_.visible()) {
+          // GTK places a window anew each time it is mapped (centred on
+          // its owner or the screen); one it has placed before comes back
+          // where it was, as the model keeps it.
+          if (placed_) gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
           gtk_widget_show(widget_);
         } else {
           gtk_widget_hide(widget_);
@@ -293,6 +297,7 @@ class TopLevelPeer : public WindowPeer {
     // The model's rectangle is the client area, below the menu bar.
     self->window_.SetRectFromUser(
         Rect{event->x, event->y + self->menu_bar_height_, event->x + event->width, event->y + event->height});
+    self->placed_ = true;
     return FALSE;
   }
 
@@ -334,6 +339,9 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* controls_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;
   int menu_bar_height_ = 0;
+  // Set once GTK has placed the window on the screen and the model has
+  // its place: later showings keep it.
+  bool placed_ = false;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {

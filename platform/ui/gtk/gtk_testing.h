@@ -53,6 +53,8 @@ int ListTopRowForTest(ListView& list);
 // can be scrolled sideways in it (0 when they fit).
 int ListViewWidthForTest(ListView& list);
 int ListSidewaysScrollForTest(ListView& list);
+// The rows the list shows as selected, in order.
+std::vector<int> ShownSelectedRowsForTest(ListView& list);
 
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.

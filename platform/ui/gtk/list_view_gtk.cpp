@@ -313,6 +313,9 @@ class ListPeer : public ListViewPeer {
     GtkTreeIter iter;
     if (frozen_ || !gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(store_), &iter, nullptr, row)) return;
     gtk_list_store_remove(store_, &iter);
+    // GTK selects the row that takes the place of a deleted cursor row;
+    // the model's selection is the one shown.
+    SelectionChanged();
   }
 
   void Freeze() override { frozen_ = true; }
@@ -703,6 +706,17 @@ int ListSidewaysScrollForTest(ListView& list) {
   if (peer == nullptr) return 0;
   GtkAdjustment* scroll = gtk_scrollable_get_hadjustment(GTK_SCROLLABLE(peer->tree()));
   return static_cast<int>(gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll));
+}
+
+std::vector<int> ShownSelectedRowsForTest(ListView& list) {
+  std::vector<int> rows;
+  ListPeer* peer = PeerOf(list);
+  if (peer == nullptr) return rows;
+  GList* paths = gtk_tree_selection_get_selected_rows(gtk_tree_view_get_selection(GTK_TREE_VIEW(peer->tree())), nullptr);
+  for (GList* item = paths; item != nullptr; item = item->next)
+    rows.push_back(gtk_tree_path_get_indices(static_cast<GtkTreePath*>(item->data))[0]);
+  g_list_free_full(paths, reinterpret_cast<GDestroyNotify>(gtk_tree_path_free));
+  return rows;
 }
 
 }  // namespace platform::ui::gtk

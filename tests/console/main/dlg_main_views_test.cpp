@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/controls/stat_rows.h"
+#include "console/dialogs/dlg_connections.h"
 #include "console/dialogs/dlg_reports.h"
 #include "console/dialogs/dlg_sys_info.h"
 #include "console/main/main_ids.h"
@@ -129,6 +130,37 @@ TEST_F(DlgMainViewsTest, ConnectionEventsFillTheShownViewAndTheConnectionsWindow
   Command(ID_BANDWIDTH);
   EXPECT_TRUE(main_->bandwidth_window().exists());
   EXPECT_EQ(headless::MessageBoxes().size(), boxes);  // the windows open, no box says otherwise
+}
+
+// A connection disconnected in one view leaves the other one too: both
+// list the same table, from which the disconnected connection is gone.
+TEST_F(DlgMainViewsTest, ADisconnectedConnectionLeavesBothViews) {
+  main_->ChangeCtrlType("1");
+  for (std::uint32_t id : {1u, 2u, 3u}) Opened(id, "C:\\Apps\\app" + std::to_string(id) + ".exe");
+  Command(ID_CONNECTIONS);
+  platform::ui::ListView* view_list = main_->ListForView(1);
+  platform::ui::ListView* window_list = main_->connections_window().list_ctrl().list();
+  ASSERT_NE(window_list, nullptr);
+  ASSERT_EQ(view_list->item_count(), 3);
+  ASSERT_EQ(window_list->item_count(), 3);
+  auto listed = [](platform::ui::ListView* list, std::uint32_t id) { return list->FindItemByData(id) >= 0; };
+
+  // The Connections window's Disconnect.
+  window_list->SetItemState(window_list->FindItemByData(1), platform::ui::kStateSelected, platform::ui::kStateSelected);
+  platform::ui::PostMessage(main_->connections_window().hwnd(), platform::ui::kWmCommand,
+                            platform::ui::MakeWParam(CDlgConnections::IDC_DISCONNECT, platform::ui::kBnClicked));
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(listed(window_list, 1));
+  EXPECT_FALSE(listed(view_list, 1));
+
+  // The view's own Disconnect.
+  view_list->SetItemState(view_list->FindItemByData(2), platform::ui::kStateSelected, platform::ui::kStateSelected);
+  main_->connection_list().DisconnectSelected();
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(listed(view_list, 2));
+  EXPECT_FALSE(listed(window_list, 2));
+  EXPECT_TRUE(listed(view_list, 3));
+  EXPECT_TRUE(listed(window_list, 3));
 }
 
 TEST_F(DlgMainViewsTest, StatisticsSelectorsReloadTheListAndClearTheInformationBox) {

@@ -168,5 +168,30 @@ TEST_F(ListViewGtkTest, LastColumnFillsTheViewExactly) {
   EXPECT_EQ(gtk::ListSidewaysScrollForTest(*list_), 0);
 }
 
+// A selected row taken out of the list (a closed connection) leaves no row
+// shown as selected that the model does not hold selected: GTK would
+// select the row that takes its place.
+TEST_F(ListViewGtkTest, ADeletedSelectedRowLeavesNoOtherRowShownSelected) {
+  for (int i = 0; i < 3; ++i) list_->InsertItem(i, BigListDialog::NameOf(static_cast<std::uintptr_t>(i)));
+  Settle();
+  // Clicked through the display server, so that GTK moves its own cursor.
+  ASSERT_TRUE(gtk::ClickListRowOnScreenForTest(*list_, 0));
+  ASSERT_TRUE(RunLoopForTest([&] { return list_->GetNextSelected() == 0; }, 300));
+  Settle();
+  ASSERT_EQ(gtk::ShownSelectedRowsForTest(*list_), std::vector<int>{0});
+  ASSERT_TRUE(list_->DeleteItem(0));
+  Settle();
+  EXPECT_EQ(list_->selected_count(), 0);
+  EXPECT_EQ(gtk::ShownSelectedRowsForTest(*list_), std::vector<int>{});
+
+  // A selected row below a deleted one stays shown selected at its new index.
+  ASSERT_TRUE(gtk::ClickListRowOnScreenForTest(*list_, 1));
+  ASSERT_TRUE(RunLoopForTest([&] { return list_->GetNextSelected() == 1; }, 300));
+  ASSERT_TRUE(list_->DeleteItem(0));
+  Settle();
+  EXPECT_EQ(list_->GetNextSelected(), 0);
+  EXPECT_EQ(gtk::ShownSelectedRowsForTest(*list_), std::vector<int>{0});
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -1,0 +1,65 @@
+// Top-level windows as GTK places them under Xvfb: a window that was hidden
+// and shown again comes back where it was, not where GTK would place a new
+// window.
+#include <gtest/gtest.h>
+
+#include "platform/ui/desktop.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "tests/support/ui_display.h"
+
+namespace platform::ui {
+namespace {
+
+DialogTemplate PixelTemplate(const char* title, int cx, int cy) {
+  DialogTemplate t;
+  t.title = title;
+  t.pixel_units = true;
+  t.cx = cx;
+  t.cy = cy;
+  return t;
+}
+
+// An owned window is centred on its owner when first shown; one moved to a
+// corner of the screen and then hidden and shown again (a prompt window
+// between two questions) stays in that corner.
+TEST(TopLevelGtkTest, AWindowShownAgainKeepsItsPlace) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog owner(PixelTemplate("owner", 400, 300));
+  ASSERT_TRUE(owner.Create());
+  owner.Show(true);
+  gtk::PaintForTest(owner);
+
+  Dialog prompt(PixelTemplate("prompt", 160, 90));
+  ASSERT_TRUE(prompt.Create(&owner));
+  prompt.Show(false);
+  const Rect corner{20, 30, 180, 120};
+  prompt.Move(corner);
+  for (int round = 0; round < 2; ++round) {
+    prompt.Show(true);
+    gtk::PaintForTest(prompt);
+    EXPECT_EQ(prompt.rect(), corner) << "showing " << round + 1;
+    prompt.Show(false);
+    gtk::PaintForTest(owner);
+  }
+}
+
+// A window hidden again before it ever reached the screen (the main window
+// during the start) is still placed by GTK when it is shown, not at the
+// model's first rectangle in the screen's corner.
+TEST(TopLevelGtkTest, AWindowHiddenBeforeItWasPlacedIsCentredWhenShown) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog window(PixelTemplate("main", 300, 200));
+  ASSERT_TRUE(window.Create());
+  for (int round = 0; round < 2; ++round) {
+    window.Show(false);
+    window.Show(true);
+  }
+  gtk::PaintForTest(window);
+  const Rect screen = ScreenRect();
+  EXPECT_NEAR(window.rect().left, (screen.width() - 300) / 2, 2);
+  EXPECT_NEAR(window.rect().top, (screen.height() - 200) / 2, 2);
+}
+
+}  // namespace
+}  // namespace platform::ui
