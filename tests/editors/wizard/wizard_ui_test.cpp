@@ -95,6 +95,19 @@ ui::gtk::Snapshot Shot(ui::Dialog& dialog, const std::function<bool(const ui::gt
   return ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath(name));
 }
 
+// Runs `steps` on the owner's loop once the flow's modal run has begun. A
+// step that fails ends the wizard (after `unblock`), so a failure ends the
+// test instead of leaving the modal run waiting for a button nobody presses.
+void DriveWizard(ui::Dialog& owner, CDlgWizard& wizard, std::function<void()> steps,
+                 std::function<void()> unblock = {}) {
+  ui::PostTask(owner.hwnd(), [&wizard, steps = std::move(steps), unblock = std::move(unblock)] {
+    steps();
+    if (!::testing::Test::HasFatalFailure()) return;
+    if (unblock) unblock();
+    if (wizard.exists()) wizard.EndDialog(ui::kIdCancel);
+  });
+}
+
 TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
@@ -121,7 +134,7 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
     bool run_shot = false, review_shot = false;
     std::string counter;
     int rows = 0;
-    ui::PostTask(owner.hwnd(), [&] {
+    DriveWizard(owner, wizard, [&] {
       ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
                                      kMaxTurns));
       auto* run = dynamic_cast<CWizHtmlPage*>(wizard.ActiveEntry()->page.get());
@@ -203,7 +216,7 @@ TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
     bool search_shot = false, program_shot = false;
     std::string path, search_path;
     int rows = 0;
-    ui::PostTask(owner.hwnd(), [&] {
+    DriveWizard(owner, wizard, [&] {
       ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
                                      kMaxTurns));
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
@@ -230,7 +243,7 @@ TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
       path = programs->path_text();
       rows = programs->Item<ui::ListView>(CWizPrograms::IDC_LIST)->item_count();
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
-    });
+    }, release);
     flows.RunPresetWizard(host);
     release();
     EXPECT_TRUE(search_shot);
