@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+"""Runs Google Benchmark programs in turn, round after round, so that a
+baseline and a change see the same machine load; prints per program and
+benchmark the median and minimum real time of all repetitions, with the
+load average before and after.
+
+usage: bench/interleave.py ROUNDS FILTER PROGRAM...
+"""
+import json
+import statistics
+import subprocess
+import sys
+
+UNIT_MS = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}
+
+
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    rounds, pattern, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+    times = {program: {} for program in programs}
+    print("load before:", load_average())
+    for _ in range(rounds):
+        for program in programs:
+            out = subprocess.run([program, "--benchmark_filter=" + pattern, "--benchmark_repetitions=3",
+                                  "--benchmark_format=json"], capture_output=True, text=True, check=True).stdout
+            for run in json.loads(out)["benchmarks"]:
+                if run.get("run_type") == "iteration":
+                    ms = run["real_time"] * UNIT_MS[run["time_unit"]]
+                    times[program].setdefault(run["run_name"], []).append(ms)
+    for program in programs:
+        for name, values in times[program].items():
+            print(f"{program:60s} {name:45s} median {statistics.median(values):9.4f} ms"
+                  f"  min {min(values):9.4f} ms  n={len(values)}")
+    print("load after:", load_average())
+
+
+if __name__ == "__main__":
+    main()
