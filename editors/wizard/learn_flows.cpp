@@ -69,12 +69,31 @@ bool OpenAppCtrl(platform::RegAccess access, platform::RegKey* key) {
 constexpr platform::RegAccess kReadWrite = platform::kKeyRead | platform::kKeyWrite;
 
 // Learn mode off with the normal queue limits.
-void WriteLearningOff() {
-  platform::RegKey key;
-  if (!OpenAppCtrl(platform::kKeyWrite, &key)) return;
+void WriteLearningOffValues(platform::RegKey& key) {
   WriteRegBool(key, "LearnMode", false);
   WriteRegDword(key, "MaxNum", kNormalMaxNum);
   WriteRegDword(key, "MaxWait", kNormalMaxWait);
+}
+
+void WriteLearningOff() {
+  platform::RegKey key;
+  if (OpenAppCtrl(platform::kKeyWrite, &key)) WriteLearningOffValues(key);
+}
+
+// What boot learning needs from the start: learn mode, the learning queue
+// limits, every protocol, and no failure for low memory.
+void WriteBootLearningValues(platform::RegKey& key) {
+  WriteRegBool(key, "FailLowMem", true);
+  WriteRegDword(key, "MaxNum", kLearningMaxNum);
+  WriteRegDword(key, "MaxWait", kLearningMaxWait);
+  WriteRegBool(key, "LearnMode", true);
+  for (const char* name : {"TcpIn", "TcpOut", "UdpIn", "UdpOut"}) WriteRegBool(key, name, true);
+}
+
+// The restart stand-in answers that the machine was not restarted: says so.
+void TellNotRestarted(CLearnHost& host, const char* text) {
+  ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow, text, kProductCaption,
+                 ui::kMbOk | ui::kMbIconInformation);
 }
 
 // LearnMode 1 when it reads 0 (the status shows learning), the engine told.
@@ -318,22 +337,16 @@ void CLearnFlows::RunLearnBootMode(CLearnHost& host) {
     platform::RegKey key;
     if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
                                  security.attributes(), &key, nullptr) == platform::kSuccess) {
-      WriteRegBool(key, "FailLowMem", true);
-      WriteRegDword(key, "MaxNum", kLearningMaxNum);
-      WriteRegDword(key, "MaxWait", kLearningMaxWait);
-      WriteRegBool(key, "LearnMode", true);
-      for (const char* name : {"TcpIn", "TcpOut", "UdpIn", "UdpOut"}) WriteRegBool(key, name, true);
+      WriteBootLearningValues(key);
       // The stored state is for the next start; the running console keeps
       // its own, so the requests of this session are still answered.
       WriteRegDword(key, "Mode", 2);
-      WriteRegBool(key, "LearnMode", true);
       WriteRegDword(key, "LearnStep", 99);
       key.Close();
     }
     if (page != nullptr && !page->reboot_later() && restart_ && !restart_()) {
-      ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,
-                     "The system was not restarted. Boot learning continues the next time the console starts.",
-                     kProductCaption, ui::kMbOk | ui::kMbIconInformation);
+      TellNotRestarted(host,
+                       "The system was not restarted. Boot learning continues the next time the console starts.");
     }
   }
   wizard_.DestroyPages();
@@ -397,19 +410,11 @@ void CLearnFlows::RunFirstRunWizard(CLearnHost& host) {
   platform::RegKey key;
   if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
                                security.attributes(), &key, nullptr) == platform::kSuccess) {
-    WriteRegBool(key, "FailLowMem", true);
-    WriteRegDword(key, "MaxNum", kLearningMaxNum);
-    WriteRegDword(key, "MaxWait", kLearningMaxWait);
-    WriteRegBool(key, "LearnMode", true);
-    for (const char* name : {"TcpIn", "TcpOut", "UdpIn", "UdpOut"}) WriteRegBool(key, name, true);
+    WriteBootLearningValues(key);
     WriteRegDword(key, "Prompts", static_cast<std::uint32_t>(level));
     WriteRegString(key, "DefaultZone", zone.name);
     WriteRegDword(key, "Mode", state);
-    if (level == 0) {
-      WriteRegBool(key, "LearnMode", false);
-      WriteRegDword(key, "MaxNum", kNormalMaxNum);
-      WriteRegDword(key, "MaxWait", kNormalMaxWait);
-    }
+    if (level == 0) WriteLearningOffValues(key);
     key.Close();
     if (at_once) app.Mode = static_cast<std::int32_t>(state);
   }
@@ -430,8 +435,6 @@ void CLearnFlows::RunFirstRunWizard(CLearnHost& host) {
     PostToMainDialog(WM_RULES_CHANGED);
   }
   if (!reboot_later && restart_ && !restart_()) {
-    ui::MessageBox(host.LearnOwner() != nullptr ? host.LearnOwner()->hwnd() : ui::kNoWindow,
-                   "The system was not restarted. The new settings take effect the next time the console starts.",
-                   kProductCaption, ui::kMbOk | ui::kMbIconInformation);
+    TellNotRestarted(host, "The system was not restarted. The new settings take effect the next time the console starts.");
   }
 }

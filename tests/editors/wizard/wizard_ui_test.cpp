@@ -59,6 +59,37 @@ class Host : public CLearnHost {
   ui::Window& owner_;
 };
 
+ui::DialogTemplate OwnerTemplate() {
+  ui::DialogTemplate t;
+  t.title = "owner";
+  t.cx = t.cy = 10;
+  return t;
+}
+
+// The learning flows over an owner window in a temporary prefix, with the
+// console's pages and no file digests.
+struct WizardOnScreen {
+  WizardOnScreen() {
+    platform::res::InstallResources(ConsoleResourceBundle());
+    SetFileDigestProvider(&NoDigests);
+    external.Install();
+    created = owner.Create(nullptr);
+    external.SetMainDialog(&owner);
+  }
+  ~WizardOnScreen() {
+    owner.DestroyWindow();
+    SetFileDigestProvider(nullptr);
+  }
+  CDlgWizard& wizard() { return flows.wizard(); }
+
+  rlx_test::ScopedTempPrefix prefix;
+  CExternalDispatch external;
+  ui::Dialog owner{OwnerTemplate()};
+  bool created = false;
+  Host host{external, owner};
+  CLearnFlows flows{external, [](const std::string&) { return std::string(); }, [] { return false; }};
+};
+
 void Queue(const std::string& folder, const std::string& file, std::uint16_t port, std::uint32_t remote) {
   auto request = std::make_unique<CAppRequest>(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
                                                                     port, 400, 7, remote, 1, 2, kRequestAddressGiven));
@@ -111,20 +142,10 @@ void DriveWizard(ui::Dialog& owner, CDlgWizard& wizard, std::function<void()> st
 TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
-    rlx_test::ScopedTempPrefix prefix;
-    platform::res::InstallResources(ConsoleResourceBundle());
-    SetFileDigestProvider(&NoDigests);
-    CExternalDispatch external;
-    external.Install();
-    ui::DialogTemplate owner_template;
-    owner_template.title = "owner";
-    owner_template.cx = owner_template.cy = 10;
-    ui::Dialog owner(owner_template);
-    ASSERT_TRUE(owner.Create(nullptr));
-    external.SetMainDialog(&owner);
-    Host host(external, owner);
-    CLearnFlows flows(external, [](const std::string&) { return std::string(); }, [] { return false; });
-    CDlgWizard& wizard = flows.wizard();
+    WizardOnScreen screen;
+    ASSERT_TRUE(screen.created);
+    ui::Dialog& owner = screen.owner;
+    CDlgWizard& wizard = screen.wizard();
 
     Queue("C:\\Program Files\\Fernleaf\\", "fernleaf.exe", 443, 0x5DB8D822);
     Queue("C:\\Program Files\\Fernleaf\\", "fernleaf.exe", 80, 0x5DB8D822);
@@ -158,13 +179,11 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
       rows = review->Item<ui::ListView>(CWizApplication::IDC_LIST)->item_count();
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
     });
-    flows.RunCategoryWizard(host, "3");
+    screen.flows.RunCategoryWizard(screen.host, "3");
     EXPECT_TRUE(run_shot);
     EXPECT_TRUE(review_shot);
     EXPECT_EQ(counter, "Application 1 of 3");
     EXPECT_EQ(rows, 1);  // the first program by the queue's order
-    owner.DestroyWindow();
-    SetFileDigestProvider(nullptr);
   }
   ui::ShutdownUi();
 }
@@ -174,20 +193,10 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
 TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
-    rlx_test::ScopedTempPrefix prefix;
-    platform::res::InstallResources(ConsoleResourceBundle());
-    SetFileDigestProvider(&NoDigests);
-    CExternalDispatch external;
-    external.Install();
-    ui::DialogTemplate owner_template;
-    owner_template.title = "owner";
-    owner_template.cx = owner_template.cy = 10;
-    ui::Dialog owner(owner_template);
-    ASSERT_TRUE(owner.Create(nullptr));
-    external.SetMainDialog(&owner);
-    Host host(external, owner);
-    CLearnFlows flows(external, [](const std::string&) { return std::string(); }, [] { return false; });
-    CDlgWizard& wizard = flows.wizard();
+    WizardOnScreen screen;
+    ASSERT_TRUE(screen.created);
+    ui::Dialog& owner = screen.owner;
+    CDlgWizard& wizard = screen.wizard();
 
     // C:\ holds Internet Explorer's program; its listing waits for the shot.
     std::mutex mutex;
@@ -244,15 +253,13 @@ TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
       rows = programs->Item<ui::ListView>(CWizPrograms::IDC_LIST)->item_count();
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
     }, release);
-    flows.RunPresetWizard(host);
+    screen.flows.RunPresetWizard(screen.host);
     release();
     EXPECT_TRUE(search_shot);
     EXPECT_TRUE(program_shot);
     EXPECT_EQ(search_path, "C:\\");
     EXPECT_EQ(path, "C:\\iexplore.exe");
     EXPECT_EQ(rows, 3);
-    owner.DestroyWindow();
-    SetFileDigestProvider(nullptr);
     ClearKnownAppsFound();
   }
   ui::ShutdownUi();
