@@ -22,63 +22,92 @@ platform::NamedCriticalSection AppRulesLock("AppRulesLock");
 
 namespace {
 
-// The entry values every record of an entry carries, and the ones of its
-// type (the rest of *rule is left as it is).
-void ReadEntryHead(const RegKey& entry, CAppRule* rule) {
-  RegValueBatch values;
-  const std::size_t type = values.Dword("Type");
-  const std::size_t filename = values.Text("Filename");
-  values.Binary("SHA1", rule->sha1.data(), kDigestSize);
-  const std::size_t parent = values.Text("ParentFilename");
-  values.Binary("SHA1Parent", rule->sha1_parent.data(), kDigestSize);
-  const std::size_t till_time = values.Dword("TillTime");
-  const std::size_t num_times = values.Dword("NumTimes");
-  values.Read(entry);
-  rule->type = static_cast<std::uint8_t>(values.TakeDword(type, 0));
-  values.TakeText(filename, "BAD FILE BUG", &rule->filename);
-  values.TakeText(parent, "", &rule->parent_filename);
-  if (rule->type == kRuleUntil) rule->till_time = static_cast<std::int32_t>(values.TakeDword(till_time, 0));
-  if (rule->type == kRuleTimes) rule->num_times = static_cast<std::int32_t>(values.TakeDword(num_times, 0));
-}
+// The values of an entry key that every record of the entry carries, and
+// those of its type; listed once (in the order the rewrite writes them)
+// and read from entry after entry.
+class EntryHeadReader {
+ public:
+  EntryHeadReader() {
+    type_ = values_.Dword("Type");
+    filename_ = values_.Text("Filename");
+    values_.Binary("SHA1", sha1_.data(), kDigestSize);
+    parent_ = values_.Text("ParentFilename");
+    values_.Binary("SHA1Parent", sha1_parent_.data(), kDigestSize);
+    till_time_ = values_.Dword("TillTime");
+    num_times_ = values_.Dword("NumTimes");
+    num_ = values_.Dword("Num");
+  }
 
-void ReadRuleKey(const RegKey& key, CAppRule* rule) {
-  // In the order WriteRuleKey writes them.
-  RegValueBatch values;
-  const std::size_t kind = values.Dword("AddrType");
-  const std::size_t zone = values.Text("Zone");
-  const std::size_t name = values.Text("Name");
-  const std::size_t start = values.Text("AddrStart");
-  const std::size_t end = values.Text("AddrEnd");
-  const std::size_t port_start = values.Dword("PortStart");
-  const std::size_t port_end = values.Dword("PortEnd");
-  const std::size_t flags = values.Dword("Flags");
-  const std::size_t protocol = values.Dword("Protocol");
-  const std::size_t response = values.Dword("Response");
-  const std::size_t num_conn = values.Dword("NumConn");
-  values.Read(key);
-  CAddrSpec& address = rule->address;
-  address.kind = static_cast<std::uint8_t>(values.TakeDword(kind, 0));
-  // The addresses are parsed where the batch read them; a text the batch
-  // could not hold is read alone.
-  auto address_at = [&values](std::size_t index) {
+  // Reads `entry` into *rule (the rest of it is left as it is); returns
+  // the entry's stored Num.
+  std::uint32_t Read(const RegKey& entry, CAppRule* rule) {
+    // A digest shorter than its 20 bytes leaves zeros after it, as in a
+    // new record.
+    sha1_.fill(0);
+    sha1_parent_.fill(0);
+    values_.Read(entry);
+    rule->type = static_cast<std::uint8_t>(values_.TakeDword(type_, 0));
+    values_.TakeText(filename_, "BAD FILE BUG", &rule->filename);
+    rule->sha1 = sha1_;
+    values_.TakeText(parent_, "", &rule->parent_filename);
+    rule->sha1_parent = sha1_parent_;
+    if (rule->type == kRuleUntil) rule->till_time = static_cast<std::int32_t>(values_.TakeDword(till_time_, 0));
+    if (rule->type == kRuleTimes) rule->num_times = static_cast<std::int32_t>(values_.TakeDword(num_times_, 0));
+    return values_.TakeDword(num_, 0);
+  }
+
+ private:
+  RegValueBatch values_;
+  Sha1Digest sha1_{}, sha1_parent_{};
+  std::size_t type_, filename_, parent_, till_time_, num_times_, num_;
+};
+
+// The values of a rule key; listed once (in the order WriteRuleKey writes
+// them) and read from rule key after rule key.
+class RuleKeyReader {
+ public:
+  // Reads `key` into the rule's own members of *rule.
+  void Read(const RegKey& key, CAppRule* rule) {
+    values_.Read(key);
+    CAddrSpec& address = rule->address;
+    address.kind = static_cast<std::uint8_t>(values_.TakeDword(kind_, 0));
+    address.start = AddressAt(start_);
+    address.end = AddressAt(end_);
+    if (address.kind == kAddrZone) values_.TakeText(zone_, "", &address.zone_name);
+    if (address.kind == kAddrHostName) values_.TakeText(name_, "", &address.host_name);
+    rule->ports.first = static_cast<std::uint16_t>(values_.TakeDword(port_start_, 0));
+    rule->ports.last = static_cast<std::uint16_t>(values_.TakeDword(port_end_, 0));
+    rule->flags = static_cast<std::int32_t>(values_.TakeDword(flags_, 1));
+    rule->protocol.mask = static_cast<std::uint8_t>(values_.TakeDword(protocol_, 10));
+    rule->response = static_cast<std::int32_t>(values_.TakeDword(response_, 0));
+    rule->num_conn = static_cast<std::int32_t>(values_.TakeDword(num_conn_, 0xFFFFFFFF));
+    rule->limited = rule->num_conn > 0 ? 1 : 0;
+  }
+
+ private:
+  // The address of value `index`, parsed where the batch read it; a text
+  // the batch could not hold is read alone.
+  std::uint32_t AddressAt(std::size_t index) const {
     std::string_view peeked;
-    if (values.PeekText(index, &peeked)) return ParseIpAddress(peeked);
+    if (values_.PeekText(index, &peeked)) return ParseIpAddress(peeked);
     std::string text;
-    values.TakeText(index, "0.0.0.0", &text);
+    values_.TakeText(index, "0.0.0.0", &text);
     return ParseIpAddress(text);
-  };
-  address.start = address_at(start);
-  address.end = address_at(end);
-  if (address.kind == kAddrZone) values.TakeText(zone, "", &address.zone_name);
-  if (address.kind == kAddrHostName) values.TakeText(name, "", &address.host_name);
-  rule->ports.first = static_cast<std::uint16_t>(values.TakeDword(port_start, 0));
-  rule->ports.last = static_cast<std::uint16_t>(values.TakeDword(port_end, 0));
-  rule->flags = static_cast<std::int32_t>(values.TakeDword(flags, 1));
-  rule->protocol.mask = static_cast<std::uint8_t>(values.TakeDword(protocol, 10));
-  rule->response = static_cast<std::int32_t>(values.TakeDword(response, 0));
-  rule->num_conn = static_cast<std::int32_t>(values.TakeDword(num_conn, 0xFFFFFFFF));
-  rule->limited = rule->num_conn > 0 ? 1 : 0;
-}
+  }
+
+  RegValueBatch values_;
+  std::size_t kind_ = values_.Dword("AddrType");
+  std::size_t zone_ = values_.Text("Zone");
+  std::size_t name_ = values_.Text("Name");
+  std::size_t start_ = values_.Text("AddrStart");
+  std::size_t end_ = values_.Text("AddrEnd");
+  std::size_t port_start_ = values_.Dword("PortStart");
+  std::size_t port_end_ = values_.Dword("PortEnd");
+  std::size_t flags_ = values_.Dword("Flags");
+  std::size_t protocol_ = values_.Dword("Protocol");
+  std::size_t response_ = values_.Dword("Response");
+  std::size_t num_conn_ = values_.Dword("NumConn");
+};
 
 // Reads the tree; false when the Apps key can be neither opened nor created.
 bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
@@ -111,29 +140,43 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   // its texts' buffers: one entry's paths do not free the last one's.
   const CAppRule fresh;
   CAppRule head;
-  // Each entry and rule key is opened into the same handle in turn.
+  // Each entry and rule key is opened into the same handle in turn, and
+  // read by the same readers.
   RegKey entry, key;
+  EntryHeadReader head_reader;
+  RuleKeyReader rule_reader;
   for (std::uint32_t i = 0; i < entries; ++i) {
     if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
-    const std::uint32_t rule_count = ReadEntryCount(entry);
     head = fresh;
-    ReadEntryHead(entry, &head);
+    const std::uint32_t stored = head_reader.Read(entry, &head);
     if (head.type != kRuleList) {
       record() = std::move(head);
-      trailing_new += std::max<std::uint32_t>(rule_count, 1) - 1;
+      // Its Num (bounded by its keys, never above Num) past 1 are new records.
+      if (stored > 1) trailing_new += std::max<std::uint32_t>(ReadEntryCount(entry), 1) - 1;
       continue;
     }
-    if (rule_count == 0) ++trailing_new;
+    // The rule count is the stored Num while every rule key below it
+    // opens, as in a list that is whole; the first key that does not open
+    // has the count taken as ReadEntryCount takes it, and the loop stops
+    // there when the count ends before it.
+    std::uint32_t rule_count = stored;
+    bool counted = false;
     for (std::uint32_t j = 0; j < rule_count; ++j) {
-      CAppRule& rule = record();
-      // A rule key that does not open leaves its record new.
       if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
-        rule.Reset();
+        if (!counted) {
+          counted = true;
+          rule_count = ReadEntryCount(entry);
+          if (j >= rule_count) break;
+        }
+        // A rule key that does not open leaves its record new.
+        record().Reset();
         continue;
       }
+      CAppRule& rule = record();
       rule = head;
-      ReadRuleKey(key, &rule);
+      rule_reader.Read(key, &rule);
     }
+    if (rule_count == 0) ++trailing_new;
   }
   for (; trailing_new > 0; --trailing_new) record().Reset();
   rules->resize(next);

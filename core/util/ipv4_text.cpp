@@ -17,16 +17,27 @@ std::uint32_t ParseIpAddress(std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   while (at != end && !is_digit(*at)) ++at;
+  // One pass: a "." ends an octet, any other character ends the address,
+  // and so does the "." after the fourth octet. Unsigned arithmetic wraps
+  // modulo 2^32, a multiple of 256: the low byte of an octet is the number
+  // modulo 256 however long its digits run.
   std::uint32_t address = 0;
-  for (int octet = 0; octet < 4; ++octet) {
-    // Unsigned arithmetic wraps modulo 2^32, a multiple of 256: the low
-    // byte is the number modulo 256 however long its digits run.
-    std::uint32_t value = 0;
-    for (; at != end && is_digit(*at); ++at) value = value * 10 + static_cast<std::uint32_t>(*at - '0');
+  std::uint32_t value = 0;
+  int octets = 0;  // ended so far
+  for (; at != end; ++at) {
+    const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*at - '0'));
+    if (digit < 10) {
+      value = value * 10 + digit;
+      continue;
+    }
+    if (*at != '.') break;
     address = (address << 8) | (value & 0xFFu);
-    if (at != end && *at == '.') ++at;
+    value = 0;
+    if (++octets == 4) return address;
   }
-  return address;
+  // The octet the text ended in, then zeros for the octets it lacks.
+  address = (address << 8) | (value & 0xFFu);
+  return address << (8 * (3 - octets));
 }
 
 bool IsValidRemoteAddress(std::uint32_t address) {

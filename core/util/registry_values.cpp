@@ -69,10 +69,15 @@ Status WriteRegString(const RegKey& key, std::string_view name, std::string_view
 
 void RegValueBatch::Read(const RegKey& key) {
   key_ = &key;
+  // Each read starts as listed: the whole buffer offered, and a DWORD
+  // shorter than four bytes fills only its own bytes of a zero.
+  dwords_.fill(0);
+  for (std::size_t i = 0; i < count_; ++i) reads_[i].size = capacity_[i];
   // A key that cannot be read reads as one without values.
   if (key.QueryValues(std::span(reads_.data(), count_)) != platform::kSuccess)
     for (std::size_t i = 0; i < count_; ++i) reads_[i].status = platform::kErrorFileNotFound;
   // A binary value missing or too long reads as zeros, as ReadRegBinary.
+  if (binary_count_ == 0) return;
   for (std::size_t i = 0; i < count_; ++i)
     if (binary_size_[i] != 0 && reads_[i].status != platform::kSuccess)
       std::memset(reads_[i].data, 0, binary_size_[i]);

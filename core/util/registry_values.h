@@ -47,7 +47,9 @@ platform::Status WriteRegString(const platform::RegKey& key, std::string_view na
 // thousands of keys is read faster so): list the values, Read, then take
 // each by the index its listing returned, with the same defaults and
 // results as the single reads above. List them in the order they are
-// written. Holds at most kMaxValues values, kMaxTexts of them texts.
+// written. Holds at most kMaxValues values, kMaxTexts of them texts. A
+// batch lists once and reads key after key: each Read replaces what the
+// last one read.
 class RegValueBatch {
  public:
   static constexpr std::size_t kMaxValues = 12;
@@ -56,8 +58,7 @@ class RegValueBatch {
   // Inline, as the listing and taking run for every value of every key of
   // a list.
   std::size_t Dword(std::string_view name) {
-    dwords_.at(count_) = 0;  // a shorter value fills only its own bytes
-    return Add(name, &dwords_[count_], sizeof(std::uint32_t), false);
+    return Add(name, &dwords_.at(count_), sizeof(std::uint32_t), false);
   }
   std::size_t Text(std::string_view name) {
     std::array<char, 256>& text = texts_.at(text_count_++);
@@ -81,7 +82,9 @@ class RegValueBatch {
   std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
     if (count_ == kMaxValues) throw std::out_of_range("RegValueBatch holds at most kMaxValues values");
     ::new (&reads_[count_]) platform::RegValueRead{name, data, size};
+    capacity_[count_] = size;
     binary_size_[count_] = binary ? size : 0;
+    if (binary) ++binary_count_;
     return count_++;
   }
 
@@ -97,10 +100,12 @@ class RegValueBatch {
     platform::RegValueRead items[kMaxValues];
   } reads_;
   std::array<std::uint32_t, kMaxValues> dwords_;
+  std::array<std::uint32_t, kMaxValues> capacity_;     // each read's buffer size
   std::array<std::uint32_t, kMaxValues> binary_size_;  // 0: not a binary read
   std::array<std::array<char, 256>, kMaxTexts> texts_;
   std::size_t count_ = 0;
   std::size_t text_count_ = 0;
+  std::size_t binary_count_ = 0;  // listed with Binary
 };
 
 // The text of value `value_name` under HKEY_LOCAL_MACHINE\`key_path` (REG_SZ

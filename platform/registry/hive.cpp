@@ -76,6 +76,21 @@ struct PinnedFind {
 };
 thread_local PinnedFind last_pinned_find;
 
+// The node of `key` in the tree of pin `pin`, for a key opened from:
+// a list reader opens the entries of a list and the keys of each entry in
+// turn, so the two keys opened from last are found without a lookup.
+const KeyNode* FindOpenedFromPinned(const KeyTree& tree, std::uint64_t pin, std::int64_t key) {
+  thread_local PinnedFind parents[2];  // the one used last first
+  if (parents[0].pin == pin && parents[0].key == key) return parents[0].node;
+  if (parents[1].pin == pin && parents[1].key == key) {
+    std::swap(parents[0], parents[1]);
+  } else {
+    parents[1] = parents[0];
+    parents[0] = PinnedFind{pin, key, tree.Find(key)};
+  }
+  return parents[0].node;
+}
+
 // The index of the value of `node` named `name`, or values.size().
 // Readers read a key's values in runs, mostly in the order they were
 // written: the value after the one this thread found last in the same node
@@ -207,12 +222,12 @@ bool Hive::InTransactionLocked() const {
   return txn_depth_ > 0 && txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
-inline const KeyTree* Hive::SnapshotTree() const {
+inline const KeyTree* Hive::SnapshotTree(std::uint64_t* pin) const {
   if (pinned_count == 0) return nullptr;
   if (txn_open_.load(std::memory_order_relaxed) &&
       txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
     return nullptr;
-  return PinnedTree();
+  return PinnedTree(pin);
 }
 
 template <class Read>
@@ -334,18 +349,12 @@ bool Hive::FindPinned(std::int64_t key, const KeyNode** node) const {
   return false;
 }
 
-void Hive::NotePinnedFind(const KeyTree& tree, const KeyNode* node) const {
+const KeyTree* Hive::PinnedTree(std::uint64_t* pin) const {
   for (const PinnedView& view : pinned_views) {
-    if (view.serial == serial_ && view.tree.get() == &tree) {
-      last_pinned_find = PinnedFind{view.pin, node->id, node};
-      return;
-    }
+    if (view.serial != serial_) continue;
+    if (pin != nullptr) *pin = view.pin;
+    return view.tree.get();
   }
-}
-
-const KeyTree* Hive::PinnedTree() const {
-  for (const PinnedView& view : pinned_views)
-    if (view.serial == serial_) return view.tree.get();
   return nullptr;
 }
 
@@ -507,14 +516,13 @@ Status Hive::Write(bool single_statement, Plan plan) {
 Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id) {
   // Most opens name one sub-key: that needs no split.
   const bool single = !path.empty() && path.size() <= kRegMaxKeyNameLength &&
-                      path.find('\\') == std::string_view::npos;
+                      std::find(path.begin(), path.end(), '\\') == path.end();
   // Kept per thread: a key open then allocates nothing.
   thread_local std::vector<std::string_view> parts;
   if (!single) {
     if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
   }
-  auto resolve = [&](const KeyTree& tree, std::int64_t* unloaded, const KeyNode** found) {
-    const KeyNode* start = tree.Find(from, unloaded);
+  auto resolve = [&](const KeyTree& tree, const KeyNode* start, std::int64_t* unloaded, const KeyNode** found) {
     if (start == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = single ? tree.Child(start, path, unloaded) : tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
@@ -526,13 +534,16 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
     return kSuccess;
   };
   const KeyNode* node = nullptr;
-  if (const KeyTree* pinned = SnapshotTree()) {
+  std::uint64_t pin = 0;
+  if (const KeyTree* pinned = SnapshotTree(&pin)) {
+    const Status status = resolve(*pinned, FindOpenedFromPinned(*pinned, pin, from), nullptr, &node);
     // The reads of the opened key that follow find it without a lookup.
-    const Status status = resolve(*pinned, nullptr, &node);
-    if (status == kSuccess) NotePinnedFind(*pinned, node);
+    if (status == kSuccess) last_pinned_find = PinnedFind{pin, node->id, node};
     return status;
   }
-  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) { return resolve(tree, unloaded, &node); });
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    return resolve(tree, tree.Find(from, unloaded), unloaded, &node);
+  });
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,

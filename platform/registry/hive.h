@@ -92,21 +92,20 @@ class Hive {
   bool InTransactionLocked() const;
   // The tree this thread pinned with BeginSnapshot when it has no
   // transaction of its own on the hive: read without the hive's lock.
-  const KeyTree* SnapshotTree() const;
+  // *pin, when given, is set to the pin's number.
+  const KeyTree* SnapshotTree(std::uint64_t* pin = nullptr) const;
   // Runs `read(tree, unloaded)` on the tree the calling thread's reads see
   // (see Resolve), loading the keys it names in *unloaded (see
   // KeyTree::Find) and running it again.
   template <class Read>
   Status ReadTree(Read read);
-  // The tree this thread pinned with BeginSnapshot, or null.
-  const KeyTree* PinnedTree() const;
+  // The tree this thread pinned with BeginSnapshot, or null; *pin, when
+  // given, is set to the pin's number.
+  const KeyTree* PinnedTree(std::uint64_t* pin = nullptr) const;
   // Finds `key` in the tree this thread pinned, without the hive's lock
   // (*node null: no such key). False when the thread has no pin on the
   // hive or reads its own transaction.
   bool FindPinned(std::int64_t key, const KeyNode** node) const;
-  // Makes `node`, just found in `tree`, the one FindPinned finds next
-  // without a lookup when `tree` is this thread's pin.
-  void NotePinnedFind(const KeyTree& tree, const KeyNode* node) const;
   // Catches the mirror up when the shared counter moved.
   Status RefreshLocked();
   // Catches the committed tree up with the last commit and loads the key

@@ -47,8 +47,12 @@ inline bool RegNameEqual(std::string_view a, std::string_view b) {
     same = word(a.data()) == word(b.data()) && word(a.data() + n - 8) == word(b.data() + n - 8);
   } else if (n >= 4 && n < 8) {
     same = half(a.data()) == half(b.data()) && half(a.data() + n - 4) == half(b.data() + n - 4);
+  } else if (n < 4) {
+    // The first, middle and last bytes cover names of one to three bytes
+    // (the entry keys "0", "1", ... of every list).
+    same = n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
   } else {
-    same = n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    same = std::memcmp(a.data(), b.data(), n) == 0;
   }
   return same || RegNameEqualWithoutCase(a, b);
 }

@@ -159,6 +159,39 @@ TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   for (std::size_t i = 5; i < rules.size(); ++i) EXPECT_TRUE(rules[i].filename.empty()) << i;
 }
 
+// Entries are read one after the other with the same buffers: nothing of
+// one entry may show in the next, and a rule list's Num past its last rule
+// key (up to 0xFFFFFFFF) counts only up to that key.
+TEST_F(AppRulesStoreTest, EntriesReadInTurnKeepNothingOfTheLast) {
+  RegKey apps = CreateKey("");
+  WriteRegDword(apps, "Num", 2);
+  std::uint8_t full[20], short_digest[5];
+  std::fill(std::begin(full), std::end(full), 0x11);
+  std::fill(std::begin(short_digest), std::end(short_digest), 0x33);
+  RegKey first = CreateKey("0");
+  WriteRegString(first, "Filename", "C:\\a.exe");
+  WriteRegBinary(first, "SHA1", full, 20);
+  WriteRegDword(first, "Num", 0xFFFFFFFFu);
+  WriteRegDword(CreateKey("0\\0"), "PortStart", 7);
+  WriteRegDword(CreateKey("0\\1"), "PortStart", 8);
+  RegKey second = CreateKey("1");
+  WriteRegString(second, "Filename", "C:\\b.exe");
+  WriteRegBinary(second, "SHA1", short_digest, 5);
+  WriteRegDword(second, "Num", 3);
+  CreateKey("1\\0");
+
+  int keys = 0;
+  const std::vector<CAppRule> rules = Read(&keys);
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules[0].ports.first, 7);
+  EXPECT_EQ(rules[1].ports.first, 8);
+  EXPECT_EQ(rules[1].sha1[19], 0x11);
+  EXPECT_EQ(rules[2].filename, "C:\\b.exe");
+  EXPECT_EQ(rules[2].sha1[4], 0x33);
+  EXPECT_EQ(rules[2].sha1[5], 0);  // after the short digest: zeros, not the last entry's bytes
+  EXPECT_EQ(rules[2].ports.first, 0);
+}
+
 TEST_F(AppRulesStoreTest, WriteLaysOutEntriesAndRuleKeys) {
   std::vector<CAppRule> rules;
   rules.push_back(Rule("C:\\Apps\\mail.exe", 25));

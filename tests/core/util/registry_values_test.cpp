@@ -93,7 +93,8 @@ TEST_F(RegistryValuesTest, StringsKeepTheirNul) {
 }
 
 // The batch reads each value as the single reads do, defaults and
-// fallbacks included, also for a key that cannot be read.
+// fallbacks included, also for a key that cannot be read; one batch reads
+// key after key, and no read shows anything of the one before it.
 TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
   const std::uint64_t wide = 1;
   SetRaw("Wide", platform::kRegBinary, &wide, sizeof wide);
@@ -110,18 +111,26 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
   longer.fill(0xCD);
   SetRaw("LongHash", platform::kRegBinary, longer.data(), 32);
 
+  // Another key whose values are longer where key_'s are short: a DWORD of
+  // four bytes where key_ has one, a longer path.
+  RegKey other;
+  ASSERT_EQ(key_.CreateSubKey("Other", platform::kKeyAllAccess, nullptr, &other, nullptr), platform::kSuccess);
+  WriteRegDword(other, "Short", 0xFFFFFFFFu);
+  WriteRegString(other, "Path", "C:\\Program Files\\Other\\other.exe");
+  WriteRegString(other, "Raw", "x");
+
   RegKey closed;
-  for (const RegKey* key : {&key_, &closed}) {
-    RegValueBatch batch;
-    const std::size_t dwords[] = {batch.Dword("Num"), batch.Dword("Missing"), batch.Dword("Wide"),
-                                  batch.Dword("Short")};
-    const std::size_t texts[] = {batch.Text("Path"), batch.Text("Raw"), batch.Text("Long"),
-                                 batch.Text("Missing")};
-    std::array<std::uint8_t, 20> hashes[3];
-    for (auto& hash : hashes) hash.fill(0x11);
-    batch.Binary("Hash", hashes[0].data(), 20);
-    batch.Binary("LongHash", hashes[1].data(), 20);
-    batch.Binary("Missing", hashes[2].data(), 20);
+  RegValueBatch batch;
+  const std::size_t dwords[] = {batch.Dword("Num"), batch.Dword("Missing"), batch.Dword("Wide"),
+                                batch.Dword("Short")};
+  const std::size_t texts[] = {batch.Text("Path"), batch.Text("Raw"), batch.Text("Long"), batch.Text("Missing")};
+  std::array<std::uint8_t, 20> hashes[3];
+  for (auto& hash : hashes) hash.fill(0x11);
+  batch.Binary("Hash", hashes[0].data(), 20);
+  batch.Binary("LongHash", hashes[1].data(), 20);
+  batch.Binary("Missing", hashes[2].data(), 20);
+  for (const RegKey* key : {&key_, &other, &key_, &closed}) {
+    SCOPED_TRACE(key == &other ? "other" : key == &closed ? "closed" : "key_");
     batch.Read(*key);
     const char* const dword_names[] = {"Num", "Missing", "Wide", "Short"};
     for (std::size_t i = 0; i < 4; ++i)
@@ -134,7 +143,7 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
       // Read in place only when it was read whole: not a missing text, nor
       // one longer than the batch holds.
       std::string_view peeked;
-      const bool whole = key == &key_ && i < 2;
+      const bool whole = key != &closed && i < 2;
       ASSERT_EQ(batch.PeekText(texts[i], &peeked), whole) << text_names[i];
       if (whole) {
         EXPECT_EQ(peeked, text) << text_names[i];

@@ -39,7 +39,11 @@ TEST(Ipv4TextTest, FormatAndParse) {
   for (const Case& c : {Case{"192.168.0.1", 0xC0A80001u}, Case{" 10.0.0.254", 0x0A0000FEu},
                         Case{"ip=255.255.255.255", 0xFFFFFFFFu}, Case{"10.1", 0x0A010000u}, Case{"", 0u},
                         // Each number modulo 256, however many digits it has.
-                        Case{"300.65537.256.1", 0x2C010001u}, Case{"4294967297.99999999999.0.0", 0x01FF0000u}}) {
+                        Case{"300.65537.256.1", 0x2C010001u}, Case{"4294967297.99999999999.0.0", 0x01FF0000u},
+                        // A "." ends an octet, anything else the address; the
+                        // text after a fourth octet is not read.
+                        Case{"1..2", 0x01000200u}, Case{"1.x.3", 0x01000000u}, Case{"1.2.3.", 0x01020300u},
+                        Case{"1.2.3.4.5", 0x01020304u}, Case{"1.2.3.4x9", 0x01020304u}}) {
     EXPECT_EQ(ParseIpAddress(c.text), c.address) << c.text;
   }
 }
