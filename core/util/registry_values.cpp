@@ -69,26 +69,42 @@ Status WriteRegString(const RegKey& key, std::string_view name, std::string_view
 
 void RegValueBatch::Read(const RegKey& key) {
   key_ = &key;
-  // Each read starts as listed: the whole buffer offered, and a DWORD
-  // shorter than four bytes fills only its own bytes of a zero.
-  dwords_.fill(0);
+  if (key.QueryValuesInPlace(std::span(reads_.data(), count_)) != platform::kSuccess) ReadCopies(key);
+  if (binary_count_ == 0) return;
+  // Binaries go to the caller's buffers: the bytes of a value that fits
+  // (a shorter one fills only its own), zeros for one missing or too
+  // long, as ReadRegBinary.
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (binary_size_[i] == 0) continue;
+    const platform::RegValueRead& read = reads_[i];
+    if (read.status == platform::kSuccess && read.in_place.size() <= binary_size_[i]) {
+      if (read.in_place.data() != read.data) std::memcpy(read.data, read.in_place.data(), read.in_place.size());
+    } else {
+      std::memset(read.data, 0, binary_size_[i]);
+    }
+  }
+}
+
+void RegValueBatch::ReadCopies(const RegKey& key) {
+  // Each read offers its whole buffer again.
   for (std::size_t i = 0; i < count_; ++i) reads_[i].size = capacity_[i];
   // A key that cannot be read reads as one without values.
   if (key.QueryValues(std::span(reads_.data(), count_)) != platform::kSuccess)
     for (std::size_t i = 0; i < count_; ++i) reads_[i].status = platform::kErrorFileNotFound;
-  // A binary value missing or too long reads as zeros, as ReadRegBinary.
-  if (binary_count_ == 0) return;
-  for (std::size_t i = 0; i < count_; ++i)
-    if (binary_size_[i] != 0 && reads_[i].status != platform::kSuccess)
-      std::memset(reads_[i].data, 0, binary_size_[i]);
+  for (std::size_t i = 0; i < count_; ++i) {
+    platform::RegValueRead& read = reads_[i];
+    read.in_place = read.status == platform::kSuccess
+                        ? std::string_view(static_cast<const char*>(read.data), read.size)
+                        : std::string_view();
+  }
 }
 
 bool RegValueBatch::PeekText(std::size_t index, std::string_view* text) const {
   const platform::RegValueRead& read = reads_[index];
   if (read.status != platform::kSuccess) return false;
-  const char* bytes = static_cast<const char*>(read.data);
-  const void* nul = std::memchr(bytes, '\0', read.size);
-  *text = std::string_view(bytes, nul != nullptr ? static_cast<const char*>(nul) - bytes : read.size);
+  const std::string_view bytes = read.in_place;
+  const std::size_t nul = bytes.find('\0');
+  *text = nul == std::string_view::npos ? bytes : bytes.substr(0, nul);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -49,7 +50,9 @@ platform::Status WriteRegString(const platform::RegKey& key, std::string_view na
 // results as the single reads above. List them in the order they are
 // written. Holds at most kMaxValues values, kMaxTexts of them texts. A
 // batch lists once and reads key after key: each Read replaces what the
-// last one read.
+// last one read. Inside a ReadSnapshot the values are read in place, and
+// taken from the registry's own bytes until the next Read or the end of
+// the snapshot; elsewhere they are copied into the batch first.
 class RegValueBatch {
  public:
   static constexpr std::size_t kMaxValues = 12;
@@ -68,25 +71,39 @@ class RegValueBatch {
   void Binary(std::string_view name, void* buffer, std::uint32_t size) { Add(name, buffer, size, true); }
   void Read(const platform::RegKey& key);
   std::uint32_t TakeDword(std::size_t index, std::uint32_t default_value) const {
-    // A shorter value fills only its own bytes, as the single read.
-    return reads_[index].status == platform::kSuccess ? dwords_[index] : default_value;
+    // A shorter value fills only its own bytes of a zero, as the single
+    // read; a longer one does not fit the single read's buffer.
+    const platform::RegValueRead& read = reads_[index];
+    const std::size_t size = read.in_place.size();
+    if (read.status != platform::kSuccess || size > sizeof(std::uint32_t)) return default_value;
+    std::uint32_t value = 0;
+    if (size == sizeof value) {
+      std::memcpy(&value, read.in_place.data(), sizeof value);  // the usual DWORD, without a library call
+    } else {
+      std::memcpy(&value, read.in_place.data(), size);
+    }
+    return value;
   }
   // Assigns the text to *text (keeping its buffer).
   void TakeText(std::size_t index, std::string_view default_text, std::string* text) const;
-  // The text as TakeText takes it, without a copy, when it was read whole
-  // into the batch; false when it is missing or longer than the batch's
+  // The text as TakeText takes it, without a copy, when it was read whole;
+  // false when it is missing or was copied and is longer than the batch's
   // buffer (TakeText then gives the default or reads it alone).
   bool PeekText(std::size_t index, std::string_view* text) const;
 
  private:
   std::size_t Add(std::string_view name, void* data, std::uint32_t size, bool binary) {
     if (count_ == kMaxValues) throw std::out_of_range("RegValueBatch holds at most kMaxValues values");
-    ::new (&reads_[count_]) platform::RegValueRead{name, data, size};
+    ::new (&reads_[count_]) platform::RegValueRead{name, data, size, platform::kRegNone, platform::kErrorFileNotFound, {}};
     capacity_[count_] = size;
     binary_size_[count_] = binary ? size : 0;
     if (binary) ++binary_count_;
     return count_++;
   }
+
+  // Reads copies of the values into the batch's buffers (outside a
+  // snapshot), pointing each read's in_place at its copy.
+  void ReadCopies(const platform::RegKey& key);
 
   const platform::RegKey* key_ = nullptr;
   // Made as values are listed (only the first count_ exist): a batch is
@@ -99,10 +116,10 @@ class RegValueBatch {
     platform::RegValueRead* data() { return items; }
     platform::RegValueRead items[kMaxValues];
   } reads_;
-  std::array<std::uint32_t, kMaxValues> dwords_;
+  std::array<std::uint32_t, kMaxValues> dwords_;       // copies of DWORDs
   std::array<std::uint32_t, kMaxValues> capacity_;     // each read's buffer size
   std::array<std::uint32_t, kMaxValues> binary_size_;  // 0: not a binary read
-  std::array<std::array<char, 256>, kMaxTexts> texts_;
+  std::array<std::array<char, 256>, kMaxTexts> texts_;  // copies of texts
   std::size_t count_ = 0;
   std::size_t text_count_ = 0;
   std::size_t binary_count_ = 0;  // listed with Binary

@@ -20,6 +20,7 @@ inline constexpr Status kErrorWriteFault = 29;
 inline constexpr Status kErrorReadFault = 30;
 inline constexpr Status kErrorGenFailure = 31;
 inline constexpr Status kErrorSharingViolation = 32;
+inline constexpr Status kErrorNotSupported = 50;
 inline constexpr Status kErrorHandleEof = 38;
 inline constexpr Status kErrorFileExists = 80;
 inline constexpr Status kErrorInvalidParameter = 87;

@@ -526,9 +526,11 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
     if (start == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = single ? tree.Child(start, path, unloaded) : tree.Walk(start, parts, unloaded);
     if (node == nullptr) return kErrorFileNotFound;
-    // Reads of the key's values mostly follow: start loading them into the
-    // cache now (a list of thousands of entries does not stay there).
+    // Reads of the key's values, and opens of its sub-keys, mostly follow:
+    // start loading them into the cache now (a list of thousands of
+    // entries does not stay there).
     node->values.Prefetch();
+    node->children.Prefetch();
     *id = node->id;
     *found = node;
     return kSuccess;
@@ -591,16 +593,47 @@ inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, Reg
   return CopyValue(ValueList::View(node->values), FindValueHinted(node, name), type, data, size);
 }
 
+namespace {
+
+// The index of the value named `name`, or values.size(). Names of a run of
+// reads mostly come in the order the values were written: the value after
+// the one found last (*next) is tried first.
+inline std::size_t FindInRun(const ValueList::View& values, std::string_view name, std::size_t* next) {
+  const std::size_t index =
+      *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
+  if (index < values.size()) *next = index + 1;
+  return index;
+}
+
+}  // namespace
+
 Status Hive::QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads) {
   if (node == nullptr) return kErrorKeyDeleted;
   const ValueList::View values(node->values);
-  // Names mostly come in the order the values were written: the value
-  // after the one found last is tried first.
+  std::size_t next = 0;
+  for (RegValueRead& read : reads)
+    read.status = CopyValue(values, FindInRun(values, read.name, &next), &read.type, read.data, &read.size);
+  return kSuccess;
+}
+
+Status Hive::QueryValuesInPlace(std::int64_t key, std::span<RegValueRead> reads) {
+  // Only a pinned tree outlives the call, so only it can lend its bytes.
+  const KeyNode* node = nullptr;
+  if (!FindPinned(key, &node)) return kErrorNotSupported;
+  if (node == nullptr) return kErrorKeyDeleted;
+  const ValueList::View values(node->values);
   std::size_t next = 0;
   for (RegValueRead& read : reads) {
-    std::size_t index = next < values.size() && values.NameIs(next, read.name) ? next : values.Find(read.name);
-    if (index < values.size()) next = index + 1;
-    read.status = CopyValue(values, index, &read.type, read.data, &read.size);
+    const std::size_t index = FindInRun(values, read.name, &next);
+    if (index == values.size()) {
+      read.status = kErrorFileNotFound;
+      continue;
+    }
+    const ValueList::Ref value = values[index];
+    read.type = value.type;
+    read.in_place = value.data;
+    read.size = static_cast<std::uint32_t>(value.data.size());
+    read.status = kSuccess;
   }
   return kSuccess;
 }

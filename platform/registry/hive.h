@@ -53,6 +53,7 @@ class Hive {
   Status Resolve(std::int64_t from, std::string_view path, std::int64_t* id);
   Status QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data, std::uint32_t* size);
   Status QueryValues(std::int64_t key, std::span<RegValueRead> reads);
+  Status QueryValuesInPlace(std::int64_t key, std::span<RegValueRead> reads);
   Status EnumSubKey(std::int64_t key, std::uint32_t index, std::string* name);
   Status EnumValue(std::int64_t key, std::uint32_t index, std::string* name, RegType* type,
                    std::vector<std::uint8_t>* data);

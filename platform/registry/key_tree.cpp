@@ -96,8 +96,8 @@ std::size_t ChildList::LowerBound(std::string_view name) const {
   std::size_t first = 0, count = entries_.size();
   while (count > 0) {
     const std::size_t half = count / 2;
-    const Entry& mid = entries_[first + half];
-    const bool before = mid.prefix < prefix || (mid.prefix == prefix && RegNameLess()(mid.name, name));
+    const std::uint64_t mid = prefixes_[first + half];
+    const bool before = mid < prefix || (mid == prefix && RegNameLess()(entries_[first + half].name, name));
     if (before) {
       first += half + 1;
       count -= half + 1;
@@ -147,7 +147,8 @@ ChildList::const_iterator ChildList::find(std::string_view name) const {
 }
 
 void ChildList::Append(std::string_view name, std::int64_t id) {
-  entries_.push_back(Entry{std::string(name), id, Prefix(name)});
+  entries_.push_back(Entry{std::string(name), id});
+  prefixes_.push_back(Prefix(name));
 }
 
 void ChildList::insert_or_assign(std::string_view name, std::int64_t id) {
@@ -161,17 +162,22 @@ void ChildList::insert_or_assign(std::string_view name, std::int64_t id) {
     entries_[at].id = id;
     return;
   }
-  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(name), id, Prefix(name)});
+  entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(at), Entry{std::string(name), id});
+  prefixes_.insert(prefixes_.begin() + static_cast<std::ptrdiff_t>(at), Prefix(name));
 }
 
 void ChildList::erase(std::string_view name) {
   auto at = find(name);
-  if (at != entries_.end()) entries_.erase(at);
+  if (at == entries_.end()) return;
+  prefixes_.erase(prefixes_.begin() + (at - entries_.begin()));
+  entries_.erase(at);
 }
 
 void ChildList::Sort() {
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return RegNameLess()(a.name, b.name); });
+  prefixes_.clear();
+  for (const Entry& entry : entries_) prefixes_.push_back(Prefix(entry.name));
 }
 
 ValueList::ValueList(const ValueList& other) { *this = other; }

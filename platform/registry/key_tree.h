@@ -64,16 +64,15 @@ struct RegNameLess {
 };
 
 // The sub-keys of a key, by name in RegNameLess order: one sorted array,
-// so the i-th sub-key is one step and a copy is one allocation, each entry
-// with the first eight bytes of its name folded into one number, so a
-// lookup is a binary search comparing numbers (a name compare only where
-// they tie) and the sub-key found is in the line just compared.
+// so the i-th sub-key is one step, and beside it the first eight bytes of
+// each name folded into one number, so a lookup is a binary search over
+// eight bytes a sub-key (a name compare only where they tie): the probes
+// of a search in a list of thousands stay in a few cache lines.
 class ChildList {
  public:
   struct Entry {
     std::string name;  // as created
     std::int64_t id;
-    std::uint64_t prefix;  // see Prefix
   };
   using const_iterator = std::vector<Entry>::const_iterator;
 
@@ -90,6 +89,13 @@ class ChildList {
   // For loading in any order: Append all, then Sort once.
   void Append(std::string_view name, std::int64_t id);
   void Sort();
+  // Starts loading the first entries into the cache (all of a key with a
+  // few sub-keys), for opens of sub-keys that follow.
+  void Prefetch() const {
+    const char* at = reinterpret_cast<const char*>(entries_.data());
+    const std::size_t size = std::min<std::size_t>(entries_.size() * sizeof(Entry), 256);
+    for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(at + offset);
+  }
 
  private:
   // The first eight bytes of `name` folded, the first one highest, zeros
@@ -100,6 +106,7 @@ class ChildList {
   std::size_t LowerBound(std::string_view name) const;
 
   std::vector<Entry> entries_;
+  std::vector<std::uint64_t> prefixes_;  // Prefix of each entry's name
 };
 
 // A value to write (a change of the mirror, a row of the database).
@@ -315,10 +322,16 @@ class KeyTree {
   }
   const KeyNode* Walk(const KeyNode* from, const std::vector<std::string_view>& parts,
                       std::int64_t* unloaded = nullptr) const;
-  // The sub-key `name` of `from` (one step of Walk).
+  // The sub-key `name` of `from` (one step of Walk). Readers of a list
+  // open its entries in turn: the node of the sub-key after the one found
+  // (with its packed values) starts loading into the cache, so that the
+  // next open finds it there.
   const KeyNode* Child(const KeyNode* from, std::string_view name, std::int64_t* unloaded = nullptr) const {
-    auto child = from->children.find(name);
-    return child == from->children.end() ? nullptr : Find(child->id, unloaded);
+    const ChildList& children = from->children;
+    auto child = children.find(name);
+    if (child == children.end()) return nullptr;
+    if (child + 1 != children.end()) PrefetchNode(nodes_.Find((child + 1)->id));
+    return Find(child->id, unloaded);
   }
   // The node of `id`, or nullptr; in a partial tree a key not loaded sets
   // *unloaded to `id`.
@@ -330,6 +343,13 @@ class KeyTree {
   // Ids of `id` and everything below it.
   void CollectSubtree(std::int64_t id, std::vector<std::int64_t>* ids) const;
   std::size_t size() const { return nodes_.size(); }
+  // Starts loading `node` (may be null) and what follows it into the cache:
+  // the values of a packed node (see Pack) lie right after it.
+  static void PrefetchNode(const KeyNode* node) {
+    if (node == nullptr) return;
+    const char* at = reinterpret_cast<const char*>(node);
+    for (std::size_t offset = 0; offset < 512; offset += 64) __builtin_prefetch(at + offset);
+  }
   // For loading: adds a node, children and values included.
   void Insert(std::shared_ptr<KeyNode> node);
 

@@ -90,6 +90,11 @@ Status RegKey::QueryValues(std::span<RegValueRead> reads) const {
   return hive_->QueryValues(id_, reads);
 }
 
+Status RegKey::QueryValuesInPlace(std::span<RegValueRead> reads) const {
+  if (Status s = Check(kKeyQueryValue); s != kSuccess) return s;
+  return hive_->QueryValuesInPlace(id_, reads);
+}
+
 Status RegKey::SetValue(std::string_view name, RegType type, const void* data, std::uint32_t size) const {
   if (Status s = Check(kKeySetValue); s != kSuccess) return s;
   if (type == kRegDword && size != 4) return kErrorInvalidParameter;

@@ -73,6 +73,14 @@ class RegKey {
   // no kKeyQueryValue). Names listed in the order they were written are
   // found fastest.
   Status QueryValues(std::span<RegValueRead> reads) const;
+  // The same without a copy, for a reader of thousands of keys: inside a
+  // ReadSnapshot of the key's hive (snapshot.h), each found value's
+  // `in_place` is set to its bytes as the registry holds them, valid until
+  // the snapshot ends, and its size to their count; `data` is not used and
+  // there is no kErrorMoreData. Outside a snapshot, and in a transaction
+  // of the calling thread, nothing is read: kErrorNotSupported, and the
+  // caller reads copies with QueryValues.
+  Status QueryValuesInPlace(std::span<RegValueRead> reads) const;
   // Writes a value byte for byte (kKeySetValue). A kRegDword of any size
   // but 4 is refused with kErrorInvalidParameter; texts are stored as
   // given, so a kRegSz should carry its terminating NUL. Writing the type

@@ -55,12 +55,14 @@ struct RegKeyInfo {
 
 // One value of RegKey::QueryValues: the name to read and the caller's
 // buffer; the rest is filled in as QueryValue would for this value alone.
+// RegKey::QueryValuesInPlace uses no buffer: it sets `in_place`.
 struct RegValueRead {
   std::string_view name;
   void* data = nullptr;                // may be null: type and size only
   std::uint32_t size = 0;              // the buffer's size; on return the value's
   RegType type = kRegNone;             // on return
   Status status = kErrorFileNotFound;  // on return: kSuccess, kErrorFileNotFound, kErrorMoreData
+  std::string_view in_place;           // on return from QueryValuesInPlace: the value's bytes
 };
 
 // Longest key-name component and value name, in bytes.

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/registry/snapshot.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -94,8 +96,11 @@ TEST_F(RegistryValuesTest, StringsKeepTheirNul) {
 
 // The batch reads each value as the single reads do, defaults and
 // fallbacks included, also for a key that cannot be read; one batch reads
-// key after key, and no read shows anything of the one before it.
-TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
+// key after key, and no read shows anything of the one before it. Both
+// ways: copies outside a snapshot, in place inside one.
+class RegistryValuesBatchTest : public RegistryValuesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RegistryValuesBatchTest, BatchReadsAsTheSingleReads) {
   const std::uint64_t wide = 1;
   SetRaw("Wide", platform::kRegBinary, &wide, sizeof wide);
   SetRaw("Short", platform::kRegBinary, "\x07", 1);
@@ -120,6 +125,8 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
   WriteRegString(other, "Raw", "x");
 
   RegKey closed;
+  std::optional<platform::ReadSnapshot> snapshot;
+  if (GetParam()) snapshot.emplace(platform::RegRoot::kLocalMachine);
   RegValueBatch batch;
   const std::size_t dwords[] = {batch.Dword("Num"), batch.Dword("Missing"), batch.Dword("Wide"),
                                 batch.Dword("Short")};
@@ -143,7 +150,8 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
       // Read in place only when it was read whole: not a missing text, nor
       // one longer than the batch holds.
       std::string_view peeked;
-      const bool whole = key != &closed && i < 2;
+      // In place, a long text is there whole too.
+      const bool whole = key != &closed && (i < 2 || (GetParam() && i == 2 && key == &key_));
       ASSERT_EQ(batch.PeekText(texts[i], &peeked), whole) << text_names[i];
       if (whole) {
         EXPECT_EQ(peeked, text) << text_names[i];
@@ -158,6 +166,9 @@ TEST_F(RegistryValuesTest, BatchReadsAsTheSingleReads) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CopiedAndInPlace, RegistryValuesBatchTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& param) { return param.param ? "InPlace" : "Copied"; });
 
 TEST_F(RegistryValuesTest, HklmStringReadsTextsBoundedByTheirSize) {
   SetRaw("News", platform::kRegBinary, "hello", 5);  // no NUL at all

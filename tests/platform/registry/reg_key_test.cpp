@@ -12,9 +12,11 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fs/prefix.h"
+#include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 #include "platform/security/account.h"
 #include "tests/platform/registry/registry_test_util.h"
@@ -143,6 +145,62 @@ TEST_F(RegKeyTest, QueryValuesMatchSingleReads) {
   EXPECT_EQ(doomed.QueryValues(one), kErrorKeyDeleted);
   doomed.Close();
   EXPECT_EQ(doomed.QueryValues(one), kErrorInvalidHandle);
+}
+
+// In-place reads lend the bytes of the snapshot's state: the same values
+// a copying read gives, kept as they were while another thread rewrites
+// them, and refused where no snapshot keeps them alive.
+TEST_F(RegKeyTest, InPlaceReadsLendTheSnapshotsBytes) {
+  ASSERT_EQ(SetString(key_, "Text", "hello"), kSuccess);
+  ASSERT_EQ(SetDword(key_, "A", 1), kSuccess);
+  const std::string long_text(3000, 'q');
+  ASSERT_EQ(SetString(key_, "Long", long_text), kSuccess);
+  std::array<RegValueRead, 4> reads{};
+  const char* const names[] = {"A", "text", "Missing", "Long"};
+  for (std::size_t i = 0; i < reads.size(); ++i) reads[i].name = names[i];
+  EXPECT_EQ(key_.QueryValuesInPlace(reads), kErrorNotSupported);
+
+  {
+    ReadSnapshot snapshot(RegRoot::kLocalMachine);
+    ASSERT_EQ(snapshot.status(), kSuccess);
+    ASSERT_EQ(key_.QueryValuesInPlace(reads), kSuccess);
+    // Another thread rewrites and removes the values meanwhile.
+    std::thread writer([&] {
+      RegKey key;
+      ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Test", kKeyAllAccess, &key), kSuccess);
+      ASSERT_EQ(SetString(key, "Text", "changed by another thread"), kSuccess);
+      ASSERT_EQ(key.DeleteValue("Long"), kSuccess);
+    });
+    writer.join();
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+      SCOPED_TRACE(names[i]);
+      if (i == 2) {
+        EXPECT_EQ(reads[i].status, kErrorFileNotFound);
+        continue;
+      }
+      ASSERT_EQ(reads[i].status, kSuccess);
+      EXPECT_EQ(reads[i].size, reads[i].in_place.size());
+    }
+    EXPECT_EQ(reads[0].type, kRegDword);
+    EXPECT_EQ(reads[0].in_place, std::string_view("\x01\0\0\0", 4));
+    EXPECT_EQ(reads[1].type, kRegSz);
+    EXPECT_EQ(reads[1].in_place, std::string_view("hello", 6));  // with its NUL
+    EXPECT_EQ(reads[3].in_place.substr(0, long_text.size()), long_text);
+    // Read again in the same snapshot: still the pinned state.
+    std::array<RegValueRead, 1> again{};
+    again[0].name = "Text";
+    ASSERT_EQ(key_.QueryValuesInPlace(again), kSuccess);
+    EXPECT_EQ(again[0].in_place, std::string_view("hello", 6));
+    // The thread's own transaction sees its writes, which are not pinned.
+    Transaction transaction(RegRoot::kLocalMachine);
+    ASSERT_EQ(transaction.status(), kSuccess);
+    EXPECT_EQ(key_.QueryValuesInPlace(again), kErrorNotSupported);
+  }
+  EXPECT_EQ(key_.QueryValuesInPlace(reads), kErrorNotSupported);
+  RegKey no_query;
+  ASSERT_EQ(key_.OpenSubKey("", kKeySetValue, &no_query), kSuccess);
+  ReadSnapshot snapshot(RegRoot::kLocalMachine);
+  EXPECT_EQ(no_query.QueryValuesInPlace(reads), kErrorAccessDenied);
 }
 
 TEST_F(RegKeyTest, ValueWritesAreCheckedAndExact) {
