@@ -629,10 +629,10 @@ Status Hive::QueryValuesInPlace(std::int64_t key, std::span<RegValueRead> reads)
       read.status = kErrorFileNotFound;
       continue;
     }
-    const ValueList::Ref value = values[index];
-    read.type = value.type;
-    read.in_place = value.data;
-    read.size = static_cast<std::uint32_t>(value.data.size());
+    const std::string_view data = values.DataOf(index);
+    read.type = values.TypeOf(index);
+    read.in_place = data;
+    read.size = static_cast<std::uint32_t>(data.size());
     read.status = kSuccess;
   }
   return kSuccess;

@@ -201,7 +201,8 @@ void ValueList::CopyInto(const ValueList& other, std::byte* storage, bool in_nod
   for (std::uint32_t i = 0; i < other.count_; ++i) {
     Slot slot = other.slots()[i];
     const char* from = other.bytes() + slot.at;
-    slot.at = AddBytes(std::string_view(from, slot.name_size), std::string_view(from + slot.name_size, slot.data_size));
+    slot.at = AddBytes(OrderAt(from), std::string_view(from, slot.name_size),
+                       std::string_view(from + slot.name_size, slot.data_size));
     slots()[count_++] = slot;
   }
 }
@@ -253,7 +254,8 @@ void ValueList::Reallocate(std::uint32_t slot_capacity, std::uint32_t byte_capac
   for (std::uint32_t i = 0; i < count_; ++i) {
     Slot slot = slots()[i];
     const char* from = bytes() + slot.at;
-    slot.at = moved.AddBytes(std::string_view(from, slot.name_size), std::string_view(from + slot.name_size, slot.data_size));
+    slot.at = moved.AddBytes(OrderAt(from), std::string_view(from, slot.name_size),
+                             std::string_view(from + slot.name_size, slot.data_size));
     moved.slots()[moved.count_++] = slot;
   }
   TakeFrom(moved);
@@ -269,20 +271,21 @@ void ValueList::Reserve(std::size_t size) {
   Reallocate(static_cast<std::uint32_t>(slot_capacity), static_cast<std::uint32_t>(byte_capacity));
 }
 
-std::uint32_t ValueList::AddBytes(std::string_view name, std::string_view data) {
-  const std::uint32_t at = bytes_used_;
-  char* to = bytes() + at;
+std::uint32_t ValueList::AddBytes(std::int64_t order, std::string_view name, std::string_view data) {
+  char* to = bytes() + bytes_used_;
+  std::memcpy(to, &order, kOrderSize);
+  to += kOrderSize;
   if (!name.empty()) std::memcpy(to, name.data(), name.size());
   if (!data.empty()) std::memcpy(to + name.size(), data.data(), data.size());
-  bytes_used_ += static_cast<std::uint32_t>(name.size() + data.size());
+  const std::uint32_t at = bytes_used_ + kOrderSize;
+  bytes_used_ += static_cast<std::uint32_t>(BytesOf(name, data));
   return at;
 }
 
 void ValueList::Append(std::string_view name, RegType type, std::string_view data, std::int64_t order) {
-  Reserve(name.size() + data.size());
+  Reserve(BytesOf(name, data));
   Slot slot{};
-  slot.order = order;
-  slot.at = AddBytes(name, data);
+  slot.at = AddBytes(order, name, data);
   slot.name_size = static_cast<std::uint16_t>(name.size());
   slot.data_size = static_cast<std::uint32_t>(data.size());
   slot.type = type;
@@ -302,20 +305,21 @@ void ValueList::Put(std::string_view name, RegType type, std::string_view data, 
     if (!data.empty()) std::memmove(bytes() + slot.at + slot.name_size, data.data(), data.size());
     return;
   }
-  // The name moves with its data: copied first, as the block may move
-  // (with the old bytes, still the value's until it moves).
+  // The order and name move with the data: copied first, as the block
+  // may move (with the old bytes, still the value's until it moves).
+  const std::int64_t kept_order = OrderAt(bytes() + slot.at);
   const std::string kept(bytes() + slot.at, slot.name_size);
-  Reserve(kept.size() + data.size());
+  Reserve(BytesOf(kept, data));
   Slot& moved = slots()[i];
-  unused_ += moved.name_size + moved.data_size;
-  moved.at = AddBytes(kept, data);
+  unused_ += static_cast<std::uint32_t>(kOrderSize + moved.name_size + moved.data_size);
+  moved.at = AddBytes(kept_order, kept, data);
   moved.data_size = static_cast<std::uint32_t>(data.size());
 }
 
 void ValueList::Remove(std::string_view name) {
   const std::size_t i = Find(name);
   if (i == count_) return;
-  unused_ += slots()[i].name_size + slots()[i].data_size;
+  unused_ += static_cast<std::uint32_t>(kOrderSize + slots()[i].name_size + slots()[i].data_size);
   std::memmove(slots() + i, slots() + i + 1, (count_ - i - 1) * sizeof(Slot));
   --count_;
   name_lengths_ = 0;
@@ -328,7 +332,9 @@ void ValueList::Remove(std::string_view name) {
 }
 
 void ValueList::SortByOrder() {
-  std::sort(slots(), slots() + count_, [](const Slot& a, const Slot& b) { return a.order < b.order; });
+  const char* names = bytes();
+  std::sort(slots(), slots() + count_,
+            [names](const Slot& a, const Slot& b) { return OrderAt(names + a.at) < OrderAt(names + b.at); });
 }
 
 void ValueList::Prefetch() const {

@@ -119,18 +119,25 @@ struct StoredValue {
 
 // The values of a key, in enumeration order, in one block of memory:
 // small fixed records first, then the names and data they point into
-// (each value's data right after its name). A key of a dozen small values
+// (each value's name right after its enumeration number, its data right
+// after its name): the records hold only what reads use. A key of a dozen small values
 // spans a few adjacent cache lines, reached through one pointer, and a
 // reader of a list of thousands of keys waits for memory far less often.
 // A copy is one allocation of exactly the bytes in use.
 class ValueList {
   struct Slot {
-    std::int64_t order;
-    std::uint32_t at;  // of the name in the bytes; the data follows it
+    std::uint32_t at;  // of the name in the bytes; the order is before it, the data after it
     std::uint32_t data_size;
     RegType type;
     std::uint16_t name_size;  // names are at most kRegMaxValueNameLength
   };
+  // The enumeration number before each value's name.
+  static constexpr std::uint32_t kOrderSize = sizeof(std::int64_t);
+  static std::int64_t OrderAt(const char* name) {
+    std::int64_t order;
+    std::memcpy(&order, name - kOrderSize, kOrderSize);
+    return order;
+  }
 
  public:
   struct Ref {
@@ -152,7 +159,13 @@ class ValueList {
       const Slot& slot = slots_[i];
       const char* name = bytes_ + slot.at;
       return Ref{std::string_view(name, slot.name_size), slot.type,
-                 std::string_view(name + slot.name_size, slot.data_size), slot.order};
+                 std::string_view(name + slot.name_size, slot.data_size), OrderAt(name)};
+    }
+    // Value `i`'s type and bytes alone (the hot read, without a Ref).
+    RegType TypeOf(std::size_t i) const { return slots_[i].type; }
+    std::string_view DataOf(std::size_t i) const {
+      const Slot& slot = slots_[i];
+      return std::string_view(bytes_ + slot.at + slot.name_size, slot.data_size);
     }
     // Whether value `i` is named `name` (without case).
     bool NameIs(std::size_t i, std::string_view name) const {
@@ -225,8 +238,13 @@ class ValueList {
   void Reallocate(std::uint32_t slot_capacity, std::uint32_t byte_capacity);
   // Room for one more record and `size` more bytes.
   void Reserve(std::size_t size);
-  // Appends a value's name and data to the bytes; the offset of the name.
-  std::uint32_t AddBytes(std::string_view name, std::string_view data);
+  // Appends a value's order, name and data to the bytes; the offset of
+  // the name.
+  std::uint32_t AddBytes(std::int64_t order, std::string_view name, std::string_view data);
+  // The bytes one value takes.
+  static std::size_t BytesOf(std::string_view name, std::string_view data) {
+    return kOrderSize + name.size() + data.size();
+  }
 
   std::byte* block_ = nullptr;
   bool in_node_ = false;  // block_ is storage of the node's (PackInto), not ours
