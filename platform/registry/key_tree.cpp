@@ -92,20 +92,26 @@ std::uint64_t ChildList::Prefix(std::string_view name) {
 }
 
 std::size_t ChildList::LowerBound(std::string_view name) const {
+  // The prefixes alone order the entries of different prefixes; names
+  // decide only among entries that share the name's prefix, mostly none
+  // or one (names of eight bytes and more that begin alike).
   const std::uint64_t prefix = Prefix(name);
-  std::size_t first = 0, count = entries_.size();
+  const auto first = std::lower_bound(prefixes_.begin(), prefixes_.end(), prefix);
+  std::size_t at = static_cast<std::size_t>(first - prefixes_.begin());
+  if (at == prefixes_.size() || *first != prefix) return at;
+  if (at + 1 == prefixes_.size() || prefixes_[at + 1] != prefix)
+    return RegNameLess()(entries_[at].name, name) ? at + 1 : at;
+  std::size_t count = static_cast<std::size_t>(std::upper_bound(first, prefixes_.end(), prefix) - first);
   while (count > 0) {
     const std::size_t half = count / 2;
-    const std::uint64_t mid = prefixes_[first + half];
-    const bool before = mid < prefix || (mid == prefix && RegNameLess()(entries_[first + half].name, name));
-    if (before) {
-      first += half + 1;
+    if (RegNameLess()(entries_[at + half].name, name)) {
+      at += half + 1;
       count -= half + 1;
     } else {
       count = half;
     }
   }
-  return first;
+  return at;
 }
 
 ChildList::const_iterator ChildList::find(std::string_view name) const {

@@ -89,12 +89,14 @@ class ChildList {
   // For loading in any order: Append all, then Sort once.
   void Append(std::string_view name, std::int64_t id);
   void Sort();
-  // Starts loading the first entries into the cache (all of a key with a
-  // few sub-keys), for opens of sub-keys that follow.
+  // Starts loading the first entries and prefixes into the cache (all of
+  // a key with a few sub-keys), for opens of sub-keys that follow.
   void Prefetch() const {
+    if (entries_.empty()) return;
     const char* at = reinterpret_cast<const char*>(entries_.data());
     const std::size_t size = std::min<std::size_t>(entries_.size() * sizeof(Entry), 256);
     for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(at + offset);
+    __builtin_prefetch(prefixes_.data());
   }
 
  private:
