@@ -40,6 +40,8 @@ std::string StatusText(Status status) {
       return "Not enough storage is available to process this command.";
     case kErrorSharingViolation:
       return "The process cannot access the file because it is being used by another process.";
+    case kErrorNotSupported:
+      return "The request is not supported.";
     case kErrorWriteFault:
       return "The system cannot write to the specified device.";
     case kErrorReadFault:
