@@ -14,6 +14,14 @@ import sys
 UNIT_MS = {"ms": 1.0, "us": 1e-3, "ns": 1e-6, "s": 1e3}
 
 
+def readable(ms):
+    """A time in milliseconds, in the unit that shows its digits."""
+    for unit, scale in (("ms", 1.0), ("us", 1e-3)):
+        if ms >= 0.1 * scale:
+            return f"{ms / scale:9.4f} {unit}"
+    return f"{ms / 1e-6:9.2f} ns"
+
+
 def load_average():
     with open("/proc/loadavg") as f:
         return " ".join(f.read().split()[:3])
@@ -35,8 +43,8 @@ def main():
                     times[program].setdefault(run["run_name"], []).append(ms)
     for program in programs:
         for name, values in times[program].items():
-            print(f"{program:60s} {name:45s} median {statistics.median(values):9.4f} ms"
-                  f"  min {min(values):9.4f} ms  n={len(values)}")
+            print(f"{program:60s} {name:45s} median {readable(statistics.median(values))}"
+                  f"  min {readable(min(values))}  n={len(values)}")
     print("load after:", load_average())
 
 
