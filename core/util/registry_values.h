@@ -106,9 +106,9 @@ class RegValueBatch {
   void ReadCopies(const platform::RegKey& key);
 
   const platform::RegKey* key_ = nullptr;
-  // Made as values are listed (only the first count_ exist): a batch is
-  // made for every key of a list, and clearing room for kMaxValues reads
-  // it does not use cost more than reading the values.
+  // Made as values are listed (only the first count_ exist): a batch
+  // lists a handful of values, and clearing room for kMaxValues reads it
+  // does not use would cost more than reading them.
   union Reads {
     Reads() {}
     platform::RegValueRead& operator[](std::size_t i) { return items[i]; }
