@@ -6,7 +6,8 @@
 # starts the stand-in engines with the demo scenario (programs asking for
 # the network, traffic, alerts), runs RLX and stops the stand-in when the
 # console has ended. Works on a desktop and under xvfb-run. Arguments go to
-# RLX. The build tree is ./build unless RLX_BUILD_DIR says otherwise.
+# RLX, which runs as the program folder's RLX.exe. The build tree is
+# ./build unless RLX_BUILD_DIR says otherwise.
 # RLX_AGENT_DELAY=<seconds> starts the stand-in's agent that much later, for
 # a slow start (the console then shows its splash dialog).
 set -euo pipefail
@@ -31,11 +32,20 @@ if ! "$dir/platform/registry/rlxreg/rlxreg" query 'HKLM\SYSTEM\Software\Norvane\
   "$dir/setup/rlxsetup" -install
 fi
 
-# The demo's programs under C:\Program Files, and the application database
-# that knows them in the program folder.
+# The system's programs in the program folder under their Windows names, as
+# the agent service, the Run entry and the console's start of rlxnews.exe
+# name them (hard links, or copies where the build lies on another file
+# system); the demo's programs under C:\Program Files, and the application
+# database that knows them in the program folder.
 programs="$prefix/drive_c/Program Files"
 program_folder="$programs/Norvane/Vudizevi Zadozazo"
 mkdir -p "$programs/App" "$programs/Quillmail" "$programs/Driftwave" "$program_folder/Logs"
+place_program() {
+  ln -f "$1" "$program_folder/$2" 2>/dev/null || cp -f "$1" "$program_folder/$2"
+}
+place_program "$dir/bin/RLX" RLX.exe
+place_program "$dir/bin/rlxnews" rlxnews.exe
+place_program "$dir/setup/rlxsetup" rlxsetup.exe
 cp "$RLX_ROOT/resources/demo/app.exe" "$programs/App/"
 cp "$RLX_ROOT/resources/demo/quillmail.exe" "$programs/Quillmail/"
 cp "$RLX_ROOT/resources/demo/driftwave.exe" "$programs/Driftwave/"
@@ -68,5 +78,5 @@ for _ in $(seq 1 100); do
 done
 
 status=0
-"$dir/bin/RLX" "$@" || status=$?
+"$program_folder/RLX.exe" "$@" || status=$?
 exit $status

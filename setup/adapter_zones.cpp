@@ -39,17 +39,16 @@ void CreateAdapterZones() {
   for (std::size_t i = 0; i < adapters.size(); ++i) {
     const CAdapterInfo& adapter = adapters.at(i);
     const std::uint32_t address = ParseIpAddress(adapter.GetIpAddress());
-    std::uint32_t mask = ParseIpAddress(adapter.GetMask());
-    std::string name;
     const bool dial_up = IsDialUp(adapter.type);
-    if (dial_up) {
-      name = NumberedName("Internet ", ++dial_up_count);
-      mask = 0xFF000000;
-    } else {
-      name = NumberedName("Local Area Network ", ++local_count);
-    }
+    const std::uint32_t mask = dial_up ? 0xFF000000 : ParseIpAddress(adapter.GetMask());
     const std::uint32_t start = address & mask;
     const std::uint32_t end = address | ~mask;
+    // An adapter without an address (not connected) would make a zone of
+    // every address, and as the default zone every prompt would offer to
+    // trust the whole Internet: such an adapter gets no zone and no number.
+    if (address == 0 || (start == 0 && end == 0xFFFFFFFF)) continue;
+    const std::string name = dial_up ? NumberedName("Internet ", ++dial_up_count)
+                                     : NumberedName("Local Area Network ", ++local_count);
     const auto existing = std::find_if(stored.begin(), stored.end(),
                                        [&](const CZone& zone) { return zone.start == start && zone.end == end; });
     if (existing != stored.end()) {

@@ -17,11 +17,13 @@ bool WriteDefaultSettings();
 // "Local Area Network " (then "Local Area Network 2", ...) for every
 // adapter that is not a dial-up one, "Internet " (then "Internet 2", ...)
 // for the dial-up adapters (PPP, SLIP), whose range is their address with
-// the mask 255.0.0.0. The zone of the first local-area adapter becomes
-// AppCtrl DefaultZone. An adapter whose range is stored as a zone already
-// adds nothing (an install over an existing configuration adds no zone
-// twice); when it is the first local-area adapter, DefaultZone names that
-// stored zone.
+// the mask 255.0.0.0. An adapter without an IPv4 address, or whose range
+// would hold every address, gets no zone and takes no number, so no zone
+// of 0.0.0.0 to 255.255.255.255 is made and none becomes the default. The
+// zone of the first local-area adapter becomes AppCtrl DefaultZone. An
+// adapter whose range is stored as a zone already adds nothing (an install
+// over an existing configuration adds no zone twice); when it is the first
+// local-area adapter, DefaultZone names that stored zone.
 void CreateAdapterZones();
 
 // Appends the zone `name` from `start` to `end` (host order) to

@@ -128,6 +128,5 @@ void CreatePresetRules(std::vector<KnownAppEntry>& table) {
       AddPresetRules(program, exe.rules, nullptr, &added);
     }
   }
-  if (added.empty()) return;
   AppendAppRules(added);
 }

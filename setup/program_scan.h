@@ -40,5 +40,7 @@ void MarkKnownAppFound(const std::string& folder, std::string_view name);
 // entry: the found folder + executable name, any parent, the rule's mask
 // and ports, the address 0.0.0.0 to 255.255.255.255 for rules of kind 2
 // (any) and the single address 0.0.0.0 otherwise; digests by QueryHashes.
-// Appended to the stored rules and stored together.
+// Appended to the stored rules and stored together; the list is written
+// also when nothing was found, so an install always leaves AppCtrl\Apps
+// with its Num (0 on a computer without system-process rules).
 void CreatePresetRules(std::vector<KnownAppEntry>& table);

@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "core/config/app_rule.h"
 #include "core/util/registry_values.h"
 #include "platform/base/crt.h"
-#include "platform/fs/path_map.h"
-#include "platform/process/spawn.h"
+#include "platform/process/module_path.h"
 #include "platform/registry/reg_key.h"
 
 using platform::RegKey;
@@ -63,11 +60,4 @@ void SetStartupEntry(bool set, std::string_view program_folder) {
                  QuotePathWithBlanks(std::string(program_folder) + "RLX.exe") + " sysrestart");
 }
 
-std::string SetupProgramFolder() {
-  const std::filesystem::path self = platform::CurrentProgramPath();
-  if (self.empty()) return "";
-  std::optional<std::string> windows = platform::MapToWindows(self.parent_path());
-  if (!windows) return "";
-  if (windows->back() != '\\') *windows += '\\';
-  return *windows;
-}
+std::string SetupProgramFolder() { return platform::ProgramFolder(); }

@@ -31,6 +31,8 @@ bool RegisterAgentService(std::string_view program_folder);
 // blank) + " sysrestart"; !set: the value deleted.
 void SetStartupEntry(bool set, std::string_view program_folder);
 
-// The Windows-form folder of the running program, with its trailing
-// backslash; "" when it cannot be found.
+// The folder the installation's programs live in: the prefix's program
+// folder (platform::ProgramFolder), Windows form with its trailing
+// backslash. Never the host folder rlxsetup itself was started from, which
+// holds no RLX.exe or ostagent.exe.
 std::string SetupProgramFolder();

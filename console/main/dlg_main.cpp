@@ -1,7 +1,6 @@
 #include "console/main/dlg_main.h"
 
 #include <cstdio>
-#include <filesystem>
 
 #include "console/app/firewall_app.h"
 #include "console/app/splash_window.h"
@@ -18,7 +17,8 @@
 #include "core/util/run_program.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
-#include "platform/process/spawn.h"
+#include "platform/fs/path_map.h"
+#include "platform/process/module_path.h"
 #include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
@@ -342,9 +342,8 @@ void CDlgMain::OnTimer(std::uintptr_t id) {
 }
 
 std::string CDlgMain::NewsProgramPath() {
-  const std::string program = platform::CurrentProgramPath();
-  if (program.empty()) return "";
-  return (std::filesystem::path(program).parent_path() / "rlxnews").string();
+  // The installed rlxnews.exe, wherever the console itself was started from.
+  return platform::HostPathOf(platform::ProgramFolder() + "rlxnews.exe").string();
 }
 
 void CDlgMain::StartNewsProgram() {

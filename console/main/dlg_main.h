@@ -200,7 +200,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   CTrayNotifier& tray() { return tray_; }
   CDlgHelp& help() { return help_; }
   CExplorer1& browser() { return browser_; }
-  // The path `rlxnews` is started from: the program folder's rlxnews.
+  // The host path `rlxnews` is started from: rlxnews.exe in the program
+  // folder (platform::ProgramFolder) through the drive map.
   static std::string NewsProgramPath();
 
   platform::ui::LResult WindowProc(platform::ui::Message& message) override;

@@ -120,13 +120,12 @@ std::map<std::string, NetAdapterCounters> ParseDevCounters(std::string_view text
   return counters;
 }
 
-std::vector<NetAdapter> HostNetTables::Adapters() {
+std::vector<NetAdapter> AdaptersOfInterfaceList(const ifaddrs* list,
+                                                std::uint32_t (*index_of)(const char* name)) {
   std::vector<NetAdapter> adapters;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return adapters;
-  for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
+  for (const ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
     if (it->ifa_addr == nullptr || it->ifa_name == nullptr) continue;
-    const std::uint32_t index = if_nametoindex(it->ifa_name);
+    const std::uint32_t index = index_of(it->ifa_name);
     auto found =
         std::find_if(adapters.begin(), adapters.end(), [&](const NetAdapter& a) { return a.index == index; });
     if (found == adapters.end()) {
@@ -148,8 +147,20 @@ std::vector<NetAdapter> HostNetTables::Adapters() {
       found->mask = AddressOf(it->ifa_netmask);
     }
   }
-  freeifaddrs(list);
+  // An interface that is down or not connected has no IPv4 address; as an
+  // adapter of 0.0.0.0 with mask 0.0.0.0 it would stand for every address
+  // (a zone that trusts the whole Internet).
+  std::erase_if(adapters, [](const NetAdapter& adapter) { return adapter.address == 0; });
   std::sort(adapters.begin(), adapters.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+  return adapters;
+}
+
+std::vector<NetAdapter> HostNetTables::Adapters() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return {};
+  std::vector<NetAdapter> adapters =
+      AdaptersOfInterfaceList(list, [](const char* name) -> std::uint32_t { return if_nametoindex(name); });
+  freeifaddrs(list);
   return adapters;
 }
 

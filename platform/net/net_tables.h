@@ -17,6 +17,8 @@
 #include "platform/base/status.h"
 #include "platform/sync/event.h"
 
+struct ifaddrs;
+
 namespace platform {
 
 // Adapter types, numbered as the adapter information of the original
@@ -108,7 +110,10 @@ class NetTables {
  public:
   virtual ~NetTables() = default;
 
-  // Every adapter, in ascending index order. Any thread.
+  // Every adapter that has an IPv4 address, in ascending index order (an
+  // interface that is down or not connected has none and is not listed,
+  // as the adapter information leaves out adapters that are not
+  // connected). Any thread.
   virtual std::vector<NetAdapter> Adapters() = 0;
   // The counters of the adapter with `index`; false when there is none.
   // Any thread.
@@ -120,8 +125,8 @@ class NetTables {
   virtual std::unique_ptr<AddressChangeWatch> WatchAddressChanges() = 0;
 };
 
-// The host's tables: adapters from getifaddrs (hardware address and type
-// from the packet-socket entries), counters from /proc/net/dev, sockets
+// The host's tables: adapters from getifaddrs (AdaptersOfInterfaceList),
+// counters from /proc/net/dev, sockets
 // from /proc/net/tcp and /proc/net/udp, address changes from a route
 // netlink socket (RTM_NEWADDR and RTM_DELADDR of the IPv4 address group).
 // Holds no state.
@@ -133,7 +138,9 @@ class HostNetTables : public NetTables {
   std::unique_ptr<AddressChangeWatch> WatchAddressChanges() override;
 };
 
-// A small working table for tests: holds what it is given. Thread-safe.
+// A small working table for tests: holds what it is given, also adapters
+// without an address, so that their users' handling of them can be tested.
+// Thread-safe.
 class FakeNetTables : public NetTables {
  public:
   // Adds `adapter`, replacing any adapter with the same index.
@@ -179,6 +186,13 @@ class ScopedNetTables {
  private:
   NetTables* previous_;
 };
+
+// The adapters of a getifaddrs list: one per interface index (`index_of`
+// gives it by interface name), its first IPv4 address and mask, hardware
+// address and type from its packet-socket entry; an interface without an
+// IPv4 address is left out. In ascending index order.
+std::vector<NetAdapter> AdaptersOfInterfaceList(const ifaddrs* list,
+                                                std::uint32_t (*index_of)(const char* name));
 
 // The sockets of a /proc/net/tcp or /proc/net/udp text (`protocol` 6 or
 // 17); lines that do not parse are skipped.

@@ -5,12 +5,16 @@
 
 namespace platform {
 
-std::string ModuleFileName() {
+std::string ProgramFolder() {
   std::string folder = PrefixSetting("program_folder", kDefaultProgramFolder);
   while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder + "\\";
+}
+
+std::string ModuleFileName() {
   std::string image = res::ProgramVersion().original_file_name;
   if (image.empty()) image = "RLX.exe";
-  return folder + "\\" + image;
+  return ProgramFolder() + image;
 }
 
 }  // namespace platform

@@ -164,16 +164,43 @@ TEST_F(AdapterZonesTest, OneZonePerAdapterAndTheFirstLocalOneIsTheDefault) {
   AddAdapter(1, platform::kAdapterTypeEthernet, 0xC0A8010A, 0xFFFFFF00);  // 192.168.1.10/24
   AddAdapter(2, platform::kAdapterTypePpp, 0x52010203, 0xFFFFFFFF);      // 82.1.2.3
   AddAdapter(3, platform::kAdapterTypeEthernet, 0x0A000005, 0xFF000000);  // 10.0.0.5/8
-  AddAdapter(4, platform::kAdapterTypeEthernet, 0, 0);                    // no address
   CreateAdapterZones();
 
   std::vector<CZone> zones = Zones();
-  ASSERT_EQ(4u, zones.size());
+  ASSERT_EQ(3u, zones.size());
   ExpectZone(zones[0], "Local Area Network ", 0xC0A80100, 0xC0A801FF);
   ExpectZone(zones[1], "Internet ", 0x52000000, 0x52FFFFFF);
   ExpectZone(zones[2], "Local Area Network 2", 0x0A000000, 0x0AFFFFFF);
-  ExpectZone(zones[3], "Local Area Network 3", 0, 0xFFFFFFFF);
   EXPECT_EQ("Local Area Network ", DefaultZone());
+}
+
+// Adapters that are not connected (no address), and one whose mask would
+// open its range to every address, come first: none of them gives a zone
+// that trusts everything, none becomes the default, none takes a number.
+TEST_F(AdapterZonesTest, AnAdapterWithoutAnAddressGivesNoZoneAndTakesNoNumber) {
+  ASSERT_TRUE(WriteDefaultSettings());
+  AddAdapter(1, platform::kAdapterTypeEthernet, 0, 0);                    // down, no address
+  AddAdapter(2, platform::kAdapterTypePpp, 0, 0);                         // dial-up, not connected
+  AddAdapter(3, platform::kAdapterTypeEthernet, 0x0A000009, 0);           // 10.0.0.9/0
+  AddAdapter(4, platform::kAdapterTypeEthernet, 0xC0A8010A, 0xFFFFFF00);  // 192.168.1.10/24
+  AddAdapter(5, platform::kAdapterTypeSlip, 0x52010203, 0xFFFFFFFF);      // 82.1.2.3
+  AddAdapter(6, platform::kAdapterTypeEthernet, 0x0A000005, 0xFF000000);  // 10.0.0.5/8
+  CreateAdapterZones();
+
+  std::vector<CZone> zones = Zones();
+  ASSERT_EQ(3u, zones.size());
+  ExpectZone(zones[0], "Local Area Network ", 0xC0A80100, 0xC0A801FF);
+  ExpectZone(zones[1], "Internet ", 0x52000000, 0x52FFFFFF);
+  ExpectZone(zones[2], "Local Area Network 2", 0x0A000000, 0x0AFFFFFF);
+  EXPECT_EQ("Local Area Network ", DefaultZone());
+}
+
+TEST_F(AdapterZonesTest, WithoutAConnectedAdapterThereIsNoZoneAndNoDefault) {
+  ASSERT_TRUE(WriteDefaultSettings());
+  AddAdapter(1, platform::kAdapterTypeEthernet, 0, 0);
+  CreateAdapterZones();
+  EXPECT_TRUE(Zones().empty());
+  EXPECT_EQ("", DefaultZone());
 }
 
 TEST_F(AdapterZonesTest, ASecondInstallAddsNoZoneTwice) {

@@ -2,8 +2,10 @@
 // engine and by the console's stores; a second install over it; rollback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <vector>
 
 #include "core/config/app_rules_store.h"
@@ -13,7 +15,9 @@
 #include "core/config/zones.h"
 #include "core/util/registry_values.h"
 #include "core/wire/network_engine_device.h"
+#include "platform/fs/prefix.h"
 #include "platform/net/net_tables.h"
+#include "platform/process/module_path.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
 #include "setup/hash_file.h"
@@ -124,6 +128,68 @@ TEST_F(InstallTest, TheEnginesAndTheConsoleStartOnAFreshInstall) {
   }
   EXPECT_EQ(2, system_rules);
   EXPECT_EQ(3, browser_rules);
+}
+
+// Every text value under HKLM\`path` and its sub-keys, as "path\name" ->
+// text (REG_SZ and REG_MULTI_SZ, NULs as blanks).
+void CollectTexts(const std::string& path, std::map<std::string, std::string>* texts) {
+  platform::RegKey key;
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, path, platform::kKeyRead, &key) !=
+      platform::kSuccess)
+    return;
+  std::string name;
+  platform::RegType type = platform::kRegNone;
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t i = 0; key.EnumValue(i, &name, &type, &data) == platform::kSuccess; ++i) {
+    if (type != platform::kRegSz && type != platform::kRegMultiSz) continue;
+    std::string text(data.begin(), data.end());
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    std::replace(text.begin(), text.end(), '\0', ' ');
+    (*texts)[path + "\\" + name] = text;
+  }
+  for (std::uint32_t i = 0; key.EnumSubKey(i, &name) == platform::kSuccess; ++i)
+    CollectTexts(path.empty() ? name : path + "\\" + name, texts);
+}
+
+// rlxsetup runs from a host build or install folder that holds no RLX.exe
+// or ostagent.exe: every path it writes to one of the system's programs
+// lies in the prefix's program folder, as the console and rlxnews see it.
+TEST_F(InstallTest, EveryProgramPathWrittenLiesInTheProgramFolder) {
+  const struct {
+    const char* setting;  // "" keeps the default
+    std::string agent_image;
+    std::string run_entry;
+  } cases[] = {
+      {"", "\"C:\\Program Files\\Norvane\\Vudizevi Zadozazo\\ostagent.exe\"",
+       "\"C:\\Program Files\\Norvane\\Vudizevi Zadozazo\\RLX.exe\" sysrestart"},
+      {"C:\\Firewall\\", "C:\\Firewall\\ostagent.exe", "C:\\Firewall\\RLX.exe sysrestart"},
+  };
+  for (const auto& c : cases) {
+    if (*c.setting != '\0') {
+      std::ofstream(stand_in_.prefix().root() / "settings", std::ios::app)
+          << "program_folder=" << c.setting << "\n";
+      platform::SetPrefixRoot(stand_in_.prefix().root());  // drops the cached settings
+    }
+    EXPECT_EQ(platform::ProgramFolder(), SetupProgramFolder());
+    RunSetup(SetupMode::kInstall, SetupProgramFolder());
+    EXPECT_EQ(setup_test::Sz(c.agent_image), setup_test::ValuesOf(kAgentServiceKey)["ImagePath"]);
+    EXPECT_EQ(setup_test::Sz(c.run_entry), setup_test::ValuesOf(kRunKey)[kStartupValueName]);
+
+    // No other value names a program of the system or the host folder.
+    std::map<std::string, std::string> texts;
+    CollectTexts("", &texts);
+    ASSERT_FALSE(texts.empty());
+    const std::string folder = platform::ProgramFolder();
+    for (const auto& [where, text] : texts) {
+      EXPECT_EQ(std::string::npos, text.find("Z:\\")) << where << " = " << text;
+      for (const char* program : {"RLX.exe", "ostagent.exe", "rlxnews.exe", "rlxsetup.exe"}) {
+        const std::size_t at = text.find(program);
+        if (at == std::string::npos) continue;
+        const std::size_t start = text.starts_with('"') ? 1 : 0;
+        EXPECT_EQ(folder, text.substr(start, at - start)) << where << " = " << text;
+      }
+    }
+  }
 }
 
 TEST_F(InstallTest, AnInstallOverAnInstallKeepsWhatIsThereAndAddsNothingTwice) {

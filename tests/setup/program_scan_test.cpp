@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "core/config/app_rules_store.h"
+#include "core/config/config_keys.h"
 #include "platform/fs/drive_map.h"
 #include "platform/fs/prefix.h"
 #include "setup/hash_file.h"
 #include "setup/system_apps.h"
+#include "tests/setup/registry_view.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -106,6 +108,16 @@ TEST_F(ProgramScanTest, SystemProcessesOfWindows2000AndBefore) {
   std::vector<CAppRule> after;
   ASSERT_TRUE(ReadAppRules(&after, &key_count));
   EXPECT_EQ(before.size(), after.size());
+}
+
+// Before Windows 5.0 there are no system-process rules; when the scan finds
+// nothing either, the install still leaves an application-rule list, empty.
+TEST_F(ProgramScanTest, NothingFoundBeforeWindows2000LeavesAnEmptyRuleList) {
+  UseOsVersion("4.0");
+  AddSystemApps();
+  ScanForKnownApps({});
+  CreatePresetRules(SetupKnownAppTable());
+  EXPECT_EQ((setup_test::KeyValues{{"Num", setup_test::Dword(0)}}), setup_test::ValuesOf(kAppsKey));
 }
 
 TEST_F(ProgramScanTest, TheScanFindsProgramsUnderProgramFilesAndByTheirHints) {

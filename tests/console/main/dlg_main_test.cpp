@@ -149,8 +149,10 @@ TEST_F(DlgMainTest, NewsProgramStartsTenMillisecondsAfterTheLoadThenHourly) {
   Advance(1);
   ASSERT_EQ(started_.size(), 1u);
   EXPECT_EQ(started_[0], CDlgMain::NewsProgramPath());
-  EXPECT_TRUE(started_[0].starts_with("/"));
-  EXPECT_TRUE(started_[0].ends_with("/rlxnews"));
+  // The installed rlxnews.exe in the program folder, not a file beside the
+  // running program.
+  EXPECT_EQ(started_[0],
+            (prefix_.drive_c() / "Program Files/Norvane/Vudizevi Zadozazo/rlxnews.exe").string());
   // Also while the window is hidden.
   main_->Show(false);
   Advance(kNewsPeriod - 1);

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/if_arp.h>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netinet/in.h>
+#include <netpacket/packet.h>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
 #include <future>
+#include <string>
 
 namespace platform {
 namespace {
@@ -58,6 +66,7 @@ TEST(NetTablesTest, HostLoopbackHasItsAddressTypeAndCounters) {
   ASSERT_NE(adapters.end(), loopback);
   EXPECT_NE(0u, loopback->index);
   EXPECT_EQ(loopback->name, loopback->description);
+  for (const NetAdapter& adapter : adapters) EXPECT_NE(0u, adapter.address) << adapter.name;
   EXPECT_EQ(0x7F000001u, loopback->address);
   EXPECT_EQ(0xFF000000u, loopback->mask);
   NetAdapterCounters counters;
@@ -88,6 +97,85 @@ TEST(NetTablesTest, FakeTablesServeThroughTheCurrentTablesWhileInstalled) {
     EXPECT_EQ(6, sockets[0].protocol);  // TCP first, as the host's tables
   }
   EXPECT_EQ(&HostNet(), &CurrentNetTables());
+}
+
+// A getifaddrs list made by hand: each entry's name, flags and addresses
+// live as long as the list.
+class InterfaceList {
+ public:
+  void Link(const char* name, unsigned short link_type, std::vector<std::uint8_t> hardware,
+            unsigned flags = 0) {
+    sockaddr_ll& link = links_.emplace_back();
+    link.sll_family = AF_PACKET;
+    link.sll_hatype = link_type;
+    link.sll_halen = static_cast<unsigned char>(hardware.size());
+    std::memcpy(link.sll_addr, hardware.data(), hardware.size());
+    Add(name, flags, reinterpret_cast<sockaddr*>(&link), nullptr);
+  }
+  void Ipv4(const char* name, const char* address, const char* mask, unsigned flags = 0) {
+    Add(name, flags, Inet(address), Inet(mask));
+  }
+  void Ipv6(const char* name) {
+    sockaddr_in6& address = inet6_.emplace_back();
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    Add(name, 0, reinterpret_cast<sockaddr*>(&address), nullptr);
+  }
+  const ifaddrs* head() const { return entries_.empty() ? nullptr : &entries_.front(); }
+
+ private:
+  sockaddr* Inet(const char* text) {
+    sockaddr_in& address = inet_.emplace_back();
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, text, &address.sin_addr);
+    return reinterpret_cast<sockaddr*>(&address);
+  }
+  void Add(const char* name, unsigned flags, sockaddr* address, sockaddr* mask) {
+    ifaddrs& entry = entries_.emplace_back();
+    entry.ifa_name = names_.emplace_back(name).data();
+    entry.ifa_flags = flags;
+    entry.ifa_addr = address;
+    entry.ifa_netmask = mask;
+    if (entries_.size() > 1) entries_[entries_.size() - 2].ifa_next = &entry;
+  }
+
+  // deques: elements stay where they are while the list grows.
+  std::deque<ifaddrs> entries_;
+  std::deque<std::string> names_;
+  std::deque<sockaddr_ll> links_;
+  std::deque<sockaddr_in> inet_;
+  std::deque<sockaddr_in6> inet6_;
+};
+
+std::uint32_t IndexOfTestInterface(const char* name) {
+  const std::string text = name;
+  if (text == "lo") return 1;
+  if (text == "eth0") return 2;
+  if (text == "wlan0") return 3;
+  if (text == "tun0") return 4;
+  return 0;
+}
+
+// An interface that is down has a link but no IPv4 address: as an adapter
+// of 0.0.0.0/0.0.0.0 it would stand for every address, so it is not
+// listed; neither is one with IPv6 addresses only.
+TEST(NetTablesTest, InterfacesWithoutAnIpv4AddressAreNotAdapters) {
+  InterfaceList list;
+  list.Link("wlan0", ARPHRD_ETHER, {0xA, 0xB, 0xC, 0xD, 0xE, 0xF});
+  list.Link("eth0", ARPHRD_ETHER, {1, 2, 3, 4, 5, 6});
+  list.Link("lo", ARPHRD_LOOPBACK, {}, IFF_LOOPBACK);
+  list.Ipv4("lo", "127.0.0.1", "255.0.0.0", IFF_LOOPBACK);
+  list.Ipv4("eth0", "192.168.1.10", "255.255.255.0");
+  list.Ipv4("eth0", "10.0.0.1", "255.0.0.0");  // a second address: the first one counts
+  list.Ipv6("tun0");
+  list.Ipv6("wlan0");
+
+  const std::vector<NetAdapter> adapters = AdaptersOfInterfaceList(list.head(), IndexOfTestInterface);
+  ASSERT_EQ(2u, adapters.size());
+  EXPECT_EQ((NetAdapter{1, "lo", "lo", 0x7F000001, 0xFF000000, {}, kAdapterTypeLoopback}), adapters[0]);
+  EXPECT_EQ((NetAdapter{2, "eth0", "eth0", 0xC0A8010A, 0xFFFFFF00, {1, 2, 3, 4, 5, 6}, kAdapterTypeEthernet}),
+            adapters[1]);
+  EXPECT_TRUE(AdaptersOfInterfaceList(nullptr, IndexOfTestInterface).empty());
 }
 
 TEST(NetTablesTest, LinkTypesMapToTheAdapterTypesOfTheAdapterInformation) {
