@@ -111,8 +111,11 @@ int NamedCriticalSection::LockFile(bool wait, bool* busy) const {
   for (;;) {
     const int error = LockWholeFile(fd);
     if (error == 0) return fd;
-    *busy = error == EAGAIN || error == EACCES;
-    if (!*busy || !wait || !bound.PauseBeforeRetry()) break;
+    if (error != EAGAIN && error != EACCES) break;
+    if (!wait || !bound.PauseBeforeRetry()) {
+      *busy = true;
+      break;
+    }
   }
   close(fd);
   return -1;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "platform/base/clock.h"
 #include "platform/fs/prefix.h"
@@ -158,6 +160,18 @@ TEST(NamedCriticalSectionTest, WaitForAnotherProcessEndsAtTheBound) {
   EXPECT_TRUE(section.Enter());
   EXPECT_FALSE(section.HeldByThisProcessOnly());
   section.Leave();
+
+  // A holder that lets go within the bound hands the lock over whole.
+  auto holder = std::make_unique<rlx_test::ForeignLock>(PrefixPath(PrefixFolder::kRun) / "lock.StoreLock",
+                                                        F_RDLCK, 0, 0);
+  ASSERT_TRUE(holder->held()) << holder->error();
+  std::thread releaser([&] {
+    if (clock.AwaitWaitOf(kOtherProcessLockWaitMs)) holder.reset();
+  });
+  EXPECT_TRUE(section.Enter());
+  EXPECT_FALSE(section.HeldByThisProcessOnly());
+  section.Leave();
+  releaser.join();
 }
 
 }  // namespace
