@@ -26,7 +26,8 @@ ForeignLock::ForeignLock(const std::filesystem::path& file, short type, off_t st
     }
     int fd = -1;
     if (error == 0) {
-      fd = type == F_RDLCK ? open(path, O_RDONLY | O_CLOEXEC) : open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+      fd =
+          type == F_RDLCK ? open(path, O_RDONLY | O_CLOEXEC) : open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0660);
       if (fd < 0) error = errno;
     }
     if (error == 0) {

@@ -148,11 +148,11 @@ TEST_F(AppPromptTest, RuleListHeldElsewhereIsReportedInsteadOfFreezingTheWindow)
     off_t start;
     off_t length;
   } cases[] = {
-      {"the rule list's lock", platform::PrefixPath(platform::PrefixFolder::kRun) / "lock.AppRulesLock", F_WRLCK,
-       0, 0},
+      {"the rule list's lock", platform::PrefixPath(platform::PrefixFolder::kRun) / "lock.AppRulesLock",
+       F_WRLCK, 0, 0},
       // SQLite's WAL write lock is byte 120 of the -shm file.
-      {"the hive's write lock", platform::PrefixPath(platform::PrefixFolder::kRegistry) / "hklm.db-shm", F_RDLCK,
-       120, 1},
+      {"the hive's write lock", platform::PrefixPath(platform::PrefixFolder::kRegistry) / "hklm.db-shm",
+       F_RDLCK, 120, 1},
   };
   std::uint32_t tag = 1;
   for (const auto& c : cases) {

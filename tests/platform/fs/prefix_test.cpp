@@ -60,12 +60,18 @@ TEST(PrefixModesTest, OlderPrefixIsNarrowedWithoutChangingOwners) {
     mode_t before;
     mode_t after;
   } files[] = {
-      {"registry/hklm.db", 0664, 0660},          {"registry/hklm.db-shm", 0664, 0660},
-      {"registry/hklm.seq", 0666, 0660},         {"registry/hkcu-1000.db", 0664, 0600},
-      {"registry/hkcu-1000.db-wal", 0664, 0600}, {"registry/hkcu-1000.seq", 0644, 0600},
-      {"run/lock.AppRulesLock", 0664, 0660},     {"run/mutex.1000.Single", 0664, 0660},
-      {"dosdevices", 0664, 0660},                {"settings", 0644, 0640},
-      {"registry/hklm.db-wal", 0660, 0660},      {"run/lock.Narrow", 0600, 0600},
+      {"registry/hklm.db", 0664, 0660},
+      {"registry/hklm.db-shm", 0664, 0660},
+      {"registry/hklm.seq", 0666, 0660},
+      {"registry/hkcu-1000.db", 0664, 0600},
+      {"registry/hkcu-1000.db-wal", 0664, 0600},
+      {"registry/hkcu-1000.seq", 0644, 0600},
+      {"run/lock.AppRulesLock", 0664, 0660},
+      {"run/mutex.1000.Single", 0664, 0660},
+      {"dosdevices", 0664, 0660},
+      {"settings", 0644, 0640},
+      {"registry/hklm.db-wal", 0660, 0660},
+      {"run/lock.Narrow", 0600, 0600},
   };
   for (const auto& f : files) MakeFile(root / f.file, f.before);
   // A file of another user, which root narrows all the same and leaves his.
