@@ -171,13 +171,23 @@ std::filesystem::path PrefixPath(PrefixFolder folder) {
 bool EnsurePrefix(const std::filesystem::path& root, std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  // The links on the way to the root are the user's own choice and are
+  // followed; inside the prefix, where every member of the group can
+  // write, none is.
+  const std::filesystem::path base = ec ? root : std::filesystem::canonical(root, ec);
+  if (ec) {
+    *error = "cannot create " + root.string() + ": " + ec.message();
+    return false;
+  }
   for (const char* folder : {"", "registry", "drive_c", "drive_c/Windows", "drive_c/Windows/System32",
                              "drive_c/Program Files", "dev", "pipe", "run"}) {
-    if (!MakeFolder(root / folder, error)) return false;
+    if (!MakeFolder(*folder ? base / folder : base, error)) return false;
   }
-  NarrowOlderModes(root);
-  return WriteIfMissing(root / "dosdevices", kDefaultDriveMap, error) &&
-         WriteIfMissing(root / "settings", kDefaultSettings, error);
+  NarrowOlderModes(base);
+  return WriteIfMissing(base / "dosdevices", kDefaultDriveMap, error) &&
+         WriteIfMissing(base / "settings", kDefaultSettings, error);
 }
 
 std::string PrefixSetting(std::string_view key, std::string_view fallback) {

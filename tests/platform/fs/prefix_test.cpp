@@ -28,16 +28,21 @@ void MakeFile(const std::filesystem::path& path, mode_t mode) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
+// A new prefix, here reached through a link the user chose for its root,
+// which is followed.
 TEST(PrefixModesTest, NewPrefixIsTheGroupsWhateverTheUmask) {
   rlx_test::ScopedTempDir temp;
   const std::filesystem::path root = temp.path() / "prefix";
+  std::filesystem::create_directory(root);
+  std::filesystem::create_directory_symlink(root, temp.path() / "chosen");
   const mode_t old_mask = umask(0);
   std::string error;
-  const bool made = EnsurePrefix(root, &error);
+  const bool made = EnsurePrefix(temp.path() / "chosen", &error);
   umask(old_mask);
   ASSERT_TRUE(made) << error;
-  for (const char* folder : {"", "registry", "drive_c", "drive_c/Windows", "dev", "pipe", "run"})
+  for (const char* folder : {"registry", "drive_c", "drive_c/Windows", "dev", "pipe", "run"})
     EXPECT_EQ(ModeOf(root / folder), 02770u) << folder;
+  EXPECT_EQ(ModeOf(root), 02770u);
   for (const char* file : {"dosdevices", "settings"}) EXPECT_EQ(ModeOf(root / file), 0660u) << file;
 }
 
