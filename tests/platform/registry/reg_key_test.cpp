@@ -511,30 +511,33 @@ TEST_F(RegKeyTest, EnumerationFollowsChangesBetweenCalls) {
 // The hives' files are made with their final modes whatever the umask,
 // SQLite's -wal and -shm files included (it gives them the database's own
 // mode): the machine-wide hive is the prefix's group's, the per-user hive
-// its owner's alone.
+// its owner's alone. A umask of 0 is the widest any file could get, 077
+// would shut the group out of the shared hive.
 TEST(RegistryFilesTest, HiveFilesAreOpenToTheGroupOrTheOwnerOnly) {
-  rlx_test::ScopedTempPrefix prefix;
-  const std::string user_stem = std::string(kPerUserHivePrefix) + std::to_string(getuid());
-  const struct {
-    RegRoot root;
-    std::string stem;
-    mode_t mode;
-  } cases[] = {
-      {RegRoot::kLocalMachine, "hklm", 0660},
-      {RegRoot::kCurrentUser, user_stem, 0600},
-  };
-  for (const auto& c : cases) {
-    const mode_t old_mask = umask(0);  // the widest any file could get
-    RegKey key;
-    const Status created = RegKey::Create(c.root, "Software", kKeyAllAccess, nullptr, &key, nullptr);
-    const Status written = created == kSuccess ? SetDword(key, "Flag", 1) : created;
-    umask(old_mask);
-    ASSERT_EQ(written, kSuccess) << c.stem;
-    for (const char* suffix : {".db", ".db-wal", ".db-shm", ".seq"}) {
-      const std::string file = c.stem + suffix;
-      struct stat info {};
-      ASSERT_EQ(stat((PrefixPath(PrefixFolder::kRegistry) / file).c_str(), &info), 0) << file;
-      EXPECT_EQ(info.st_mode & 07777, c.mode) << file;
+  for (const mode_t mask : {0, 077}) {
+    rlx_test::ScopedTempPrefix prefix;
+    const std::string user_stem = std::string(kPerUserHivePrefix) + std::to_string(getuid());
+    const struct {
+      RegRoot root;
+      std::string stem;
+      mode_t mode;
+    } cases[] = {
+        {RegRoot::kLocalMachine, "hklm", 0660},
+        {RegRoot::kCurrentUser, user_stem, 0600},
+    };
+    for (const auto& c : cases) {
+      const mode_t old_mask = umask(mask);
+      RegKey key;
+      const Status created = RegKey::Create(c.root, "Software", kKeyAllAccess, nullptr, &key, nullptr);
+      const Status written = created == kSuccess ? SetDword(key, "Flag", 1) : created;
+      umask(old_mask);
+      ASSERT_EQ(written, kSuccess) << c.stem;
+      for (const char* suffix : {".db", ".db-wal", ".db-shm", ".seq"}) {
+        const std::string file = c.stem + suffix;
+        struct stat info {};
+        ASSERT_EQ(stat((PrefixPath(PrefixFolder::kRegistry) / file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << file << " umask " << mask;
+      }
     }
   }
 }
