@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "console/framework/product.h"
 #include "console/prompt/dlg_app_prompt.h"
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
@@ -16,10 +17,16 @@
 #include "core/engine/engine_queues.h"
 #include "platform/base/clock.h"
 #include "platform/base/crt.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
 std::uint64_t NowSeconds() { return platform::TickCount64() / 1000; }
+
+constexpr char kRulesNotStoredText[] =
+    "The rule could not be stored: the list of application rules is in use by another program "
+    "or could not be written.\n\nYour answer holds for this connection only; the program will "
+    "be asked about again.";
 
 }  // namespace
 
@@ -118,6 +125,8 @@ void CDlgAppPrompt::CountOnceAnswer(const CAppRequest& request, bool allowed) {
     WriteCacheCounter(request, counter, ReadCacheCounter(request, counter) + 1);
   } else if ((request.request_flags & kRequestInvisible) != 0) {
     std::lock_guard lock(AppRulesLock);
+    // Held elsewhere past the bound: writing could undo the other's change.
+    if (AppRulesLock.HeldByThisProcessOnly()) return;
     const int count = ReadAppsCounter(request, counter);
     if (count >= 0) WriteAppsCounter(request, counter, count + 1);
   }
@@ -145,8 +154,9 @@ void CDlgAppPrompt::OnDisallowAsRule() {
   StopAttention();
   Answer answer = TakeCurrentRequest();
   if (!answer.request) return;
-  AddRuleForRequest(answer, false);
+  const bool stored = AddRuleForRequest(answer, false);
   SendAnswer(*answer.request, answer.choices, kVerdictDenyRule);
+  if (!stored) ReportRulesNotStored();
   ShowCurrentRequest(false);
 }
 
@@ -162,8 +172,9 @@ void CDlgAppPrompt::OnAllowAsRule() {
   } else if ((flags & kRequestParentDigestChanged) != 0) {
     RefreshDigestsAndAnswer(answer, true);
   } else {
-    AddRuleForRequest(answer, true);
+    const bool stored = AddRuleForRequest(answer, true);
     SendAnswer(*answer.request, answer.choices, kVerdictAllowRule);
+    if (!stored) ReportRulesNotStored();
   }
   ShowCurrentRequest(false);
 }
@@ -180,6 +191,7 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
   std::vector<CAppRule> rules;
   int key_count = 0;
   std::vector<CAppRule> refreshed;
+  bool stored = true;
   if (ReadAppRules(&rules, &key_count)) {
     for (const CAppRule& rule : rules) {
       if (!matches(rule)) continue;
@@ -199,7 +211,7 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
           }
         }
       }
-      WriteAppRules(rules, key_count);
+      stored = WriteAppRules(rules, key_count);
     }
   }
   NotifySettingsChanged(1);
@@ -219,9 +231,16 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
     SendAnswer(*taken, answer.choices, kVerdictAllowRule);
     lock.lock();
   }
+  lock.unlock();
+  if (!stored) ReportRulesNotStored();
 }
 
-void CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
+void CDlgAppPrompt::ReportRulesNotStored() {
+  platform::ui::MessageBox(hwnd(), kRulesNotStoredText, kProductCaption,
+                           platform::ui::kMbOk | platform::ui::kMbIconWarning);
+}
+
+bool CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
   const CAppRequest& request = *answer.request;
   const CPromptChoices& choices = answer.choices;
   CAppRule rule;
@@ -260,12 +279,11 @@ void CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
       rules.push_back(rule);
       std::sort(rules.begin(), rules.end(),
                 [](const CAppRule& a, const CAppRule& b) { return CompareAppRules(a, b) < 0; });
-      WriteAppRules(rules, key_count);
-      stored = true;
+      stored = WriteAppRules(rules, key_count);
     }
   }
   NotifySettingsChanged(1);
-  if (!stored) return;
+  if (!stored) return false;
 
   // The other waiting requests that the new rule covers get its answer.
   const bool trusted = rule.type == kRuleTrusted;
@@ -288,4 +306,5 @@ void CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
     SendAnswer(*taken, choices, verdict);
     lock.lock();
   }
+  return true;
 }

@@ -147,10 +147,17 @@ class CDlgAppPrompt : public CDialog {
   // answer's handler redraws once when everything is done.
   void SendAnswer(const CAppRequest& request, const CPromptChoices& choices, std::uint16_t verdict);
   // Stores a rule for the answered request and answers the other queued
-  // requests it covers.
-  void AddRuleForRequest(const Answer& answer, bool allow);
+  // requests it covers. False when the rule could not be stored (the rule
+  // list held by another process past the lock's bound, or a failed
+  // write): it then covers nothing, and the caller reports it once the
+  // verdict is on its way (ReportRulesNotStored).
+  bool AddRuleForRequest(const Answer& answer, bool allow);
+  // The message box of a rule store that failed. Called with no store lock
+  // held: the box's own loop must not keep other processes waiting.
+  void ReportRulesNotStored();
   // New digests for the stored rules of a changed program (or parent), and
-  // verdict 1 for the other queued requests that changed the same way.
+  // verdict 1 for the other queued requests that changed the same way;
+  // digests that cannot be stored are reported after the verdicts.
   void RefreshDigestsAndAnswer(const Answer& answer, bool by_parent);
   void CountOnceAnswer(const CAppRequest& request, bool allowed);
   // Deny with the page's choices: the handler the routing gives, or none.

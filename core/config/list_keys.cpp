@@ -148,6 +148,7 @@ bool RemoveOtherSubKeys(const RegKey& key, std::uint32_t keep) {
 bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_path, int old_key_count,
                  const std::function<bool(ListRewrite&)>& write_entries) {
   std::lock_guard guard(lock);
+  if (lock.HeldByThisProcessOnly()) return false;
   AllUsersSecurity security;
   platform::Transaction transaction(platform::RegRoot::kLocalMachine);
   if (transaction.status() != platform::kSuccess) return false;

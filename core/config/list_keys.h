@@ -84,7 +84,10 @@ class ListRewrite {
 // added; the commit.
 // `write_entries` returns false when it could not write an entry; then,
 // as when any step fails, nothing is committed and the old list stays
-// whole. True when the new list was committed. The caller holds no
+// whole. Nothing is written either when another process held `lock` past
+// its bound (the thread then holds it within this process only): a write
+// without it could undo that process's change. True when the new list was
+// committed. The caller holds no
 // Transaction and only locks that come before `lock` in the stores' order.
 // Deletes the values of `key` that `keep` does not name (compared without
 // case); `keep` names values just written, so a key holding as many values

@@ -12,12 +12,14 @@
 #include <utility>
 
 #include "platform/fs/path_map.h"
+#include "platform/fs/prefix.h"
 
 namespace platform {
 namespace {
 
-constexpr mode_t kFileMode = 0664;
-constexpr mode_t kFolderMode = 02775;
+// The prefix's modes: its drives hold the system's files for its group.
+constexpr mode_t kFileMode = kPrefixFileMode;
+constexpr mode_t kFolderMode = kPrefixFolderMode;
 
 Status WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {

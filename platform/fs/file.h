@@ -57,8 +57,8 @@ class File {
   File& operator=(const File&) = delete;
 
   // Opens `path` (closing whatever this object had open), positioned at the
-  // start. Files it creates get mode 0664 (group-writable, never
-  // world-writable). Failures: kErrorFileNotFound / kErrorPathNotFound,
+  // start. Files it creates get mode 0660 (the prefix's group's, nobody
+  // else's). Failures: kErrorFileNotFound / kErrorPathNotFound,
   // kErrorAccessDenied (also for a folder), kErrorSharingViolation, or the
   // status of the host error.
   Status Open(std::string_view path, OpenMode mode, unsigned flags = kBinary);
@@ -129,8 +129,8 @@ bool FileExists(std::string_view path);
 // kErrorAccessDenied for a folder.
 Status DeleteFile(std::string_view path);
 
-// Creates one folder with mode 02775 (group-writable, set-group-id, never
-// world-writable). kErrorAlreadyExists when it is there already,
+// Creates one folder with mode 02770 (the prefix's group's, set-group-id,
+// nobody else's). kErrorAlreadyExists when it is there already,
 // kErrorPathNotFound when its parent is missing.
 Status CreateFolder(std::string_view path);
 
@@ -138,7 +138,7 @@ Status CreateFolder(std::string_view path);
 // or the new contents: writes a temporary file in the same folder, syncs
 // it, renames it over the target and syncs the folder. On failure the old
 // file is untouched and no temporary file stays behind. The new file gets
-// mode 0664. Processes that have the old file open keep reading the old
+// mode 0660. Processes that have the old file open keep reading the old
 // contents.
 Status AtomicReplaceFile(std::string_view path, std::string_view bytes);
 

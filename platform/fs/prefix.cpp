@@ -18,9 +18,6 @@
 namespace platform {
 namespace {
 
-constexpr mode_t kFolderMode = 02775;  // group-writable, set-group-id, not world-writable
-constexpr mode_t kFileMode = 0664;
-
 constexpr const char kDefaultDriveMap[] =
     "# Drive map: <letter>: <type> <host folder>\n"
     "# Types: fixed, remote, removable, cdrom, ramdisk. A relative host folder\n"
@@ -54,6 +51,26 @@ std::filesystem::path EnvironmentPrefix() {
   return std::filesystem::path(home && *home ? home : "/tmp") / ".local" / "share" / "rlx" / "prefix";
 }
 
+// Sets the mode of the file or folder at `path` to change(its mode), never
+// following a symbolic link (a link is left as it is, and counts as done).
+// 0, or the errno of the failure.
+template <class Change>
+int ChangeModeNoFollow(const std::filesystem::path& path, Change change) {
+  const int fd = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat info {};
+  int error = fstat(fd, &info) == 0 ? 0 : errno;
+  const mode_t mode = info.st_mode & 07777;
+  if (error == 0 && !S_ISLNK(info.st_mode) && change(mode) != mode) {
+    // fchmod refuses an O_PATH descriptor; its name under /proc/self/fd
+    // stands for the very file opened, whatever happens to `path` meanwhile.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    if (chmod(opened.c_str(), change(mode)) != 0) error = errno;
+  }
+  close(fd);
+  return error;
+}
+
 bool MakeFolder(const std::filesystem::path& path, std::string* error) {
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
@@ -61,22 +78,39 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error) {
     *error = "cannot create " + path.string() + ": " + ec.message();
     return false;
   }
-  // chmod rather than relying on the umask, which would strip group write.
-  if (chmod(path.c_str(), kFolderMode) != 0 && errno != EPERM) {
-    *error = "cannot set the mode of " + path.string() + ": " + std::strerror(errno);
+  // Set rather than left to mkdir, whose umask would strip group write and
+  // which drops the set-group-id bit. EPERM: a folder of another member of
+  // the group, which its owner sets.
+  const int failed = ChangeModeNoFollow(path, [](mode_t) { return kPrefixFolderMode; });
+  if (failed != 0 && failed != EPERM) {
+    *error = "cannot set the mode of " + path.string() + ": " + std::strerror(failed);
     return false;
   }
   return true;
 }
 
+// A prefix made by an older build left its files open to every local
+// user: they lose the other users' bits, the per-user hive the group's.
+void NarrowOlderModes(const std::filesystem::path& root) {
+  for (const char* file : {"dosdevices", "settings"}) NarrowMode(root / file, kKeepGroupAccess);
+  for (const std::string folder : {"registry", "run", "dev", "pipe"}) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(root / folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const bool per_user =
+          folder == "registry" && it->path().filename().string().starts_with(kPerUserHivePrefix);
+      NarrowMode(it->path(), per_user ? kKeepOwnerAccess : kKeepGroupAccess);
+    }
+  }
+}
+
 bool WriteIfMissing(const std::filesystem::path& path, std::string_view text, std::string* error) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kPrefixFileMode);
   if (fd < 0) {
     if (errno == EEXIST) return true;
     *error = "cannot create " + path.string() + ": " + std::strerror(errno);
     return false;
   }
-  fchmod(fd, kFileMode);
+  fchmod(fd, kPrefixFileMode);
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ok = (fsync(fd) == 0) && ok;
   ok = (close(fd) == 0) && ok;
@@ -99,6 +133,10 @@ std::map<std::string, std::string, std::less<>> ReadSettings(const std::filesyst
 }
 
 }  // namespace
+
+bool NarrowMode(const std::filesystem::path& path, mode_t keep) {
+  return ChangeModeNoFollow(path, [keep](mode_t mode) { return mode & keep; }) == 0;
+}
 
 std::filesystem::path PrefixRoot() {
   PrefixState& state = State();
@@ -133,12 +171,23 @@ std::filesystem::path PrefixPath(PrefixFolder folder) {
 bool EnsurePrefix(const std::filesystem::path& root, std::string* error) {
   std::string ignored;
   if (error == nullptr) error = &ignored;
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  // The links on the way to the root are the user's own choice and are
+  // followed; inside the prefix, where every member of the group can
+  // write, none is.
+  const std::filesystem::path base = ec ? root : std::filesystem::canonical(root, ec);
+  if (ec) {
+    *error = "cannot create " + root.string() + ": " + ec.message();
+    return false;
+  }
   for (const char* folder : {"", "registry", "drive_c", "drive_c/Windows", "drive_c/Windows/System32",
                              "drive_c/Program Files", "dev", "pipe", "run"}) {
-    if (!MakeFolder(root / folder, error)) return false;
+    if (!MakeFolder(*folder ? base / folder : base, error)) return false;
   }
-  return WriteIfMissing(root / "dosdevices", kDefaultDriveMap, error) &&
-         WriteIfMissing(root / "settings", kDefaultSettings, error);
+  NarrowOlderModes(base);
+  return WriteIfMissing(base / "dosdevices", kDefaultDriveMap, error) &&
+         WriteIfMissing(base / "settings", kDefaultSettings, error);
 }
 
 std::string PrefixSetting(std::string_view key, std::string_view fallback) {

@@ -22,7 +22,7 @@ namespace platform {
 namespace {
 
 // Sockets of the prefix are for its group, like every other file in it.
-constexpr mode_t kSocketMode = 0660;
+constexpr mode_t kSocketMode = kPrefixFileMode;
 
 constexpr std::string_view kDeviceNamespace = "\\\\.\\";
 constexpr std::string_view kPipeNamespace = "\\\\.\\pipe\\";

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/fs/prefix.h"
+
 namespace platform {
 namespace {
 
@@ -232,7 +234,7 @@ void RestoreCrashSignals() {
 }
 
 bool SignalSafeWriteFile(const char* host_path, const char* data, std::size_t size) {
-  const int fd = ::open(host_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0664);
+  const int fd = ::open(host_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrefixFileMode);
   if (fd < 0) return false;
   std::size_t written = 0;
   while (written < size) {

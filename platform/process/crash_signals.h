@@ -63,8 +63,8 @@ void RestoreCrashSignals();
 
 // ---- async-signal-safe helpers for reporters
 
-// Creates or empties the host file `host_path` (mode 0664) and writes
-// `size` bytes of `data`. False on any failure.
+// Creates or empties the host file `host_path` (mode 0660, the prefix's
+// group's) and writes `size` bytes of `data`. False on any failure.
 bool SignalSafeWriteFile(const char* host_path, const char* data, std::size_t size);
 
 // Starts `argv[0]` (a host path) with `argv` and `envp` (NULL-terminated

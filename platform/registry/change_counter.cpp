@@ -13,7 +13,6 @@
 namespace platform {
 namespace {
 
-constexpr mode_t kCounterFileMode = 0664;
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free,
               "the counter is shared between processes, so it must be lock-free");
 
@@ -23,10 +22,10 @@ ChangeCounter::~ChangeCounter() {
   if (counter_ != nullptr) munmap(counter_, sizeof(std::uint64_t));
 }
 
-Status ChangeCounter::Open(const std::filesystem::path& file) {
-  int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kCounterFileMode);
+Status ChangeCounter::Open(const std::filesystem::path& file, mode_t mode) {
+  int fd = open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd >= 0) {
-    fchmod(fd, kCounterFileMode);
+    fchmod(fd, mode);  // whatever the umask
   } else if (errno == EEXIST) {
     fd = open(file.c_str(), O_RDWR | O_CLOEXEC);
   }

@@ -4,6 +4,8 @@
 // atomic load. Internal to platform/registry.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +21,8 @@ class ChangeCounter {
   ChangeCounter(const ChangeCounter&) = delete;
   ChangeCounter& operator=(const ChangeCounter&) = delete;
 
-  // Opens or creates `file` (mode 0664 when created) and maps it.
-  Status Open(const std::filesystem::path& file);
+  // Opens or creates `file` (with `mode` when created) and maps it.
+  Status Open(const std::filesystem::path& file, mode_t mode);
 
   // The current count (acquire order: data committed before the
   // increment that produced it is visible to a reader that saw it).

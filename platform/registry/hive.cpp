@@ -125,7 +125,7 @@ std::string HiveStem(RegRoot root) {
     case RegRoot::kCurrentUser:
       break;
   }
-  return "hkcu-" + std::to_string(getuid());
+  return std::string(kPerUserHivePrefix) + std::to_string(getuid());
 }
 
 struct HiveCache {
@@ -175,7 +175,8 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
   const bool fresh_machine =
       root == RegRoot::kLocalMachine && !std::filesystem::exists(folder / (stem + ".db"), ignored);
   std::shared_ptr<Hive> hive(new Hive);
-  if (Status status = hive->Open(folder, stem); status != kSuccess) return status;
+  const mode_t mode = root == RegRoot::kCurrentUser ? kPerUserFileMode : kPrefixFileMode;
+  if (Status status = hive->Open(folder, stem, mode); status != kSuccess) return status;
   if (fresh_machine) {
     if (Status status = SeedBaseRegistry(*hive); status != kSuccess) return status;
   }
@@ -188,10 +189,10 @@ Hive::~Hive() = default;
 
 Hive::Hive() : serial_(NextSerial()) {}
 
-Status Hive::Open(const std::filesystem::path& folder, const std::string& stem) {
+Status Hive::Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode) {
   owner_pid_ = ProcessId();
-  if (Status s = counter_.Open(folder / (stem + ".seq")); s != kSuccess) return s;
-  if (Status s = store_.Open(folder / (stem + ".db")); s != kSuccess) return s;
+  if (Status s = counter_.Open(folder / (stem + ".seq"), mode); s != kSuccess) return s;
+  if (Status s = store_.Open(folder / (stem + ".db"), mode); s != kSuccess) return s;
   std::lock_guard guard(lock_);
   std::uint64_t count = counter_.Load();
   // Keys are loaded when they are first read: a short-lived reader of a

@@ -9,6 +9,8 @@
 // program.
 #pragma once
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -88,7 +90,9 @@ class Hive {
  private:
   struct Change;
   Hive();
-  Status Open(const std::filesystem::path& folder, const std::string& stem);
+  // `mode`: of the hive's files when they are made (the per-user hive's
+  // are its owner's alone).
+  Status Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode);
 
   bool InTransactionLocked() const;
   // The tree this thread pinned with BeginSnapshot when it has no

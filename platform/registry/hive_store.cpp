@@ -14,12 +14,19 @@
 namespace platform {
 namespace {
 
-// How long a write waits for writers in other processes before it fails
-// with kErrorTimeout. Transactions of the system are short (a list
-// rewrite takes milliseconds), so a longer wait means something is stuck.
-constexpr int kBusyTimeoutMs = 10000;
-
-constexpr mode_t kHiveFileMode = 0664;
+// SQLite's busy handler, in place of its own busy time-out: a write (or,
+// rarely, a read) that finds the database locked by another process waits
+// at most kOtherProcessLockWaitMs on the platform clock and then fails with
+// kErrorTimeout. Transactions of the system are short (a list rewrite
+// takes milliseconds), so a longer wait means something is stuck, or a
+// member of the prefix's group holds the lock bytes of the -shm file. The
+// platform clock lets a test end the wait by moving a fake clock.
+// `tries`: how often SQLite has called for this wait already.
+int WaitWhileBusy(void* wait, int tries) {
+  auto& bound = *static_cast<std::optional<LockWaitBound>*>(wait);
+  if (tries == 0) bound.emplace();
+  return bound->PauseBeforeRetry() ? 1 : 0;
+}
 
 // Marks our hives in the database header, so that another program's
 // database at a hive's path is refused rather than written into.
@@ -164,7 +171,7 @@ Status HiveStore::Step(sqlite3_stmt* statement) {
   return code == SQLITE_DONE ? kSuccess : Fail(writer_, code, "write");
 }
 
-Status HiveStore::Create() {
+Status HiveStore::Create(mode_t mode) {
   // Built under a private name and linked in whole, so no process ever
   // finds a hive without its schema, and an empty file at a hive's path is
   // always a damaged one.
@@ -173,13 +180,15 @@ Status HiveStore::Create() {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) unlink((temp + suffix).c_str());
   };
   remove_temp();
-  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kHiveFileMode);
+  int fd = open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) {
     int error = errno;
     std::fprintf(stderr, "registry: cannot create %s: %s\n", temp.c_str(), std::strerror(error));
     return StatusFromErrno(error);
   }
-  fchmod(fd, kHiveFileMode);  // whatever the umask; SQLite gives -wal and -shm this mode
+  // Whatever the umask: SQLite makes the -wal and -shm files with the
+  // database's own mode, so this one decides who can reach the hive.
+  fchmod(fd, mode);
   close(fd);
   sqlite3* db = nullptr;
   int code = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -252,7 +261,7 @@ Status HiveStore::CheckOwnHive() {
   return kSuccess;
 }
 
-Status HiveStore::Open(const std::filesystem::path& file) {
+Status HiveStore::Open(const std::filesystem::path& file, mode_t mode) {
   file_ = file.string();
   struct stat info {};
   if (stat(file_.c_str(), &info) != 0) {
@@ -261,14 +270,14 @@ Status HiveStore::Open(const std::filesystem::path& file) {
       std::fprintf(stderr, "registry: cannot open %s: %s\n", file_.c_str(), std::strerror(error));
       return StatusFromErrno(error);
     }
-    if (Status s = Create(); s != kSuccess) return s;
+    if (Status s = Create(mode); s != kSuccess) return s;
   } else if (info.st_size == 0) {
     return Damaged("is empty");
   }
-  for (sqlite3** db : {&writer_, &reader_}) {
+  for (auto [db, wait] : {std::pair{&writer_, &writer_wait_}, std::pair{&reader_, &reader_wait_}}) {
     int code = sqlite3_open_v2(file_.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) return Fail(*db, code, "cannot open");
-    sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+    sqlite3_busy_handler(*db, WaitWhileBusy, wait);
   }
   // Nothing is written before the file is known to be ours.
   if (Status s = CheckOwnHive(); s != kSuccess) return s;

@@ -7,15 +7,19 @@
 // serialises its use. Internal to platform/registry.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/status.h"
 #include "platform/registry/key_tree.h"
+#include "platform/sync/lock_wait.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -30,12 +34,13 @@ class HiveStore {
   HiveStore& operator=(const HiveStore&) = delete;
 
   // Opens the database `file`, creating it whole (schema and root key,
-  // mode 0664) when there is none. kErrorBadFormat for a file that is not
+  // `mode`, which SQLite gives its -wal and -shm files too) when there is
+  // none. kErrorBadFormat for a file that is not
   // one of our hives (another program's database, an empty file, garbage)
   // or is damaged; the file is left as it is. kErrorAccessDenied when it
   // cannot be opened for writing, kErrorTimeout when other writers held it
   // longer than the busy time-out. Failures are also written to stderr.
-  Status Open(const std::filesystem::path& file);
+  Status Open(const std::filesystem::path& file, mode_t mode);
 
   // A partial tree of the last commit holding the root key alone; the
   // other keys are loaded when they are first read (CatchUp's `wanted`).
@@ -52,7 +57,8 @@ class HiveStore {
   Status CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted = 0, bool whole = false);
 
   // BEGIN IMMEDIATE: takes the database's write lock, waiting at most the
-  // busy time-out for writers in other processes.
+  // busy time-out (kOtherProcessLockWaitMs on the platform clock) for
+  // writers in other processes; kErrorTimeout after it.
   Status Begin();
   // Records in the commit log that commit `seq` changed `keys` (a key
   // changes when its row, its values or its list of sub-keys change).
@@ -76,7 +82,7 @@ class HiveStore {
  private:
   // Writes a new hive to a private file and links it in as `file_`
   // unless another process got there first.
-  Status Create();
+  Status Create(mode_t mode);
   // Checks that the open file is one of our hives; adopts a hive written
   // before hives were marked.
   Status CheckOwnHive();
@@ -93,6 +99,9 @@ class HiveStore {
   Status Fail(sqlite3* db, int code, const char* what);
 
   std::string file_;
+  // The running busy wait of each connection (see WaitWhileBusy).
+  std::optional<LockWaitBound> writer_wait_;
+  std::optional<LockWaitBound> reader_wait_;
   sqlite3* writer_ = nullptr;
   sqlite3* reader_ = nullptr;
   // Writer statements.

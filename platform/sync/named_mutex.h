@@ -49,8 +49,12 @@ class NamedMutex {
 // of data that several processes share. Within a process it is a recursive
 // mutex; the outermost Enter of a thread also takes a lock on the file
 // <prefix>/run/lock.<name> (the same for every user of the prefix's
-// group), waiting while another process holds it, and the last Leave gives
-// it up. The kernel releases the file lock when the holding process dies.
+// group), waiting while another process holds it, at most
+// kOtherProcessLockWaitMs (lock_wait.h), and the last Leave gives it up.
+// A wait that reaches the bound leaves the thread holding the lock within
+// this process only (HeldByThisProcessOnly): it must not write what the
+// lock guards, and it still Leaves as usual. The kernel releases the file
+// lock when the holding process dies.
 // The file is opened for each outermost Enter, so a process that moves to
 // another prefix locks that prefix's file. When the run folder cannot be
 // used the lock still serialises the threads of this process.
@@ -65,13 +69,22 @@ class NamedCriticalSection {
   NamedCriticalSection(const NamedCriticalSection&) = delete;
   NamedCriticalSection& operator=(const NamedCriticalSection&) = delete;
 
-  // Blocks until this thread holds the lock in every process.
-  void Enter();
+  // Blocks until this thread holds the lock in this process, then, when
+  // it is the outermost Enter, waits at most kOtherProcessLockWaitMs for
+  // other processes. True when the thread holds the lock everywhere; false
+  // when another process held it past the bound (the answer of the
+  // outermost Enter, repeated by the inner ones). Leave in either case.
+  bool Enter();
   // Gives up one level of holding; the thread must hold it.
   void Leave();
   // Takes the lock when it is free everywhere or already held by this
   // thread; never blocks on another process. True when taken.
   bool TryEnter();
+
+  // True while the calling thread, which must hold the lock, holds it in
+  // this process only because its outermost Enter gave up waiting for
+  // another process. A writer under the lock checks it before it writes.
+  bool HeldByThisProcessOnly() const { return gave_up_; }
 
   void lock() { Enter(); }
   void unlock() { Leave(); }
@@ -84,13 +97,15 @@ class NamedCriticalSection {
 
  private:
   // Opens and locks the file; the descriptor, or -1 when the run folder
-  // cannot be used (or, with wait false, another process holds it: *busy).
+  // cannot be used or another process holds it (*busy; with wait, past the
+  // bound).
   int LockFile(bool wait, bool* busy) const;
 
   const std::string file_name_;
   std::recursive_mutex mutex_;
   int depth_ = 0;  // levels held by the owning thread; guarded by mutex_
   int fd_ = -1;    // the locked file while depth_ > 0
+  bool gave_up_ = false;  // the outermost Enter did not get the file lock; guarded by mutex_
 };
 
 }  // namespace platform

@@ -4,11 +4,13 @@
 // how a test knows that a worker has reached a wait before it moves time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/base/fake_clock.h"
 
@@ -16,6 +18,8 @@ namespace rlx_test {
 
 class DeadlineClock : public platform::FakeClock {
  public:
+  using FakeClock::FakeClock;
+
   int PollTimeoutMs(std::uint64_t deadline_tick) override {
     {
       std::lock_guard guard(lock_);
@@ -44,6 +48,41 @@ class DeadlineClock : public platform::FakeClock {
   std::mutex lock_;
   std::condition_variable changed_;
   std::set<std::uint64_t> deadlines_;
+};
+
+// While it lives, a thread of its own ends every wait of `ms` that starts
+// on `clock`: it sees the waiter and moves the clock by `ms`. For a test
+// whose own thread is the one that waits (the user-interface thread), with
+// no other thread moving the clock meanwhile.
+class WaitEnder {
+ public:
+  WaitEnder(DeadlineClock& clock, std::uint64_t ms) : clock_(clock), ms_(ms), thread_([this] { Run(); }) {}
+  ~WaitEnder() {
+    stop_ = true;
+    clock_.PollTimeoutMs(clock_.TickMs() + ms_);  // wakes the thread's own AwaitWaitOf
+    thread_.join();
+  }
+  WaitEnder(const WaitEnder&) = delete;
+  WaitEnder& operator=(const WaitEnder&) = delete;
+
+  // How many waits it has ended.
+  int ended() const { return ended_; }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      if (clock_.AwaitWaitOf(ms_) && !stop_) {
+        ++ended_;  // first, so the waiter, once woken, reads it counted
+        clock_.Advance(ms_);
+      }
+    }
+  }
+
+  DeadlineClock& clock_;
+  const std::uint64_t ms_;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> ended_{0};
+  std::thread thread_;
 };
 
 }  // namespace rlx_test

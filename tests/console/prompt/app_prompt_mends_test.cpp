@@ -1,11 +1,16 @@
 // The prompt's safe forms: an answer carries the request it answers even
 // when the queue changes under it; outside texts reach the page as data; a
 // zone needs a zone; a notification is only acknowledged; only the
-// prompt's own page drives the prompt.
+// prompt's own page drives the prompt; a rule list held elsewhere is
+// reported, not waited for.
 #include "console/prompt/dlg_app_prompt.h"
 
 #include "core/config/app_rules_store.h"
+#include "platform/fs/prefix.h"
+#include "platform/sync/lock_wait.h"
 #include "tests/console/prompt/prompt_fixture.h"
+#include "tests/support/deadline_clock.h"
+#include "tests/support/foreign_lock.h"
 
 namespace rlx_test {
 namespace {
@@ -124,6 +129,70 @@ TEST_F(AppPromptTest, OnlyThePromptsOwnPageDrivesIt) {
   main_.fnAbout();
   EXPECT_EQ(QueueSize(), 1u);
   EXPECT_TRUE(VerdictsAfterMarker(0).empty());
+}
+
+// A member of the prefix's group that keeps the rule list's lock, or the
+// hive's write lock, does not freeze the prompt: the user's Allow waits the
+// bound out on the platform clock, the program still gets its answer, a
+// message box says the rule was not stored, and the window goes on
+// handling its messages. Once the lock is free, an Allow stores its rule.
+TEST_F(AppPromptTest, RuleListHeldElsewhereIsReportedInsteadOfFreezingTheWindow) {
+  DeadlineClock clock(clock_.TickMs(), clock_.UnixTimeMs());
+  platform::ScopedClock scoped_clock(clock);
+  Connect();
+  AddProgram(501, "browser.exe");
+  const struct {
+    const char* held;
+    std::filesystem::path file;
+    short type;
+    off_t start;
+    off_t length;
+  } cases[] = {
+      {"the rule list's lock", platform::PrefixPath(platform::PrefixFolder::kRun) / "lock.AppRulesLock",
+       F_WRLCK, 0, 0},
+      // SQLite's WAL write lock is byte 120 of the -shm file.
+      {"the hive's write lock", platform::PrefixPath(platform::PrefixFolder::kRegistry) / "hklm.db-shm",
+       F_RDLCK, 120, 1},
+  };
+  std::uint32_t tag = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.held);
+    Request(501, 443, kAddrA, tag);
+    ASSERT_TRUE(WaitShown("1 of 1"));
+    const std::size_t boxes = headless::MessageBoxes().size();
+    {
+      ForeignLock holder(c.file, c.type, c.start, c.length);
+      ASSERT_TRUE(holder.held()) << holder.error();
+      WaitEnder ender(clock, platform::kOtherProcessLockWaitMs);
+      Page("4", "0");  // Allow, as a rule
+      EXPECT_GE(ender.ended(), 1);
+    }
+    ASSERT_EQ(headless::MessageBoxes().size(), boxes + 1);
+    EXPECT_NE(headless::MessageBoxes().back().text.find("could not be stored"), std::string::npos);
+    EXPECT_EQ(headless::MessageBoxes().back().owner, prompt().hwnd());
+    const auto verdicts = Verdicts(tag);
+    ASSERT_EQ(verdicts.size(), tag);
+    EXPECT_TRUE(verdicts.back().starts_with("verdict tag1=" + std::to_string(tag) + " ")) << verdicts.back();
+    std::vector<CAppRule> rules;
+    int keys = 0;
+    ASSERT_TRUE(ReadAppRules(&rules, &keys));
+    EXPECT_TRUE(rules.empty());
+    bool handled = false;
+    ASSERT_TRUE(platform::ui::PostTask(prompt().hwnd(), [&] { handled = true; }));
+    EXPECT_TRUE(platform::ui::RunLoopForTest([&] { return handled; }, 200000));
+    ++tag;
+  }
+
+  Request(501, 443, kAddrA, tag);
+  ASSERT_TRUE(WaitShown("1 of 1"));
+  const std::size_t boxes = headless::MessageBoxes().size();
+  Page("4", "0");
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+  std::vector<CAppRule> rules;
+  int keys = 0;
+  ASSERT_TRUE(ReadAppRules(&rules, &keys));
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].filename, "C:\\App\\browser.exe");
 }
 
 }  // namespace

@@ -157,9 +157,9 @@ TEST_F(FileTest, CreatedFilesAndFoldersAreGroupWritableDespiteTheUmask) {
   ASSERT_EQ(opened, kSuccess);
   ASSERT_EQ(made, kSuccess);
   ASSERT_EQ(replaced, kSuccess);
-  EXPECT_EQ(ModeOf(Host("new.txt")), 0664u);
-  EXPECT_EQ(ModeOf(Host("New Folder")), 02775u);
-  EXPECT_EQ(ModeOf(Host("replaced.txt")), 0664u);
+  EXPECT_EQ(ModeOf(Host("new.txt")), 0660u);
+  EXPECT_EQ(ModeOf(Host("New Folder")), 02770u);
+  EXPECT_EQ(ModeOf(Host("replaced.txt")), 0660u);
 }
 
 TEST_F(FileTest, FolderAndFileHelpers) {
@@ -224,7 +224,7 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
   ASSERT_EQ(writer.Write("contents"), kSuccess);
   ASSERT_EQ(writer.Commit(), kSuccess);
   EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "new contents");
-  EXPECT_EQ(ModeOf(Host("Data/log.txt")), 0664u);
+  EXPECT_EQ(ModeOf(Host("Data/log.txt")), 0660u);
   EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(writer.Write("more"), kErrorInvalidHandle);
 }

@@ -1,5 +1,5 @@
-// Who may serve a device or pipe of the prefix, and who may reach a
-// server's socket.
+// Who may serve a device or pipe of the prefix, who may reach a server's
+// socket, and what of the prefix other users reach at all.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +20,9 @@
 #include "platform/io/device_server.h"
 #include "platform/io/pipe.h"
 #include "platform/io/pipe_server.h"
+#include "platform/registry/reg_key.h"
+#include "platform/sync/named_mutex.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -161,6 +164,56 @@ TEST(ServerSocketModeTest, SocketIsCreatedWithItsFinalMode) {
     struct stat info {};
     ASSERT_EQ(0, stat((folder / c.name).c_str(), &info));
     EXPECT_EQ(0660u, info.st_mode & 07777) << c.name;
+  }
+}
+
+// A user outside the prefix's group reaches nothing of it: he can read no
+// hive and open no lock file, so he can take no lock (a read lock of his
+// would stall the console's writers). A member of the group shares the
+// machine-wide hive and the locks, but not another user's per-user hive.
+TEST(PrefixAccessTest, OutsiderReachesNoHiveAndNoLock) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can act as another user";
+  rlx_test::ScopedTempPrefix prefix;
+  for (RegRoot root : {RegRoot::kLocalMachine, RegRoot::kCurrentUser}) {
+    RegKey key;
+    ASSERT_EQ(RegKey::Create(root, "Software\\Rules", kKeyAllAccess, nullptr, &key, nullptr), kSuccess);
+    const std::uint32_t count = 1;
+    ASSERT_EQ(key.SetValue("Num", kRegDword, &count, sizeof count), kSuccess);
+  }
+  NamedCriticalSection section("AppRulesLock");
+  ASSERT_TRUE(section.Enter());  // makes its file
+  section.Leave();
+
+  struct stat info {};
+  ASSERT_EQ(stat(prefix.root().c_str(), &info), 0);
+  const rlx_test::ForeignUser outsider{kNobody, kNobody, {}};
+  const rlx_test::ForeignUser member{kNobody, info.st_gid, {info.st_gid}};
+  const std::filesystem::path registry = PrefixPath(PrefixFolder::kRegistry);
+  const std::filesystem::path lock_file = PrefixPath(PrefixFolder::kRun) / "lock.AppRulesLock";
+  const std::string user_hive = "hkcu-" + std::to_string(getuid()) + ".db";
+  const struct {
+    const char* who;
+    const rlx_test::ForeignUser& as;
+    std::filesystem::path file;
+    short type;
+    off_t start;
+    bool reached;
+  } cases[] = {
+      {"outsider", outsider, registry / "hklm.db", F_RDLCK, 0, false},
+      {"outsider", outsider, registry / "hklm.db-shm", F_RDLCK, 120, false},
+      {"outsider", outsider, registry / user_hive, F_RDLCK, 0, false},
+      {"outsider", outsider, lock_file, F_RDLCK, 0, false},
+      {"member", member, registry / "hklm.db", F_RDLCK, 0, true},
+      {"member", member, lock_file, F_WRLCK, 0, true},
+      {"member", member, registry / user_hive, F_RDLCK, 0, false},
+      {"member", member, registry / (user_hive + "-shm"), F_RDLCK, 120, false},
+  };
+  for (const auto& c : cases) {
+    rlx_test::ForeignLock lock(c.file, c.type, c.start, 1, c.as);
+    EXPECT_EQ(lock.held(), c.reached) << c.who << " " << c.file << ": " << lock.error();
+    if (!c.reached) {
+      EXPECT_EQ(lock.error(), EACCES) << c.who << " " << c.file;
+    }
   }
 }
 

@@ -9,11 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
+#include "platform/fs/prefix.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
+#include "platform/sync/lock_wait.h"
 #include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/deadline_clock.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -554,6 +559,31 @@ TEST(RegistryProcessesTest, KilledTransactionLeavesTheOldListWhole) {
   ASSERT_TRUE(WriteList(writable, 4, 3));
   ASSERT_EQ(txn.Commit(), kSuccess);
   EXPECT_TRUE(ListIsWhole(list, 4, 3));
+}
+
+// Another process that holds the hive's write lock (a read lock on the
+// write-lock byte of the -shm file stands for a writer stuck inside its
+// commit) makes a write wait at most the bound, on the platform clock,
+// and fail with kErrorTimeout; the next write, once the lock is free,
+// goes through.
+TEST(RegistryProcessesTest, WriteLockHeldElsewhereFailsTheWriteAtTheBound) {
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey key;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Held", kKeyAllAccess, nullptr, &key, nullptr),
+            kSuccess);
+  ASSERT_EQ(SetDword(key, "Flag", 1), kSuccess);
+  rlx_test::DeadlineClock clock;
+  ScopedClock scoped_clock(clock);
+  {
+    // SQLite's WAL write lock is byte 120 of the -shm file.
+    rlx_test::ForeignLock writer(PrefixPath(PrefixFolder::kRegistry) / "hklm.db-shm", F_RDLCK, 120, 1);
+    ASSERT_TRUE(writer.held()) << writer.error();
+    rlx_test::WaitEnder ender(clock, kOtherProcessLockWaitMs);
+    EXPECT_EQ(SetDword(key, "Flag", 2), kErrorTimeout);
+    EXPECT_GE(ender.ended(), 1);
+  }
+  EXPECT_EQ(SetDword(key, "Flag", 3), kSuccess);
+  EXPECT_EQ(GetDword(key, "Flag", 0), 3u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -507,18 +508,37 @@ TEST_F(RegKeyTest, EnumerationFollowsChangesBetweenCalls) {
   EXPECT_EQ(key_.EnumSubKey(4, &name), kErrorNoMoreItems);
 }
 
-TEST(RegistryFilesTest, HiveFilesAreGroupWritableOnly) {
-  rlx_test::ScopedTempPrefix prefix;
-  mode_t old_mask = umask(022);  // a usual umask would strip group write
-  RegKey key;
-  Status status = RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr);
-  umask(old_mask);
-  ASSERT_EQ(status, kSuccess);
-  ASSERT_EQ(SetDword(key, "Flag", 1), kSuccess);
-  for (const char* file : {"hklm.db", "hklm.db-wal", "hklm.db-shm", "hklm.seq"}) {
-    struct stat info {};
-    ASSERT_EQ(stat((PrefixPath(PrefixFolder::kRegistry) / file).c_str(), &info), 0) << file;
-    EXPECT_EQ(info.st_mode & 0777, 0664u) << file;
+// The hives' files are made with their final modes whatever the umask,
+// SQLite's -wal and -shm files included (it gives them the database's own
+// mode): the machine-wide hive is the prefix's group's, the per-user hive
+// its owner's alone. A umask of 0 is the widest any file could get, 077
+// would shut the group out of the shared hive.
+TEST(RegistryFilesTest, HiveFilesAreOpenToTheGroupOrTheOwnerOnly) {
+  for (const mode_t mask : {0, 077}) {
+    rlx_test::ScopedTempPrefix prefix;
+    const std::string user_stem = std::string(kPerUserHivePrefix) + std::to_string(getuid());
+    const struct {
+      RegRoot root;
+      std::string stem;
+      mode_t mode;
+    } cases[] = {
+        {RegRoot::kLocalMachine, "hklm", 0660},
+        {RegRoot::kCurrentUser, user_stem, 0600},
+    };
+    for (const auto& c : cases) {
+      const mode_t old_mask = umask(mask);
+      RegKey key;
+      const Status created = RegKey::Create(c.root, "Software", kKeyAllAccess, nullptr, &key, nullptr);
+      const Status written = created == kSuccess ? SetDword(key, "Flag", 1) : created;
+      umask(old_mask);
+      ASSERT_EQ(written, kSuccess) << c.stem;
+      for (const char* suffix : {".db", ".db-wal", ".db-shm", ".seq"}) {
+        const std::string file = c.stem + suffix;
+        struct stat info {};
+        ASSERT_EQ(stat((PrefixPath(PrefixFolder::kRegistry) / file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << file << " umask " << mask;
+      }
+    }
   }
 }
 

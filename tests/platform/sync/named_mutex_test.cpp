@@ -7,8 +7,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
+#include <thread>
 
+#include "platform/base/clock.h"
 #include "platform/fs/prefix.h"
+#include "platform/sync/lock_wait.h"
+#include "tests/support/deadline_clock.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -31,12 +37,12 @@ TEST(NamedMutexTest, OneHolderAtATimeWithinAProcess) {
   first.Release();
   EXPECT_EQ(second.Create("Local\\RLX Console"), kSuccess);
 
-  // Nothing created in the run folder is writable by others, and no name
-  // escapes the folder.
+  // Nothing created in the run folder is open to users outside the
+  // prefix's group, and no name escapes the folder.
   for (const auto& entry : std::filesystem::directory_iterator(PrefixPath(PrefixFolder::kRun))) {
     struct stat info {};
     ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0664u) << entry.path();
+    EXPECT_EQ(info.st_mode & 0777, 0660u) << entry.path();
   }
   NamedMutex traversal;
   EXPECT_EQ(traversal.Create("../../x"), kSuccess);
@@ -124,6 +130,48 @@ TEST(NamedCriticalSectionTest, RecursiveWithinAThreadAndExclusiveAcrossProcesses
   child_took_it = WEXITSTATUS(status) != 0;
   EXPECT_FALSE(child_took_it);
   section.Leave();
+}
+
+// Another process that keeps the lock file locked (a read lock is enough)
+// is waited for at most the bound, on the platform clock, never for good:
+// the thread then holds the lock within this process only, says so to its
+// inner Enters without waiting again, and its next outermost Enter tries
+// afresh.
+TEST(NamedCriticalSectionTest, WaitForAnotherProcessEndsAtTheBound) {
+  rlx_test::ScopedTempPrefix prefix;
+  rlx_test::DeadlineClock clock;
+  ScopedClock scoped_clock(clock);
+  NamedCriticalSection section("StoreLock");
+  ASSERT_TRUE(section.Enter());  // makes the file
+  section.Leave();
+  {
+    rlx_test::ForeignLock reader(PrefixPath(PrefixFolder::kRun) / "lock.StoreLock", F_RDLCK, 0, 0);
+    ASSERT_TRUE(reader.held()) << reader.error();
+    rlx_test::WaitEnder ender(clock, kOtherProcessLockWaitMs);
+    EXPECT_FALSE(section.Enter());
+    EXPECT_EQ(ender.ended(), 1);
+    EXPECT_TRUE(section.HeldByThisProcessOnly());
+    EXPECT_FALSE(section.Enter());  // inner: the outermost's answer, no second wait
+    EXPECT_TRUE(section.HeldByThisProcessOnly());
+    section.Leave();
+    section.Leave();
+    EXPECT_EQ(ender.ended(), 1);
+  }
+  EXPECT_TRUE(section.Enter());
+  EXPECT_FALSE(section.HeldByThisProcessOnly());
+  section.Leave();
+
+  // A holder that lets go within the bound hands the lock over whole.
+  auto holder = std::make_unique<rlx_test::ForeignLock>(PrefixPath(PrefixFolder::kRun) / "lock.StoreLock",
+                                                        F_RDLCK, 0, 0);
+  ASSERT_TRUE(holder->held()) << holder->error();
+  std::thread releaser([&] {
+    if (clock.AwaitWaitOf(kOtherProcessLockWaitMs)) holder.reset();
+  });
+  EXPECT_TRUE(section.Enter());
+  EXPECT_FALSE(section.HeldByThisProcessOnly());
+  section.Leave();
+  releaser.join();
 }
 
 }  // namespace
