@@ -106,6 +106,7 @@ TEST_F(ConsoleDialogsTest, OutOfMemoryShowsTheConsolesOwnText) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(platform::res::LoadString(kIdsConsoleOutOfMemory), boxes[0].text);
   EXPECT_EQ(std::string::npos, boxes[0].text.find("driver"));
+  EXPECT_EQ(0u, boxes[0].text.find("Norvane Vudizevi Zadozazo has run out of memory"));
   EXPECT_EQ(platform::ui::kMbIconError | platform::ui::kMbSystemModal, boxes[0].type);
   EXPECT_TRUE(platform::ui::QuitRequested());
 }
