@@ -75,8 +75,9 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57760, "Broadcast Address"},
       // The main window's boxes for the application engine's messages.
       {57763,
-       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\nEither some driver "
-       "has a memory leak or you need more RAM for your computer.\nRebooting may aleviate the problem."},
+       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\n"
+       "Either some driver has a memory leak or you need more RAM for your computer.\n"
+       "Rebooting may aleviate the problem."},
       {57764, "Pid"},
       {57765, "Traffic (in bytes)"},
       {57766, "listening"},

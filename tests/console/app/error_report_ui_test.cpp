@@ -27,7 +27,8 @@ std::string SampleReport() {
   platform::CrashInfo info;
   info.exception_code = platform::kExceptionAccessViolation;
   info.fault_address = 0x55d0c0ffee12;
-  const std::uintptr_t stack[] = {0x55d0c0ffee12, 0x55d0c0ff1a40, 0x55d0c0fe9b07, 0x7f3a21c2d24a, 0x7f3a21c2d305};
+  const std::uintptr_t stack[] = {0x55d0c0ffee12, 0x55d0c0ff1a40, 0x55d0c0fe9b07, 0x7f3a21c2d24a,
+                                  0x7f3a21c2d305};
   std::memcpy(info.stack, stack, sizeof stack);
   info.registers.rip = 0x55d0c0ffee12;
   info.registers.rsp = 0x7ffd4a1c9e30;
@@ -78,7 +79,8 @@ TEST(ErrorReportUiTest, HelpOpensTheTopicBesideTheModalReportAndTakesInput) {
           },
           kMaxTurns);
       help_blocked = platform::ui::gtk::InputBlockedForTest(help.window());
-      help_shot = platform::ui::gtk::SnapshotForTest(help.window(), rlx_test::ShotPath("error_report_help.png"));
+      help_shot =
+          platform::ui::gtk::SnapshotForTest(help.window(), rlx_test::ShotPath("error_report_help.png"));
       dialog.EndDialog(platform::ui::kIdOk);
     });
     EXPECT_EQ(platform::ui::kIdOk, dialog.DoModal());

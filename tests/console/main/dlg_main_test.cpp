@@ -55,8 +55,9 @@ TEST_F(DlgMainTest, EngineOutOfMemoryAndOtherVersionShowTheirBoxes) {
     const char* text;
   } cases[] = {
       {WM_ENGINE_NOMEMORY,
-       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\nEither some driver has "
-       "a memory leak or you need more RAM for your computer.\nRebooting may aleviate the problem."},
+       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\n"
+       "Either some driver has a memory leak or you need more RAM for your computer.\n"
+       "Rebooting may aleviate the problem."},
       {WM_ENGINE_VERSION, "The Norvane Application Engine is a different version "},
   };
   for (const auto& c : cases) {
