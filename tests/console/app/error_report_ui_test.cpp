@@ -21,6 +21,8 @@
 namespace {
 
 constexpr int kMaxTurns = 20000;
+// The colour of the band across the top of a help topic.
+constexpr std::uint32_t kTopicBand = 0x1f4f8f;
 
 // A report as a crashed console writes it.
 std::string SampleReport() {
@@ -79,6 +81,13 @@ TEST(ErrorReportUiTest, HelpOpensTheTopicBesideTheModalReportAndTakesInput) {
           },
           kMaxTurns);
       help_blocked = platform::ui::gtk::InputBlockedForTest(help.window());
+      // The page is drawn once the topic's band shows in the product's blue.
+      platform::ui::RunLoopForTest(
+          [&] {
+            const auto shot = platform::ui::gtk::SnapshotForTest(help.window());
+            return shot.width > 0 && shot.At(shot.width / 2, 20) == kTopicBand;
+          },
+          kMaxTurns);
       help_shot =
           platform::ui::gtk::SnapshotForTest(help.window(), rlx_test::ShotPath("error_report_help.png"));
       dialog.EndDialog(platform::ui::kIdOk);
@@ -92,8 +101,7 @@ TEST(ErrorReportUiTest, HelpOpensTheTopicBesideTheModalReportAndTakesInput) {
     EXPECT_FALSE(help_blocked);
     EXPECT_GT(report_shot.width, 0);
     ASSERT_GT(help_shot.width, 0);
-    // The topic's band in the product's blue across the top of the window.
-    EXPECT_EQ(help_shot.At(help_shot.width / 2, 20), 0x1f4f8fu);
+    EXPECT_EQ(help_shot.At(help_shot.width / 2, 20), kTopicBand);
   }
   platform::ui::ShutdownUi();
 }
