@@ -1,15 +1,22 @@
 // The console's string table: its own texts and every text of the core.
 #include "resources/console_resources.h"
 
+#include <stdexcept>
+#include <utility>
+
 #include "core/core_strings.h"
 #include "resources/console_string_ids.h"
 
 namespace {
 
 std::map<std::uint32_t, std::string> BuildConsoleStrings() {
-  std::map<std::uint32_t, std::string> strings = {
+  // The console's own texts. An id given twice is a fault of this table,
+  // not something to resolve quietly: one of the two texts would be lost.
+  static constexpr std::pair<std::uint32_t, const char*> kTexts[] = {
+      {102, "Windows sockets initialization failed."},
       {kIdsUnexpectedError,
        "Sorry - you just hit a bug \nIf you can tell us exactly how to make it occur,\nplease e-mail us the steps."},
+      {57664, "About..."},
       {57670, "Start Range:"},
       {57671, "IP Address:"},
       {57672,
@@ -61,9 +68,16 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57753, "Built: %1 - %2"},
       {57754, "Windows version: %1"},
       {57755, "Number: %1  Type: %2"},
+      {57756, "Physical memory (avail/total): %1MB / %2MB"},
+      {57757, "Virtual memory (avail/total): %1MB / %2MB"},
       {57758, "IP Address"},
       {57759, "Subnet Address"},
       {57760, "Broadcast Address"},
+      // The main window's boxes for the application engine's messages.
+      {57763,
+       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\n"
+       "Either some driver has a memory leak or you need more RAM for your computer.\n"
+       "Rebooting may aleviate the problem."},
       {57764, "Pid"},
       {57765, "Traffic (in bytes)"},
       {57766, "listening"},
@@ -78,8 +92,10 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57778, "Remote Connections"},
       {57779, "Remote Refusals"},
       {57780, "The Norvane Application Agent is a different version"},
+      {57781, "The Norvane Application Engine is a different version "},
       {57808, "Norvane Vudizevi Zadozazo running..."},
       {57809, "Press Next to review and approve the applications"},
+      {57810, "You can press Skip to skip this step."},
       {57812, "The parent of application has changed!"},
       {57813, "Parent Path"},
       {57814, "Deny"},
@@ -100,6 +116,11 @@ std::map<std::uint32_t, std::string> BuildConsoleStrings() {
       {57729, "Zone"},
       {57731, "disallow"},
   };
+  std::map<std::uint32_t, std::string> strings;
+  for (const auto& [id, text] : kTexts) {
+    if (!strings.emplace(id, text).second)
+      throw std::logic_error("string id " + std::to_string(id) + " given twice");
+  }
   AddCoreStrings(&strings);
   return strings;
 }

@@ -8,6 +8,7 @@
 #include "console/app/firewall_app.h"
 #include "console/dialogs/dlg_error_report.h"
 #include "console/main/dlg_main.h"
+#include "console/main/help_window.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_queue.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc == 3 && std::string(argv[1]) == kErrorReportSwitch) {
+    CScopedHelpWindow help;  // the report's Help button opens its topic here
     RunErrorReport(argv[2]);
     return 0;
   }

@@ -1,5 +1,6 @@
 #include "console/dialogs/dlg_error_report.h"
 
+#include "console/pagehost/page_calls.h"
 #include "platform/fs/file.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/clipboard.h"
@@ -41,6 +42,10 @@ bool CDlgErrorReport::OnCommand(int id, int code, platform::ui::Hwnd control) {
     OnCopy();
     return true;
   }
+  if (id == kIdHelp) {
+    OnHelp();
+    return true;
+  }
   return CDialog::OnCommand(id, code, control);
 }
 
@@ -50,6 +55,8 @@ void CDlgErrorReport::OnCopy() {
   // select the text in the field.
   platform::ui::SetClipboardText(m_report);
 }
+
+void CDlgErrorReport::OnHelp() { ShowPageHelp(kErrorReportHelpTopic); }
 
 int RunErrorReport(const std::string& host_path) {
   platform::File file;

@@ -14,7 +14,17 @@ namespace {
 
 constexpr int kTabs[3] = {CDlgReports::IDC_TODAY, CDlgReports::IDC_WEEK, CDlgReports::IDC_MONTH};
 constexpr int kLists[3] = {CDlgReports::IDC_LIST_TODAY, CDlgReports::IDC_LIST_WEEK, CDlgReports::IDC_LIST_MONTH};
-constexpr std::uint32_t kTabTitles[3] = {57770, 57771, 57772};
+// The string-table titles of the three periods and of the six reports.
+constexpr std::uint32_t kIdsToday = 57770;
+constexpr std::uint32_t kIdsLast7Days = 57771;
+constexpr std::uint32_t kIdsLast30Days = 57772;
+constexpr std::uint32_t kIdsAppBytesTitle = 57774;
+constexpr std::uint32_t kIdsAppConnectionsTitle = 57775;
+constexpr std::uint32_t kIdsAppRefusalsTitle = 57776;
+constexpr std::uint32_t kIdsRemoteBytesTitle = 57777;
+constexpr std::uint32_t kIdsRemoteConnectionsTitle = 57778;
+constexpr std::uint32_t kIdsRemoteRefusalsTitle = 57779;
+constexpr std::uint32_t kTabTitles[3] = {kIdsToday, kIdsLast7Days, kIdsLast30Days};
 
 platform::ui::DialogTemplate ReportsTemplate() {
   using platform::ui::ControlKind;
@@ -60,12 +70,12 @@ CDlgReports::CDlgReports(int mode, StatReportTables tables, ApplicationInfoLooku
 
 std::uint32_t CDlgReports::TitleOf(int mode) {
   switch (mode) {
-    case kStatModeAppBytes: return 57774;
-    case kStatModeAppConnections: return 57775;
-    case kStatModeAppRefusals: return 57776;
-    case kStatModeRemoteBytes: return 57777;
-    case kStatModeRemoteConnections: return 57778;
-    default: return 57779;
+    case kStatModeAppBytes: return kIdsAppBytesTitle;
+    case kStatModeAppConnections: return kIdsAppConnectionsTitle;
+    case kStatModeAppRefusals: return kIdsAppRefusalsTitle;
+    case kStatModeRemoteBytes: return kIdsRemoteBytesTitle;
+    case kStatModeRemoteConnections: return kIdsRemoteConnectionsTitle;
+    default: return kIdsRemoteRefusalsTitle;
   }
 }
 

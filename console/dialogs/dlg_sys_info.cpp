@@ -12,6 +12,18 @@
 
 namespace {
 
+// The string-table formats of the six texts ("%1", "%2" replaced in order)
+// and the address list's column titles.
+constexpr std::uint32_t kIdsVersionFormat = 57752;
+constexpr std::uint32_t kIdsBuiltFormat = 57753;
+constexpr std::uint32_t kIdsWindowsFormat = 57754;
+constexpr std::uint32_t kIdsProcessorsFormat = 57755;
+constexpr std::uint32_t kIdsPhysicalMemoryFormat = 57756;
+constexpr std::uint32_t kIdsVirtualMemoryFormat = 57757;
+constexpr std::uint32_t kIdsColumnIpAddress = 57758;
+constexpr std::uint32_t kIdsColumnSubnetAddress = 57759;
+constexpr std::uint32_t kIdsColumnBroadcastAddress = 57760;
+
 platform::ui::DialogTemplate SysInfoTemplate() {
   using platform::ui::ControlKind;
   platform::ui::DialogTemplate t;
@@ -57,12 +69,16 @@ bool CDlgSysInfo::OnInitDialog() {
     int id;
     std::string text;
   } texts[] = {
-      {IDC_VERSION, FormatText(LoadString(57752), {platform::res::ProgramVersion().file_version_text})},
-      {IDC_BUILD, FormatText(LoadString(57753), {__DATE__, __TIME__})},
-      {IDC_WINDOWS, FormatText(LoadString(57754), {WindowsVersionText(facts)})},
-      {IDC_PROCESSORS, FormatText(LoadString(57755), {info.processor_count(), info.processor_type()})},
-      {IDC_PHYSICAL, info.physical_memory_line()},
-      {IDC_VIRTUAL, info.virtual_memory_line()},
+      {IDC_VERSION,
+       FormatText(LoadString(kIdsVersionFormat), {platform::res::ProgramVersion().file_version_text})},
+      {IDC_BUILD, FormatText(LoadString(kIdsBuiltFormat), {__DATE__, __TIME__})},
+      {IDC_WINDOWS, FormatText(LoadString(kIdsWindowsFormat), {WindowsVersionText(facts)})},
+      {IDC_PROCESSORS,
+       FormatText(LoadString(kIdsProcessorsFormat), {info.processor_count(), info.processor_type()})},
+      {IDC_PHYSICAL, FormatText(LoadString(kIdsPhysicalMemoryFormat),
+                                {info.available_physical_mb(), info.total_physical_mb()})},
+      {IDC_VIRTUAL, FormatText(LoadString(kIdsVirtualMemoryFormat),
+                               {info.available_page_file_mb(), info.total_page_file_mb()})},
   };
   for (const auto& entry : texts) {
     if (auto* control = GetDlgItem(entry.id)) control->SetText(entry.text);
@@ -71,7 +87,8 @@ bool CDlgSysInfo::OnInitDialog() {
   addresses_.SubclassDlgItem(IDC_ADDRESSES, this);
   platform::ui::ListView* list = addresses_.list();
   if (list == nullptr) return TRUE;
-  for (std::uint32_t id : {57758u, 57759u, 57760u}) list->InsertColumn(list->column_count(), LoadString(id), 60);
+  for (std::uint32_t id : {kIdsColumnIpAddress, kIdsColumnSubnetAddress, kIdsColumnBroadcastAddress})
+    list->InsertColumn(list->column_count(), LoadString(id), 60);
   for (int i = 0; i < list->column_count(); ++i) list->SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
   // Every address of the table, however many, in address order.
   std::vector<platform::NetAdapter> adapters = platform::CurrentNetTables().Adapters();

@@ -339,12 +339,7 @@ void CDlgMain::fnF1Pressed(const std::string& section, const std::string& subsec
   OpenHelpTopic(topic);
 }
 
-void CDlgMain::OpenHelpTopic(const std::string& topic) {
-  if (!help_.ShowTopic(topic)) {
-    platform::ui::MessageBox(hwnd(), "The help page " + topic + " could not be shown.", kProductCaption,
-                             platform::ui::kMbOk | platform::ui::kMbIconError);
-  }
-}
+void CDlgMain::OpenHelpTopic(const std::string& topic) { help_.OpenTopic(hwnd(), topic); }
 
 void CDlgMain::fnMoreinfoOK(const std::string& caller) {
   // "1" is the prompt's More Information window, "2" the connections

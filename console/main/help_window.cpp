@@ -2,6 +2,7 @@
 
 #include "console/framework/product.h"
 #include "console/pagehost/page_calls.h"
+#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -12,6 +13,9 @@ platform::ui::DialogTemplate HelpTemplate() {
   t.cx = 360;
   t.cy = 300;
   t.resizable = true;
+  // Like the desktop's help viewer, usable beside a modal dialog that sent
+  // the user to a topic (an editor, the crash report).
+  t.apart_from_modal = true;
   t.controls = {{platform::ui::ControlKind::kWebView, CDlgHelp::IDC_BROWSER, "", 0, 0, 360, 300, 0}};
   return t;
 }
@@ -60,3 +64,16 @@ bool CDlgHelp::ShowTopic(const std::string& topic) {
   Activate();
   return true;
 }
+
+void CDlgHelp::OpenTopic(platform::ui::Hwnd owner, const std::string& topic) {
+  if (!ShowTopic(topic)) {
+    platform::ui::MessageBox(owner, "The help page " + topic + " could not be shown.", kProductCaption,
+                             platform::ui::kMbOk | platform::ui::kMbIconError);
+  }
+}
+
+CScopedHelpWindow::CScopedHelpWindow() {
+  SetPageHelpOpener([this](const std::string& topic) { window_.OpenTopic(platform::ui::kNoWindow, topic); });
+}
+
+CScopedHelpWindow::~CScopedHelpWindow() { SetPageHelpOpener({}); }

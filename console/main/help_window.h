@@ -1,6 +1,7 @@
 // The help: the topic pages of the console's resources ("help/<topic>"),
-// shown in one help window, a web view that the main dialog owns, and the
-// main page's section numbers that pick a topic (fnF1Pressed).
+// shown in one help window, a web view that the main dialog owns (or, in
+// report mode, CScopedHelpWindow), and the main page's section numbers
+// that pick a topic (fnF1Pressed).
 #pragma once
 
 #include <string>
@@ -25,8 +26,12 @@ class CDlgHelp : public CDialog {
   // window when it has none, and brings it to the front. FALSE when the
   // window or the page could not be had.
   bool ShowTopic(const std::string& topic);
+  // ShowTopic, or an error box owned by `owner` that names the topic.
+  void OpenTopic(platform::ui::Hwnd owner, const std::string& topic);
   // The resource name of the page shown last ("help/Alerts.html").
   const std::string& page() const { return page_; }
+  // The web view that shows the topic pages.
+  CExplorer1& browser() { return browser_; }
 
  protected:
   bool OnInitDialog() override;
@@ -38,4 +43,21 @@ class CDlgHelp : public CDialog {
  private:
   CExplorer1 browser_;
   std::string page_;
+};
+
+// A help window of its own, installed as the help opener of ShowPageHelp
+// (console/pagehost/page_calls.h) while it lives: for the report mode of a
+// crashed console, which has no main dialog to open the help topics. One
+// at a time; user-interface thread.
+class CScopedHelpWindow {
+ public:
+  CScopedHelpWindow();
+  ~CScopedHelpWindow();
+  CScopedHelpWindow(const CScopedHelpWindow&) = delete;
+  CScopedHelpWindow& operator=(const CScopedHelpWindow&) = delete;
+
+  CDlgHelp& window() { return window_; }
+
+ private:
+  CDlgHelp window_;
 };

@@ -26,7 +26,7 @@ namespace {
 constexpr int kIdFnMoreinfoOk = 74;
 constexpr char kCallTypeProgramPage[] = "4";
 constexpr std::uint32_t kIdsPressNext = 57809;
-constexpr char kSkipHint[] = "You can press Skip to skip this step.";
+constexpr std::uint32_t kIdsSkipHint = 57810;
 constexpr char kAnyAddress[] = "0.0.0.0-255.255.255.255";
 
 // The time of the last progress post, kept across runs.
@@ -73,7 +73,7 @@ bool CWizFindApps::OnInitDialog() {
   functions_bound_ = false;
   // The host's buttons are the shown page's business: this window is made
   // with the others when the run starts, and OnSetActive turns them off.
-  message_text_ = kSkipHint;
+  message_text_ = platform::res::LoadString(kIdsSkipHint);
   return TRUE;
 }
 

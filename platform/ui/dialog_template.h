@@ -29,6 +29,10 @@ struct DialogTemplate {
   bool caption = true;     // title bar with a close box
   bool resizable = false;  // sizing border
   bool topmost = false;
+  // Takes input while another window runs a modal loop, as the window of a
+  // separate program would (a help viewer). Other windows are blocked by a
+  // modal run, whoever owns them.
+  bool apart_from_modal = false;
   // The sizes and positions above are pixels rather than dialog units: for
   // a window whose size is that of a picture it shows.
   bool pixel_units = false;

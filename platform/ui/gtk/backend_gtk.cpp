@@ -108,6 +108,13 @@ class TopLevelPeer : public WindowPeer {
       gtk_window_set_position(GTK_WINDOW(widget_), GTK_WIN_POS_CENTER);
     }
     if (dialog != nullptr && dialog->modal()) gtk_window_set_modal(GTK_WINDOW(widget_), TRUE);
+    // A modal window's grab covers its window group; a group of its own
+    // keeps this window out of every other window's grab.
+    if (dialog != nullptr && dialog->dialog_template().apart_from_modal) {
+      GtkWindowGroup* group = gtk_window_group_new();
+      gtk_window_group_add_window(group, GTK_WINDOW(widget_));
+      g_object_unref(group);
+    }
 
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);
     g_signal_connect(widget_, "delete-event", G_CALLBACK(OnDelete), this);
@@ -725,6 +732,15 @@ bool ClickMenuBarItemForTest(Window& top_level, int position) {
     gdk_event_free(event);
   }
   return true;
+}
+
+bool InputBlockedForTest(Window& top_level) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  if (peer == nullptr) return false;
+  // GTK hands a window's input events to its group's current grab when the
+  // window does not lie inside it.
+  GtkWidget* grab = gtk_window_group_get_current_grab(gtk_window_get_group(GTK_WINDOW(peer->widget())));
+  return grab != nullptr && !gtk_widget_is_ancestor(peer->widget(), grab) && grab != peer->widget();
 }
 
 Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {

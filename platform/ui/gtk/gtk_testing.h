@@ -100,6 +100,11 @@ class ToolkitLogWatchForTest {
   std::vector<std::string> messages_;
 };
 
+// True while another window's modal run keeps the mouse and keyboard from
+// the top-level window `top_level` (its clicks, keys and close box go to
+// the modal window instead).
+bool InputBlockedForTest(Window& top_level);
+
 // The pixels of a top-level window's client area as shown on the screen.
 struct Snapshot {
   int width = 0;

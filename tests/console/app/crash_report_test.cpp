@@ -10,6 +10,7 @@
 
 #include "console/app/crash_handler.h"
 #include "console/dialogs/dlg_error_report.h"
+#include "console/main/help_window.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/message_box.h"
@@ -106,6 +107,7 @@ TEST_F(ConsoleDialogsTest, OutOfMemoryShowsTheConsolesOwnText) {
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(platform::res::LoadString(kIdsConsoleOutOfMemory), boxes[0].text);
   EXPECT_EQ(std::string::npos, boxes[0].text.find("driver"));
+  EXPECT_EQ(0u, boxes[0].text.find("Norvane Vudizevi Zadozazo has run out of memory"));
   EXPECT_EQ(platform::ui::kMbIconError | platform::ui::kMbSystemModal, boxes[0].type);
   EXPECT_TRUE(platform::ui::QuitRequested());
 }
@@ -130,6 +132,24 @@ TEST_F(ConsoleDialogsTest, ErrorReportShowsTheReportAndCopiesItAsPlainText) {
   platform::ui::SendMessage(dialog.hwnd(), platform::ui::kWmCommand,
                             platform::ui::MakeWParam(CDlgErrorReport::kIdCopy, platform::ui::kBnClicked));
   EXPECT_EQ(dialog.m_report, platform::ui::headless::ClipboardText());
+  dialog.DestroyWindow();
+}
+
+// Report mode installs a help window of its own (there is no main dialog);
+// the report's Help button shows the dialog's topic in it.
+TEST_F(ConsoleDialogsTest, ErrorReportHelpOpensItsTopicInTheHelpWindow) {
+  const std::string page = std::string("help/") + kErrorReportHelpTopic;
+  EXPECT_TRUE(platform::res::FindResource(page).has_value()) << page;
+  CScopedHelpWindow help;
+  CDlgErrorReport dialog;
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_FALSE(help.window().exists());
+  platform::ui::SendMessage(dialog.hwnd(), platform::ui::kWmCommand,
+                            platform::ui::MakeWParam(CDlgErrorReport::kIdHelp, platform::ui::kBnClicked));
+  ASSERT_TRUE(help.window().exists());
+  EXPECT_TRUE(help.window().visible());
+  EXPECT_EQ(page, help.window().page());
+  EXPECT_TRUE(platform::ui::headless::MessageBoxes().empty());
   dialog.DestroyWindow();
 }
 

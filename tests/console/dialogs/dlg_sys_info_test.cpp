@@ -66,4 +66,36 @@ TEST_F(DlgSysInfoTest, TextsAndAddressesOfAFakeComputer) {
   dialog.DestroyWindow();
 }
 
+// The six texts are the string table's formats: a table with other
+// wording (another language) changes them all.
+TEST_F(DlgSysInfoTest, TextsFollowTheStringTablesFormats) {
+  platform::res::ResourceBundle bundle = ConsoleResourceBundle();
+  bundle.strings[57752] = "Ausgabe %1";
+  bundle.strings[57753] = "Erstellt %2 am %1";
+  bundle.strings[57754] = "System %1";
+  bundle.strings[57755] = "%1 x %2";
+  bundle.strings[57756] = "Hauptspeicher: %2 MB, davon %1 MB frei";
+  bundle.strings[57757] = "Auslagerung: %2 MB, davon %1 MB frei";
+  platform::res::InstallResources(bundle);
+  platform::SystemFacts facts;
+  facts.processor_count = 1;
+  facts.processor_level = 6;
+  facts.total_physical = 512ull << 20;
+  facts.available_physical = 200ull << 20;
+  facts.total_page_file = 1024ull << 20;
+  facts.available_page_file = 1000ull << 20;
+  CDlgSysInfo dialog(facts);
+  ASSERT_TRUE(dialog.Create());
+  const auto text = [&](int id) { return dialog.GetDlgItem(id)->text(); };
+  EXPECT_EQ(text(CDlgSysInfo::IDC_VERSION), "Ausgabe " + platform::res::ProgramVersion().file_version_text);
+  // The build's time, then its date (the dialog's own compile time).
+  EXPECT_EQ(text(CDlgSysInfo::IDC_BUILD).rfind("Erstellt ", 0), 0u);
+  EXPECT_NE(text(CDlgSysInfo::IDC_BUILD).find(" am "), std::string::npos);
+  EXPECT_EQ(text(CDlgSysInfo::IDC_WINDOWS), "System Windows XP (5.1.0xa28)");
+  EXPECT_EQ(text(CDlgSysInfo::IDC_PROCESSORS), "1 x Pentium Pro or Pentium II");
+  EXPECT_EQ(text(CDlgSysInfo::IDC_PHYSICAL), "Hauptspeicher: 512 MB, davon 200 MB frei");
+  EXPECT_EQ(text(CDlgSysInfo::IDC_VIRTUAL), "Auslagerung: 1024 MB, davon 1000 MB frei");
+  dialog.DestroyWindow();
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "console/main/main_ids.h"
 #include "core/monitor/host_name_refresh.h"
+#include "core/wire/window_messages.h"
 #include "platform/ui/classic_controls.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/temp_prefix.h"
@@ -41,6 +42,34 @@ TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
                                           {kMainPageFunctionNames.begin(), kMainPageFunctionNames.end()});
   platform::ui::PumpPendingMessages();
   EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
+}
+
+// The engine link posts these when the application engine runs out of
+// memory or is of another version; each shows its error box over the main
+// window with the text of its string.
+TEST_F(DlgMainTest, EngineOutOfMemoryAndOtherVersionShowTheirBoxes) {
+  ASSERT_TRUE(Start());
+  platform::ui::PumpPendingMessages();
+  const struct {
+    platform::ui::MessageId message;
+    const char* text;
+  } cases[] = {
+      {WM_ENGINE_NOMEMORY,
+       "The Norvane Application Engine is out of memory.\n(The driver uses physical memory.)\n"
+       "Either some driver has a memory leak or you need more RAM for your computer.\n"
+       "Rebooting may aleviate the problem."},
+      {WM_ENGINE_VERSION, "The Norvane Application Engine is a different version "},
+  };
+  for (const auto& c : cases) {
+    const std::size_t boxes = headless::MessageBoxes().size();
+    ASSERT_TRUE(platform::ui::PostMessage(main_->hwnd(), c.message, 0, 0));
+    platform::ui::PumpPendingMessages();
+    ASSERT_EQ(headless::MessageBoxes().size(), boxes + 1) << c.message;
+    const headless::ShownMessageBox& box = headless::MessageBoxes().back();
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.owner, main_->hwnd());
+    EXPECT_EQ(box.type & platform::ui::kMbIconError, platform::ui::kMbIconError) << c.message;
+  }
 }
 
 TEST_F(DlgMainTest, AMissingPageFunctionStopsTheStartAndTheWindowStaysHidden) {

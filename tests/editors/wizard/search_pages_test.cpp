@@ -78,6 +78,7 @@ TEST_F(SearchPagesTest, FoundProgramsAreSteppedThroughTickedAndGivenTheirRules) 
             EXPECT_FALSE(wizard().button_enabled(CDlgWizard::kNext));  // off while the search runs
             EXPECT_FALSE(wizard().button_enabled(CDlgWizard::kBack));
             EXPECT_NE(PageSkipButton(), "0");
+            EXPECT_EQ(SearchPage()->message_text(), "You can press Skip to skip this step.");
             WaitForSearchEnd();
             EXPECT_EQ(SearchPage()->message_text(), "Press Next to review and approve the applications");
             EXPECT_EQ(PageSkipButton(), "0");
