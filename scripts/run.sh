@@ -28,7 +28,9 @@ export RLX_PREFIX=$prefix
 # The default configuration, installed once per prefix: an install also
 # resets the learning state, so a console started again in a prefix that is
 # learning (e.g. after Learn at Boot) must find that state as it was left.
-if ! "$dir/platform/registry/rlxreg/rlxreg" query 'HKLM\SYSTEM\Software\Norvane\Vudizevi Zadozazo\AppCtrl' >/dev/null 2>&1; then
+# InstallComplete is the install's last value: an install that was
+# interrupted runs again.
+if ! "$dir/platform/registry/rlxreg/rlxreg" query 'HKLM\SYSTEM\Software\Norvane\Vudizevi Zadozazo' InstallComplete >/dev/null 2>&1; then
   "$dir/setup/rlxsetup" -install
 fi
 

@@ -10,6 +10,7 @@
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
+#include "platform/registry/transaction.h"
 
 using platform::RegKey;
 using platform::RegRoot;
@@ -69,22 +70,41 @@ CNetRule DefaultNetRule(std::int32_t action, std::int32_t direction) {
 }  // namespace
 
 bool WriteDefaultSettings() {
+  // The keys and values in one commit; the rules after it, in the rule
+  // store's own (no store lock is taken inside a transaction).
+  platform::Transaction values(RegRoot::kLocalMachine);
   RegKey app_ctrl;
   RegKey net_ctrl;
   bool app_existed = false;
   bool net_existed = false;
   const bool app_opened = CreateConfigKey(kAppCtrlKey, &app_ctrl, &app_existed);
   const bool net_opened = CreateConfigKey(kNetCtrlKey, &net_ctrl, &net_existed);
-  if (app_opened && net_opened && app_existed && net_existed) return false;
+  // Keys without the mark may hold any part of the defaults: an install
+  // killed while writing them leaves the keys, and maybe no rule at all.
+  if (app_opened && net_opened && app_existed && net_existed && IsInstallComplete()) return false;
 
   WriteValues(kAppCtrlKey, kAppCtrlDefaults);
   for (const char* list : {"\\Addrs", "\\Ports"})
     WriteValues(kAppCtrlKey + list, std::vector<NamedValue>{{"Num", 0}, {"Limit", 0}});
   WriteValues(kNetCtrlKey, kNetCtrlDefaults);
+  if (values.status() == platform::kSuccess) values.Commit();
   std::vector<CNetRule> rules = {DefaultNetRule(kNetActionAllow, kNetDirOut),
                                  DefaultNetRule(kNetActionDeny, kNetDirIn)};
   RewriteNetRules(rules, 0);
   return true;
+}
+
+bool IsInstallComplete() {
+  RegKey product;
+  if (RegKey::Open(RegRoot::kLocalMachine, kProductKey, platform::kKeyQueryValue, &product) !=
+      platform::kSuccess)
+    return false;
+  return ReadRegDword(product, kInstallCompleteValue, 0) != 0;
+}
+
+void MarkInstallComplete() {
+  RegKey product;
+  if (CreateConfigKey(kProductKey, &product, nullptr)) WriteRegDword(product, kInstallCompleteValue, 1);
 }
 
 bool AddZone(std::uint32_t start, std::uint32_t end, std::string_view name) {

@@ -8,10 +8,25 @@
 #include <cstdint>
 #include <string_view>
 
-// Writes the defaults unless both AppCtrl and NetCtrl existed already (an
-// install over an existing configuration keeps every value). False when
-// nothing was written.
+// The value under the product key that marks a configuration an install
+// completed: REG_DWORD 1, written by the install's very last step. Until it
+// is there, the configuration is one that an install may have left half
+// written (killed part-way), and the next install writes the defaults
+// again. Removed with the product key (rollback, or an uninstall that
+// removes the configuration).
+inline constexpr char kInstallCompleteValue[] = "InstallComplete";
+
+// Writes the defaults unless both AppCtrl and NetCtrl existed already and
+// an install completed (kInstallCompleteValue): an install over a
+// configuration that an install completed keeps every value the user
+// changed since, while one over a half-written configuration completes it.
+// False when nothing was written.
 bool WriteDefaultSettings();
+
+// Whether kInstallCompleteValue is stored (non-zero).
+bool IsInstallComplete();
+// Stores kInstallCompleteValue; the product key is created when missing.
+void MarkInstallComplete();
 
 // One zone per network adapter of the adapter information, in its order:
 // "Local Area Network " (then "Local Area Network 2", ...) for every

@@ -2,11 +2,9 @@
 
 #include "platform/ui/key_state.h"
 #include "platform/ui/message_queue.h"
-#include "setup/default_config.h"
+#include "setup/install_steps.h"
 #include "setup/program_scan.h"
-#include "setup/services.h"
 #include "setup/setup_strings.h"
-#include "setup/system_apps.h"
 
 namespace ui = platform::ui;
 
@@ -61,13 +59,10 @@ ui::LResult CSetupProgressDlg::WindowProc(ui::Message& message) {
 }
 
 void CSetupProgressDlg::RunInstallSteps() {
-  RegisterAppEngineDriver();
-  RegisterNetworkEngine();
-  RegisterAgentService(program_folder_);
-  WriteDefaultSettings();
-  CreateAdapterZones();
-  AddSystemApps();
-  SetStartupEntry(true, program_folder_);
+  if (!RunStepsBeforeScan(program_folder_)) {
+    EndDialog(ui::kIdCancel);
+    return;
+  }
 
   ClearSetupKnownAppsFound();
   const ui::Hwnd self = hwnd();
@@ -78,7 +73,5 @@ void CSetupProgressDlg::RunInstallSteps() {
 
 void CSetupProgressDlg::OnScanDone() {
   scan_thread_.Join();
-  CreatePresetRules(SetupKnownAppTable());
-  ResetLearnMode();
-  EndDialog(ui::kIdOk);
+  EndDialog(RunStepsAfterScan() ? ui::kIdOk : ui::kIdCancel);
 }

@@ -8,6 +8,7 @@
 #include "core/config/load_order.h"
 #include "core/util/registry_values.h"
 #include "platform/base/crt.h"
+#include "platform/registry/transaction.h"
 
 using platform::RegKey;
 using platform::RegRoot;
@@ -95,6 +96,11 @@ std::uint32_t ChooseOwnTag(std::uint32_t tcpip_tag) {
 }  // namespace
 
 bool RegisterAppEngineDriver() {
+  // The new tag goes into the load-order list and into the service key in
+  // one commit: a run killed between the two would leave a tag in the list
+  // that no service owns, and the next run would add another one.
+  platform::Transaction transaction(RegRoot::kLocalMachine);
+  if (transaction.status() != platform::kSuccess) return false;
   RegKey tcpip;
   if (RegKey::Open(RegRoot::kLocalMachine, kTcpipServiceKey, platform::kKeyRead, &tcpip) != platform::kSuccess)
     return false;
@@ -113,7 +119,7 @@ bool RegisterAppEngineDriver() {
   WriteRegDword(key, "Start", tcpip_start);
   WriteRegDword(key, "Tag", own_tag);
   WriteRegDword(key, "Type", 1);
-  return true;
+  return transaction.Commit() == platform::kSuccess;
 }
 
 void UnregisterAppEngineDriver() {

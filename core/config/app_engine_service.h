@@ -27,7 +27,9 @@ void WriteMultiSz(const platform::RegKey& key, std::string_view name, std::strin
 // inserted into the list right after TCP/IP's tag (at the end when TCP/IP
 // is not listed). A list that cannot be read, is longer than 116 bytes or
 // is damaged (its count claims more tags than it holds) is left alone.
-// Nothing is written when the Tcpip service key does not open.
+// Nothing is written when the Tcpip service key does not open. The list
+// and the key are written in one registry transaction, so a run killed
+// part-way leaves neither, and a second run keeps the tag of the first.
 bool RegisterAppEngineDriver();
 // Takes OstMon's tag out of the load-order list (the list is left alone
 // when the tag is not in it) and deletes the OstMon key.

@@ -171,12 +171,16 @@ Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
     return kSuccess;
   }
   // A new prefix's local-machine hive starts as a fresh machine's would.
-  std::error_code ignored;
-  const bool fresh_machine =
-      root == RegRoot::kLocalMachine && !std::filesystem::exists(folder / (stem + ".db"), ignored);
+  // "New" is an empty hive, not a missing file: a process killed between
+  // creating the file and seeding it leaves an empty one, which the next
+  // process seeds (no program empties HKEY_LOCAL_MACHINE of every key).
   std::shared_ptr<Hive> hive(new Hive);
   const mode_t mode = root == RegRoot::kCurrentUser ? kPerUserFileMode : kPrefixFileMode;
   if (Status status = hive->Open(folder, stem, mode); status != kSuccess) return status;
+  RegKeyInfo top;
+  const bool fresh_machine = root == RegRoot::kLocalMachine &&
+                             hive->QueryInfo(hive->root_id(), &top) == kSuccess && top.sub_keys == 0 &&
+                             top.values == 0;
   if (fresh_machine) {
     if (Status status = SeedBaseRegistry(*hive); status != kSuccess) return status;
   }

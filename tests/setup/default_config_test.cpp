@@ -90,13 +90,29 @@ TEST_F(DefaultConfigTest, AFreshMachineGetsTheDefaults) {
   EXPECT_FALSE(setup_test::KeyExists(kAppCtrlKey + "\\Zones"));
 }
 
-TEST_F(DefaultConfigTest, AnExistingConfigurationKeepsItsValues) {
+TEST_F(DefaultConfigTest, AConfigurationThatAnInstallCompletedKeepsItsValues) {
   SetDword(kAppCtrlKey, "MaxNum", 7);
   SetDword(kNetCtrlKey, "ThSyn", 99);
+  MarkInstallComplete();
+  EXPECT_EQ((KeyValues{{kInstallCompleteValue, Dword(1)}}), ValuesOf(kProductKey));
   EXPECT_FALSE(WriteDefaultSettings());
   EXPECT_EQ((KeyValues{{"MaxNum", Dword(7)}}), ValuesOf(kAppCtrlKey));
   EXPECT_EQ((KeyValues{{"ThSyn", Dword(99)}}), ValuesOf(kNetCtrlKey));
   EXPECT_FALSE(setup_test::KeyExists(kNetCtrlKey + "\\Rules"));
+}
+
+// Both keys, but no install completed them (one killed while it wrote the
+// defaults, say): the defaults are written whole.
+TEST_F(DefaultConfigTest, AConfigurationThatNoInstallCompletedGetsTheDefaults) {
+  SetDword(kAppCtrlKey, "MaxNum", 7);
+  SetDword(kNetCtrlKey, "ThSyn", 99);
+  EXPECT_FALSE(IsInstallComplete());
+  EXPECT_TRUE(WriteDefaultSettings());
+  EXPECT_EQ(Dword(20), ValuesOf(kAppCtrlKey)["MaxNum"]);
+  EXPECT_EQ(Dword(50), ValuesOf(kNetCtrlKey)["ThSyn"]);
+  std::vector<CNetRule> rules;
+  ASSERT_TRUE(ReadNetRules(&rules));
+  EXPECT_EQ(2u, rules.size());
 }
 
 TEST_F(DefaultConfigTest, HalfAConfigurationIsCompleted) {

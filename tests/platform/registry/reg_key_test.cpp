@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/fs/prefix.h"
+#include "platform/registry/hive_store.h"
 #include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 #include "platform/security/account.h"
@@ -612,6 +613,29 @@ TEST(RegistryFilesTest, UnmarkedHiveOfOursIsAdopted) {
   EXPECT_EQ(GetDword(key, "Flag", 0), 5u);
   ASSERT_EQ(SetDword(key, "Other", 6), kSuccess);
   EXPECT_EQ(GetDword(key, "Other", 0), 6u);
+}
+
+// A fresh prefix's machine hive holds the base keys; so does one whose
+// creator was killed after it made the file and before it seeded it (the
+// file then holds the root key alone).
+TEST(RegistryFilesTest, AMachineHiveLeftEmptyIsSeededByTheNextProcess) {
+  for (const bool left_empty : {false, true}) {
+    SCOPED_TRACE(left_empty ? "hive left empty" : "no hive yet");
+    rlx_test::ScopedTempPrefix prefix;
+    if (left_empty) {
+      HiveStore store;
+      ASSERT_EQ(store.Open(PrefixPath(PrefixFolder::kRegistry) / "hklm.db"), kSuccess);
+    }
+    RegKey tcpip;
+    ASSERT_EQ(
+        RegKey::Open(RegRoot::kLocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Tcpip", kKeyRead, &tcpip),
+        kSuccess);
+    EXPECT_EQ(GetDword(tcpip, "Tag", 0), 4u);
+    RegKey run;
+    EXPECT_EQ(RegKey::Open(RegRoot::kLocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run",
+                           kKeyRead, &run),
+              kSuccess);
+  }
 }
 
 }  // namespace
