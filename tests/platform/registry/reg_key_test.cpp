@@ -624,7 +624,7 @@ TEST(RegistryFilesTest, AMachineHiveLeftEmptyIsSeededByTheNextProcess) {
     rlx_test::ScopedTempPrefix prefix;
     if (left_empty) {
       HiveStore store;
-      ASSERT_EQ(store.Open(PrefixPath(PrefixFolder::kRegistry) / "hklm.db"), kSuccess);
+      ASSERT_EQ(store.Open(PrefixPath(PrefixFolder::kRegistry) / "hklm.db", kPrefixFileMode), kSuccess);
     }
     RegKey tcpip;
     ASSERT_EQ(
