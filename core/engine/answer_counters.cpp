@@ -83,15 +83,17 @@ class CacheIndex {
         platform::RegistryChangeCount(platform::RegRoot::kLocalMachine, &count) == platform::kSuccess;
     std::filesystem::path prefix = platform::PrefixRoot();
     if (valid_ && counted && count == change_count_ && prefix == prefix_) return;
-    if (!valid_ || prefix != prefix_ || ReadEntryCount(cache) < scanned_) {
+    if (!valid_ || prefix != prefix_ || ReadRegDword(cache, "Num", 0) < scanned_) {
       first_.clear();
       scanned_ = 0;
     }
-    scanned_ =
-        VisitEntries(cache, scanned_, platform::kKeyRead, [&](std::uint32_t index, platform::RegKey& entry) {
-          first_.emplace(ReadDigest(entry, "SHA1"), index);
-          return true;
-        });
+    // The entry keys that exist below Num; a missing one holds no program.
+    scanned_ = WalkEntries(cache, scanned_, platform::kKeyRead, nullptr,
+                           [&](std::uint32_t index, platform::RegKey* entry) {
+                             first_.emplace(ReadDigest(*entry, "SHA1"), index);
+                             return true;
+                           })
+                   .num;
     prefix_ = std::move(prefix);
     change_count_ = count;
     valid_ = counted;
@@ -101,7 +103,7 @@ class CacheIndex {
   bool valid_ = false;
   std::filesystem::path prefix_;  // whose hive the index describes
   std::uint64_t change_count_ = 0;
-  std::uint32_t scanned_ = 0;                                        // the entry count read at the last look
+  std::uint32_t scanned_ = 0;                                        // the Num read at the last look
   std::unordered_map<Sha1Digest, std::uint32_t, DigestHash> first_;  // digest -> first entry holding it
 };
 
@@ -220,7 +222,7 @@ void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, 
     return;
   }
   // Behind the entries a search sees, whatever a damaged Num says.
-  const std::uint32_t number = ReadEntryCount(cache);
+  const std::uint32_t number = AppendIndex(cache);
   if (cache.CreateSubKey(std::to_string(number), kReadWrite, nullptr, &entry, nullptr) !=
       platform::kSuccess) {
     return;
