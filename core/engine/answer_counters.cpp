@@ -117,15 +117,15 @@ bool OpenApps(platform::RegAccess access, platform::RegKey* apps) {
                                   nullptr) == platform::kSuccess;
 }
 
-bool OpenCache(platform::RegKey* cache) {
+bool OpenCache(platform::RegKey* cache, platform::RegAccess access = kReadWrite) {
   // The security attributes only matter when the key is created; building
   // them costs more than the whole lookup.
-  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite, cache) ==
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kCacheKey, access, cache) ==
       platform::kSuccess) {
     return true;
   }
   AllUsersSecurity security;
-  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite,
+  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, access,
                                   security.attributes(), cache, nullptr) == platform::kSuccess;
 }
 
@@ -215,16 +215,20 @@ void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, 
   // Two writers adding an entry at once would both take index Num.
   std::lock_guard guard(AnswerCountersLock);
   platform::RegKey cache;
-  if (!OpenCache(&cache)) return;
+  if (!OpenCache(&cache, kReadWrite | platform::kDelete)) return;
   platform::RegKey entry;
   if (Index().Find(cache, request.program_digest, kReadWrite, &entry)) {
     WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
     return;
   }
-  // Behind the entries a search sees, whatever a damaged Num says.
+  // Behind the entries a search sees, whatever a damaged Num says. A key
+  // left there past Num (no search saw it) goes first: its counters are
+  // another program's.
   const std::uint32_t number = AppendIndex(cache);
-  if (cache.CreateSubKey(std::to_string(number), kReadWrite, nullptr, &entry, nullptr) !=
-      platform::kSuccess) {
+  const std::string name = EntryKeyName(number);
+  const platform::Status cleared = cache.DeleteTree(name);
+  if ((cleared != platform::kSuccess && cleared != platform::kErrorFileNotFound) ||
+      cache.CreateSubKey(name, kReadWrite, nullptr, &entry, nullptr) != platform::kSuccess) {
     return;
   }
   WriteRegBinary(entry, "SHA1", request.program_digest.data(),

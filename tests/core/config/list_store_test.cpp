@@ -310,7 +310,9 @@ TEST(ListStoreTest, ATrustedEntrysNumGivesNewRecordsWithinTheBudget) {
 
 // The answer counters' Cache: a missing entry holds no program; a lookup
 // finds every entry that exists at a cost bounded by the keys, and a new
-// program goes behind the last of them.
+// program goes behind the last of them. Entries are never renumbered (other
+// readers keep their index by entry number), so the Cache is not made
+// dense.
 TEST(ListStoreTest, TheCacheFindsItsEntriesWhateverTheShape) {
   const std::string cache = std::string(kProductKey) + "\\AppCtrl\\Cache";
   auto request_of = [](std::uint32_t marker) {
@@ -337,6 +339,7 @@ TEST(ListStoreTest, TheCacheFindsItsEntriesWhateverTheShape) {
     const CAppRequest added = request_of(99);
     WriteCacheCounter(added, kNumBlocked, 4);
     EXPECT_EQ(ReadCacheCounter(added, kNumBlocked), 4);
+    EXPECT_EQ(ReadCacheCounter(added, kNumAllowed), 0);  // nothing of a key left past Num
   }
 }
 
