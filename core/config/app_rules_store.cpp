@@ -144,29 +144,30 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   EntryHeadReader head_reader;
   RuleKeyReader rule_reader;
   StandInBudget budget;
-  const ListWalk entries = WalkEntries(apps, 0, platform::kKeyRead, nullptr, [&](std::uint32_t, RegKey* entry) {
-    budget.AddKeys(1);
-    head = fresh;
-    const std::uint32_t stored = head_reader.Read(*entry, &head);
-    if (head.type != kRuleList) {
-      record() = std::move(head);
-      for (std::uint32_t extra = 1; extra < stored && budget.Take(); ++extra) ++trailing_new;
-      return true;
-    }
-    const ListWalk rule_keys =
-        WalkEntriesBelow(*entry, stored, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* key) {
-          if (key == nullptr) {
-            record().Reset();
-            return true;
-          }
-          CAppRule& rule = record();
-          rule = head;
-          rule_reader.Read(*key, &rule);
+  const ListWalk entries =
+      WalkEntries(apps, 0, platform::kKeyRead, nullptr, [&](std::uint32_t, RegKey* entry) {
+        budget.AddKeys(1);
+        head = fresh;
+        const std::uint32_t stored = head_reader.Read(*entry, &head);
+        if (head.type != kRuleList) {
+          record() = std::move(head);
+          for (std::uint32_t extra = 1; extra < stored && budget.Take(); ++extra) ++trailing_new;
           return true;
-        });
-    if (rule_keys.num == 0) ++trailing_new;
-    return true;
-  });
+        }
+        const ListWalk rule_keys =
+            WalkEntriesBelow(*entry, stored, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* key) {
+              if (key == nullptr) {
+                record().Reset();
+                return true;
+              }
+              CAppRule& rule = record();
+              rule = head;
+              rule_reader.Read(*key, &rule);
+              return true;
+            });
+        if (rule_keys.num == 0) ++trailing_new;
+        return true;
+      });
   *key_count = static_cast<int>(entries.keys);
   for (; trailing_new > 0; --trailing_new) record().Reset();
   rules->resize(next);

@@ -43,13 +43,14 @@ std::vector<std::uint32_t> ExistingEntries(const RegKey& list, std::uint32_t fro
 
 std::string EntryKeyName(std::uint32_t index) { return std::to_string(index); }
 
-ListWalk WalkEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access, StandInBudget* budget,
-                     const std::function<bool(std::uint32_t, RegKey*)>& visit) {
+ListWalk WalkEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access,
+                     StandInBudget* budget, const std::function<bool(std::uint32_t, RegKey*)>& visit) {
   return WalkEntriesBelow(list, ReadRegDword(list, "Num", 0), from, access, budget, visit);
 }
 
-ListWalk WalkEntriesBelow(const RegKey& list, std::uint32_t num, std::uint32_t from, platform::RegAccess access,
-                          StandInBudget* budget, const std::function<bool(std::uint32_t, RegKey*)>& visit) {
+ListWalk WalkEntriesBelow(const RegKey& list, std::uint32_t num, std::uint32_t from,
+                          platform::RegAccess access, StandInBudget* budget,
+                          const std::function<bool(std::uint32_t, RegKey*)>& visit) {
   ListWalk walk;
   walk.num = num;
   // The usual list: every key there, walked by index, one open each.

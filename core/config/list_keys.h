@@ -75,7 +75,8 @@ struct ListWalk {
 // each sub-key of `list` and one open per entry key. A stand-in costs no
 // call. `visit` may keep (move from) the key it is handed.
 ListWalk WalkEntries(const platform::RegKey& list, std::uint32_t from, platform::RegAccess access,
-                     StandInBudget* budget, const std::function<bool(std::uint32_t, platform::RegKey*)>& visit);
+                     StandInBudget* budget,
+                     const std::function<bool(std::uint32_t, platform::RegKey*)>& visit);
 // The same for a caller that has read the list's Num itself: `num` stands
 // for the stored one.
 ListWalk WalkEntriesBelow(const platform::RegKey& list, std::uint32_t num, std::uint32_t from,

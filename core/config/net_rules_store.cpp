@@ -36,7 +36,8 @@ bool RewriteRules(std::span<CNetRule> rules, int old_count, const std::vector<CZ
 // it, and must not lose the rules behind it) but makes a write's result
 // false.
 bool AllKnown(std::span<const CNetRule> rules) {
-  return std::all_of(rules.begin(), rules.end(), [](const CNetRule& rule) { return rule.HasKnownProtocol(); });
+  return std::all_of(rules.begin(), rules.end(),
+                     [](const CNetRule& rule) { return rule.HasKnownProtocol(); });
 }
 
 // True when the stored list has a rule key at every index below its Num,
@@ -44,14 +45,16 @@ bool AllKnown(std::span<const CNetRule> rules) {
 // missing: an empty list).
 bool StoredListIsDense() {
   RegKey rules_key;
-  return RegKey::Open(RegRoot::kLocalMachine, kNetRulesKey, platform::kKeyRead, &rules_key) != platform::kSuccess ||
+  return RegKey::Open(RegRoot::kLocalMachine, kNetRulesKey, platform::kKeyRead, &rules_key) !=
+             platform::kSuccess ||
          IsDenseList(rules_key);
 }
 
 // `rules` put at the reader's positions first_index on (with `adding`,
 // behind the rules read), and the whole list rewritten: a list with rule
 // keys missing becomes dense, its positions the ones its reader showed.
-bool RepairAndWriteAt(std::span<CNetRule> rules, bool adding, int first_index, const std::vector<CZone>& zones) {
+bool RepairAndWriteAt(std::span<CNetRule> rules, bool adding, int first_index,
+                      const std::vector<CZone>& zones) {
   std::vector<CNetRule> stored;
   if (!ReadNetRules(&stored)) return false;
   const auto first = static_cast<std::size_t>(first_index);

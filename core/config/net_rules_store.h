@@ -51,9 +51,10 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count);
 // protocol remain (and are ignored on reading). `index` is a position as
 // ReadNetRules gives it: when a rule key below Num is missing, the whole
 // list is rewritten instead, with the rule at that position (with
-// `adding`, behind the rules read), which leaves the list dense. False when the rule could not be written (nothing is then
-// committed), when its protocol is unknown (the common values and "Addr"
-// are stored), or when `index` is negative. Any thread.
+// `adding`, behind the rules read), which leaves the list dense. False
+// when the rule could not be written (nothing is then committed), when its
+// protocol is unknown (the common values and "Addr" are stored), or when
+// `index` is negative. Any thread.
 bool WriteNetRule(CNetRule& rule, bool adding, int index);
 
 // Writes `rules` under the rule keys first_index, first_index + 1, ... in

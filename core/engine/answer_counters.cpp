@@ -125,8 +125,8 @@ bool OpenCache(platform::RegKey* cache, platform::RegAccess access = kReadWrite)
     return true;
   }
   AllUsersSecurity security;
-  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, access,
-                                  security.attributes(), cache, nullptr) == platform::kSuccess;
+  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, access, security.attributes(),
+                                  cache, nullptr) == platform::kSuccess;
 }
 
 }  // namespace

@@ -137,7 +137,9 @@ std::vector<std::uint32_t> ExpectedRead(const Store& store, const Damage& damage
 
 const Store kStores[] = {
     {"ports", kPortsKey,
-     [](const RegKey& entry, std::uint32_t marker) { WriteRegString(entry, "Start", std::to_string(marker)); },
+     [](const RegKey& entry, std::uint32_t marker) {
+       WriteRegString(entry, "Start", std::to_string(marker));
+     },
      [] {
        CPortList list;
        EXPECT_TRUE(ReadPortList(&list));
@@ -332,7 +334,8 @@ TEST(ListStoreTest, TheCacheFindsItsEntriesWhateverTheShape) {
     for (std::uint32_t marker = 1; marker <= damage.indices.size(); ++marker) {
       const bool below_num = damage.indices[marker - 1] < damage.num;
       const std::uint64_t calls = platform::RegistryCallsOnThisThread();
-      EXPECT_EQ(ReadCacheCounter(request_of(marker), kNumAllowed), below_num ? static_cast<int>(10 * marker) : 0)
+      EXPECT_EQ(ReadCacheCounter(request_of(marker), kNumAllowed),
+                below_num ? static_cast<int>(10 * marker) : 0)
           << marker;
       EXPECT_LE(platform::RegistryCallsOnThisThread() - calls, CallBound(damage.indices.size()));
     }

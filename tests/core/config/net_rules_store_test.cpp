@@ -1,7 +1,7 @@
 // The network-rule store: its registry layout (which the network engine
 // reads), reading back, adding and replacing one rule, and rewrites.
-#include "core/config/list_keys.h"
 #include "core/config/net_rules_store.h"
+#include "core/config/list_keys.h"
 
 #include <gtest/gtest.h>
 
