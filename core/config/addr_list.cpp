@@ -14,6 +14,29 @@ using platform::RegRoot;
 
 platform::NamedCriticalSection AddrListLock("AddrListLock");
 
+namespace {
+
+void ReadAddrEntry(const RegKey& entry, CAddrSpec* address) {
+  address->kind = static_cast<std::uint8_t>(ReadRegDword(entry, "Type", 0));
+  switch (address->kind) {
+    case kAddrSingle:
+    case kAddrRange:
+      break;
+    case kAddrZone:
+      address->zone_name = ReadRegString(entry, "Zone", "");
+      return;
+    case kAddrHostName:
+      address->host_name = ReadRegString(entry, "Name", "");
+      break;
+    default:
+      return;
+  }
+  address->start = ParseIpAddress(ReadRegString(entry, "Start", "0.0.0.0"));
+  address->end = ParseIpAddress(ReadRegString(entry, "End", "0.0.0.0"));
+}
+
+}  // namespace
+
 bool LoadAddrList(std::vector<CAddrSpec>* list, int* key_count) {
   // One committed state for the whole read, whoever rewrites the list.
   platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
@@ -22,30 +45,13 @@ bool LoadAddrList(std::vector<CAddrSpec>* list, int* key_count) {
   RegKey key;
   if (RegKey::Open(RegRoot::kLocalMachine, kAddrsKey, platform::kKeyRead, &key) != platform::kSuccess)
     return false;
-  const std::uint32_t count = ReadEntryCount(key);
-  list->resize(count);
-  *key_count = static_cast<int>(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    RegKey entry;
-    if (key.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
-    CAddrSpec& address = (*list)[i];
-    address.kind = static_cast<std::uint8_t>(ReadRegDword(entry, "Type", 0));
-    switch (address.kind) {
-      case kAddrSingle:
-      case kAddrRange:
-        break;
-      case kAddrZone:
-        address.zone_name = ReadRegString(entry, "Zone", "");
-        continue;
-      case kAddrHostName:
-        address.host_name = ReadRegString(entry, "Name", "");
-        break;
-      default:
-        continue;
-    }
-    address.start = ParseIpAddress(ReadRegString(entry, "Start", "0.0.0.0"));
-    address.end = ParseIpAddress(ReadRegString(entry, "End", "0.0.0.0"));
-  }
+  StandInBudget budget;
+  WalkEntries(key, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* entry) {
+    CAddrSpec& address = list->emplace_back();  // a missing entry key reads as a new record
+    if (entry != nullptr) ReadAddrEntry(*entry, &address);
+    return true;
+  });
+  *key_count = static_cast<int>(list->size());
   return true;
 }
 

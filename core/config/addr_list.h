@@ -20,10 +20,12 @@
 // Transaction is open on the thread.
 extern platform::NamedCriticalSection AddrListLock;
 
-// Reads the list in stored order into *list and the number of entries read
-// (Num bounded by the entry keys that exist, ReadEntryCount) into
-// *key_count. False (list empty, count 0) when AppCtrl\Addrs cannot be
-// opened; the key is never created. A missing entry key gives a new record. Kinds 0, 1 and 3 read Start and End; a kind-2
+// Reads the list in stored order into *list and the number of records read
+// into *key_count; the records are the list's positions as the list frame
+// reads them (WalkEntries: a damaged Num costs only the keys there are).
+// False (list empty, count 0) when AppCtrl\Addrs cannot be opened; the key
+// is never created. A missing entry key gives a new record. Kinds 0, 1 and
+// 3 read Start and End; a kind-2
 // entry reads its zone name only and keeps start and end 0 until it is
 // saved again or resolved. Any thread; reads one committed state (a
 // registry read snapshot), so no rewrite of any thread or process lands in

@@ -122,14 +122,15 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
     rules->clear();
     return false;
   }
-  const std::uint32_t entries = ReadEntryCount(apps);
-  *key_count = static_cast<int>(entries);
 
   // One pass over the entries, each read once while it is in the cache.
-  // An entry's rule count is its Num bounded by its rule keys too, so a
-  // damaged one costs nothing. An entry takes max(that count, 1) records;
-  // those it does not fill (a rule list of no rules, an entry of another
-  // type whose Num is above 1) are new ones after all the others.
+  // An entry takes max(its Num, 1) records: a rule list one per rule key
+  // below its Num (a missing one a new record in its place), any other
+  // type its own record and, for a Num above 1, new ones after all the
+  // others, as do rule lists of no rules. Missing rule keys and the new
+  // records past an entry's own all draw on one stand-in budget (the list
+  // frame's), so a damaged Num anywhere costs only the keys there are. A
+  // missing entry key adds nothing.
   std::size_t next = 0;
   std::size_t trailing_new = 0;
   auto record = [&]() -> CAppRule& {
@@ -140,44 +141,34 @@ bool ReadStoredRules(std::vector<CAppRule>* rules, int* key_count) {
   // its texts' buffers: one entry's paths do not free the last one's.
   const CAppRule fresh;
   CAppRule head;
-  // Each entry and rule key is opened into the same handle in turn, and
-  // read by the same readers.
-  RegKey entry, key;
   EntryHeadReader head_reader;
   RuleKeyReader rule_reader;
-  for (std::uint32_t i = 0; i < entries; ++i) {
-    if (apps.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
-    head = fresh;
-    const std::uint32_t stored = head_reader.Read(entry, &head);
-    if (head.type != kRuleList) {
-      record() = std::move(head);
-      // Its Num (bounded by its keys, never above Num) past 1 are new records.
-      if (stored > 1) trailing_new += std::max<std::uint32_t>(ReadEntryCount(entry), 1) - 1;
-      continue;
-    }
-    // The rule count is the stored Num while every rule key below it
-    // opens, as in a list that is whole; the first key that does not open
-    // has the count taken as ReadEntryCount takes it, and the loop stops
-    // there when the count ends before it.
-    std::uint32_t rule_count = stored;
-    bool counted = false;
-    for (std::uint32_t j = 0; j < rule_count; ++j) {
-      if (entry.OpenSubKey(EntryKeyName(j), platform::kKeyRead, &key) != platform::kSuccess) {
-        if (!counted) {
-          counted = true;
-          rule_count = ReadEntryCount(entry);
-          if (j >= rule_count) break;
+  StandInBudget budget;
+  const ListWalk entries =
+      WalkEntries(apps, 0, platform::kKeyRead, nullptr, [&](std::uint32_t, RegKey* entry) {
+        budget.AddKeys(1);
+        head = fresh;
+        const std::uint32_t stored = head_reader.Read(*entry, &head);
+        if (head.type != kRuleList) {
+          record() = std::move(head);
+          for (std::uint32_t extra = 1; extra < stored && budget.Take(); ++extra) ++trailing_new;
+          return true;
         }
-        // A rule key that does not open leaves its record new.
-        record().Reset();
-        continue;
-      }
-      CAppRule& rule = record();
-      rule = head;
-      rule_reader.Read(key, &rule);
-    }
-    if (rule_count == 0) ++trailing_new;
-  }
+        const ListWalk rule_keys =
+            WalkEntriesBelow(*entry, stored, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* key) {
+              if (key == nullptr) {
+                record().Reset();
+                return true;
+              }
+              CAppRule& rule = record();
+              rule = head;
+              rule_reader.Read(*key, &rule);
+              return true;
+            });
+        if (rule_keys.num == 0) ++trailing_new;
+        return true;
+      });
+  *key_count = static_cast<int>(entries.keys);
   for (; trailing_new > 0; --trailing_new) record().Reset();
   rules->resize(next);
   return true;

@@ -29,12 +29,15 @@
 extern platform::NamedCriticalSection AppRulesLock;
 
 // Flattens the stored tree into *rules, one record per rule, and gives the
-// number of entries read (Num bounded by the entry keys that exist,
-// ReadEntryCount) in *key_count for the write that replaces them. False
-// (rules empty, count 0) when AppCtrl\Apps can be neither opened nor
-// created. Each entry that opens adds max(its Num bounded by its rule
-// keys, 1) records; a missing entry key adds none; records that no key
-// fills stay new (empty program path) and lie at the end. Any thread;
+// number of entry keys read in *key_count for the write that replaces
+// them. False (rules empty, count 0) when AppCtrl\Apps can be neither
+// opened nor created. Each entry key below Num adds max(its Num, 1)
+// records; a missing entry key adds none. A rule list's missing rule key
+// is a new record in its place; an entry of another type gives its own
+// record and, for a Num above 1, new ones at the end of the array, as
+// does a rule list of no rules. Missing rule keys and those extra new
+// records are the list frame's stand-ins, bounded by the keys there are
+// (list_keys.h), so a damaged Num costs nothing. Any thread;
 // reads one committed state (a registry read snapshot), so no rewrite of
 // any thread or process lands in its middle.
 bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);

@@ -25,73 +25,100 @@ bool EntryIndexOf(std::string_view name, std::uint32_t* index) {
   return true;
 }
 
-// The indices of the existing entry keys of `list` below `limit`, in
-// increasing order. Walks the keys that exist, never every index.
-std::vector<std::uint32_t> ExistingEntries(const RegKey& list, std::uint32_t limit) {
+// The indices of the existing entry keys of `list` from `from` up to below
+// `limit`, in increasing order. Walks the keys that exist, never every
+// index.
+std::vector<std::uint32_t> ExistingEntries(const RegKey& list, std::uint32_t from, std::uint64_t limit) {
   std::vector<std::uint32_t> indices;
   std::string name;
   for (std::uint32_t i = 0; list.EnumSubKey(i, &name) == platform::kSuccess; ++i) {
     std::uint32_t index = 0;
-    if (EntryIndexOf(name, &index) && index < limit) indices.push_back(index);
+    if (EntryIndexOf(name, &index) && index >= from && index < limit) indices.push_back(index);
   }
   std::sort(indices.begin(), indices.end());
   return indices;
-}
-
-bool KeyExists(const RegKey& list, std::uint32_t index) {
-  RegKey entry;
-  return list.OpenSubKey(EntryKeyName(index), platform::kKeyRead, &entry) == platform::kSuccess;
 }
 
 }  // namespace
 
 std::string EntryKeyName(std::uint32_t index) { return std::to_string(index); }
 
-std::uint32_t ReadEntryCount(const RegKey& list) {
-  const std::uint32_t stored = ReadRegDword(list, "Num", 0);
-  if (stored == 0) return 0;
-  // The usual list: its last entry key is there, so Num stands.
-  if (KeyExists(list, stored - 1)) return stored;
-  const std::vector<std::uint32_t> existing = ExistingEntries(list, stored);
-  return existing.empty() ? 0 : existing.back() + 1;
+ListWalk WalkEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access,
+                     StandInBudget* budget, const std::function<bool(std::uint32_t, RegKey*)>& visit) {
+  return WalkEntriesBelow(list, ReadRegDword(list, "Num", 0), from, access, budget, visit);
+}
+
+ListWalk WalkEntriesBelow(const RegKey& list, std::uint32_t num, std::uint32_t from,
+                          platform::RegAccess access, StandInBudget* budget,
+                          const std::function<bool(std::uint32_t, RegKey*)>& visit) {
+  ListWalk walk;
+  walk.num = num;
+  // The usual list: every key there, walked by index, one open each.
+  std::uint32_t index = from;
+  RegKey entry;
+  for (; index < walk.num; ++index) {
+    if (list.OpenSubKey(EntryKeyName(index), access, &entry) != platform::kSuccess) break;
+    ++walk.keys;
+    if (budget != nullptr) budget->AddKeys(1);
+    if (!visit(index, &entry)) return walk;
+  }
+  if (index >= walk.num) return walk;
+
+  // A key is missing: from here on the walk goes by the keys that exist,
+  // and the indices between them are stand-ins while the budget lasts.
+  walk.dense = false;
+  const std::vector<std::uint32_t> existing = ExistingEntries(list, index, walk.num);
+  if (budget != nullptr) budget->AddKeys(static_cast<std::uint32_t>(existing.size()));
+  // Stand-ins for the missing indices from `next` up to `end`; false when
+  // `visit` ended the walk.
+  std::uint32_t next = index;
+  auto stand_ins_up_to = [&](std::uint32_t end) {
+    for (; next < end && budget != nullptr && budget->Take(); ++next) {
+      ++walk.stand_ins;
+      if (!visit(next, nullptr)) return false;
+    }
+    return true;
+  };
+  for (std::uint32_t key_index : existing) {
+    if (!stand_ins_up_to(key_index)) return walk;
+    next = key_index + 1;
+    if (list.OpenSubKey(EntryKeyName(key_index), access, &entry) == platform::kSuccess) {
+      ++walk.keys;
+      if (!visit(key_index, &entry)) return walk;
+    } else if (budget != nullptr && budget->Take()) {
+      // Seen but not opened (the access refused): as a missing key.
+      ++walk.stand_ins;
+      if (!visit(key_index, nullptr)) return walk;
+    }
+  }
+  stand_ins_up_to(walk.num);
+  return walk;
 }
 
 bool FindEntry(const RegKey& list, platform::RegAccess access,
                const std::function<bool(const RegKey&)>& matches, RegKey* entry) {
   bool found = false;
-  VisitEntries(list, 0, access, [&](std::uint32_t, RegKey& candidate) {
-    if (!matches(candidate)) return true;
-    *entry = std::move(candidate);
+  WalkEntries(list, 0, access, nullptr, [&](std::uint32_t, RegKey* candidate) {
+    if (!matches(*candidate)) return true;
+    *entry = std::move(*candidate);
     found = true;
     return false;
   });
   return found;
 }
 
-std::uint32_t VisitEntries(const RegKey& list, std::uint32_t from, platform::RegAccess access,
-                           const std::function<bool(std::uint32_t, RegKey&)>& visit) {
-  const std::uint32_t count = ReadEntryCount(list);
-  if (from >= count) return count;
-  // A range with no more indices than keys is walked by index; a sparse one
-  // by the keys it has, so a lone high key costs one step, not billions. A
-  // short range needs no count of the keys (which costs one step per key).
-  constexpr std::uint32_t kShortRange = 64;
-  platform::RegKeyInfo info;
-  const bool dense = count - from <= kShortRange ||
-                     (list.QueryInfo(&info) == platform::kSuccess && count - from <= info.sub_keys);
-  std::vector<std::uint32_t> indices;
-  if (!dense) {
-    indices = ExistingEntries(list, count);
-    indices.erase(indices.begin(), std::lower_bound(indices.begin(), indices.end(), from));
-  }
-  const std::uint32_t steps = dense ? count - from : static_cast<std::uint32_t>(indices.size());
-  for (std::uint32_t step = 0; step < steps; ++step) {
-    const std::uint32_t index = dense ? from + step : indices[step];
-    RegKey candidate;
-    if (list.OpenSubKey(EntryKeyName(index), access, &candidate) != platform::kSuccess) continue;
-    if (!visit(index, candidate)) break;
-  }
-  return count;
+bool IsDenseList(const RegKey& list) {
+  return WalkEntries(list, 0, platform::kKeyRead, nullptr, [](std::uint32_t, RegKey*) { return true; }).dense;
+}
+
+std::uint32_t AppendIndex(const RegKey& list) {
+  const std::uint32_t num = ReadRegDword(list, "Num", 0);
+  if (num == 0) return 0;
+  // The usual list: its last entry key is there.
+  RegKey last;
+  if (list.OpenSubKey(EntryKeyName(num - 1), platform::kKeyRead, &last) == platform::kSuccess) return num;
+  const std::vector<std::uint32_t> existing = ExistingEntries(list, 0, num);
+  return existing.empty() ? 0 : existing.back() + 1;
 }
 
 bool ListRewrite::AddEntry(RegKey* entry) {
@@ -145,7 +172,7 @@ bool RemoveOtherSubKeys(const RegKey& key, std::uint32_t keep) {
   return true;
 }
 
-bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_path, int old_key_count,
+bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_path, int /*old_key_count*/,
                  const std::function<bool(ListRewrite&)>& write_entries) {
   std::lock_guard guard(lock);
   if (lock.HeldByThisProcessOnly()) return false;
@@ -158,16 +185,16 @@ bool RewriteList(platform::NamedCriticalSection& lock, std::string_view list_pat
                      &list, nullptr) != platform::kSuccess)
     return false;
 
-  const std::uint32_t doomed_below =
-      std::max(static_cast<std::uint32_t>(std::max(old_key_count, 0)), ReadRegDword(list, "Num", 0));
   // The old entries stay until the new ones are written, so that a writer
   // may keep them in place (KeepEntry); AddEntry clears each it takes.
   ListRewrite rewrite(list, security.attributes());
   if (!write_entries(rewrite)) return false;
-  // Walk the keys that exist rather than every index below the count: a
-  // damaged Num of 0xFFFFFFFF must not cost four billion lookups.
-  for (std::uint32_t index : ExistingEntries(list, doomed_below))
-    if (index >= rewrite.count() && list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
+  // Every entry key the new list does not take goes, whatever the caller's
+  // old count or a damaged Num says: keys past the old Num too, so the list
+  // is dense. Walk the keys that exist rather than every index: a damaged
+  // Num of 0xFFFFFFFF must not cost four billion lookups.
+  for (std::uint32_t index : ExistingEntries(list, rewrite.count(), std::uint64_t{1} << 32))
+    if (list.DeleteTree(EntryKeyName(index)) != platform::kSuccess) return false;
   if (WriteRegDword(list, "Num", rewrite.count()) != platform::kSuccess) return false;
   return transaction.Commit() == platform::kSuccess;
 }

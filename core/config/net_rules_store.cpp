@@ -1,5 +1,6 @@
 #include "core/config/net_rules_store.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,59 @@ namespace {
 
 const std::string kNetRulesKey = std::string(kProductKey) + "\\NetCtrl\\Rules";
 
+// The whole list from `rules`, with NetRulesLock held and `zones` read;
+// true when it was committed.
+bool RewriteRules(std::span<CNetRule> rules, int old_count, const std::vector<CZone>& zones) {
+  return RewriteList(NetRulesLock, kNetRulesKey, old_count, [&](ListRewrite& rewrite) {
+    for (CNetRule& rule : rules) {
+      RegKey rule_key;
+      if (!rewrite.AddEntry(&rule_key) || !rule.WriteValues(rule_key, zones)) return false;
+    }
+    return true;
+  });
+}
+
+// A rule of an unknown protocol is stored all the same (the engine skips
+// it, and must not lose the rules behind it) but makes a write's result
+// false.
+bool AllKnown(std::span<const CNetRule> rules) {
+  return std::all_of(rules.begin(), rules.end(),
+                     [](const CNetRule& rule) { return rule.HasKnownProtocol(); });
+}
+
+// True when the stored list has a rule key at every index below its Num,
+// so that a reader's positions are the keys' indices (also when the key is
+// missing: an empty list).
+bool StoredListIsDense() {
+  RegKey rules_key;
+  return RegKey::Open(RegRoot::kLocalMachine, kNetRulesKey, platform::kKeyRead, &rules_key) !=
+             platform::kSuccess ||
+         IsDenseList(rules_key);
+}
+
+// `rules` put at the reader's positions first_index on (with `adding`,
+// behind the rules read), and the whole list rewritten: a list with rule
+// keys missing becomes dense, its positions the ones its reader showed.
+bool RepairAndWriteAt(std::span<CNetRule> rules, bool adding, int first_index,
+                      const std::vector<CZone>& zones) {
+  std::vector<CNetRule> stored;
+  if (!ReadNetRules(&stored)) return false;
+  const auto first = static_cast<std::size_t>(first_index);
+  if (adding ? first < stored.size() : first + rules.size() > stored.size()) return false;
+  const int old_count = static_cast<int>(stored.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (first + i < stored.size()) {
+      stored[first + i].CopyFrom(rules[i]);
+    } else {
+      stored.emplace_back().CopyFrom(rules[i]);
+    }
+  }
+  if (!RewriteRules(stored, old_count, zones)) return false;
+  // The records written took their zones' ranges again; so do the caller's.
+  for (std::size_t i = 0; i < rules.size(); ++i) rules[i].CopyFrom(stored[first + i]);
+  return AllKnown(rules);
+}
+
 }  // namespace
 
 bool ReadNetRules(std::vector<CNetRule>* rules) {
@@ -33,13 +87,12 @@ bool ReadNetRules(std::vector<CNetRule>* rules) {
   // One committed state from Num to the last rule, whoever rewrites the
   // list meanwhile.
   platform::ReadSnapshot snapshot(RegRoot::kLocalMachine);
-  const std::uint32_t count = ReadEntryCount(rules_key);
-  rules->resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    RegKey rule_key;
-    if (rules_key.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &rule_key) == platform::kSuccess)
-      (*rules)[i].Read(rule_key);
-  }
+  StandInBudget budget;
+  WalkEntries(rules_key, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* rule_key) {
+    CNetRule& rule = rules->emplace_back();  // a missing rule key reads as a new rule
+    if (rule_key != nullptr) rule.Read(*rule_key);
+    return true;
+  });
   return true;
 }
 
@@ -49,18 +102,7 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
   // is never taken inside one.
   std::vector<CZone> zones;
   ReadZones(&zones);
-  // A rule of an unknown protocol is stored all the same (the engine skips
-  // it, and must not lose the rules behind it) but makes the result false.
-  bool all_known = true;
-  const bool committed = RewriteList(NetRulesLock, kNetRulesKey, old_count, [&](ListRewrite& rewrite) {
-    for (CNetRule& rule : rules) {
-      RegKey rule_key;
-      if (!rewrite.AddEntry(&rule_key) || !rule.WriteValues(rule_key, zones)) return false;
-      all_known = rule.HasKnownProtocol() && all_known;
-    }
-    return true;
-  });
-  return committed && all_known;
+  return RewriteRules(rules, old_count, zones) && AllKnown(rules);
 }
 
 namespace {
@@ -72,6 +114,7 @@ bool WriteRulesAt(std::span<CNetRule> rules, bool adding, int first_index) {
   std::lock_guard lock(NetRulesLock);
   std::vector<CZone> zones;
   ReadZones(&zones);
+  if (!StoredListIsDense()) return RepairAndWriteAt(rules, adding, first_index, zones);
   AllUsersSecurity security;
   platform::Transaction transaction(RegRoot::kLocalMachine);
   if (transaction.status() != platform::kSuccess) return false;
@@ -81,8 +124,8 @@ bool WriteRulesAt(std::span<CNetRule> rules, bool adding, int first_index) {
                      platform::kKeyRead | platform::kKeyCreateSubKey | platform::kKeySetValue,
                      security.attributes(), &rules_key, nullptr) != platform::kSuccess)
     return false;
-  // Added behind the rules a reader sees, whatever a damaged Num says.
-  if (adding && WriteRegDword(rules_key, "Num", ReadEntryCount(rules_key) + 1) != platform::kSuccess)
+  // Added behind the rules a reader sees: the list is dense.
+  if (adding && WriteRegDword(rules_key, "Num", ReadRegDword(rules_key, "Num", 0) + 1) != platform::kSuccess)
     return false;
   bool all_known = true;
   for (std::size_t i = 0; i < rules.size(); ++i) {

@@ -27,16 +27,16 @@ extern platform::NamedCriticalSection NetRulesLock;
 // Reads the rules in list order into *rules. False (and *rules empty) when
 // NetCtrl\Rules can be neither opened nor created (a missing key is created
 // empty, with the all-users security). A rule key that
-// cannot be opened gives a new rule (CNetRule()). The count is the stored
-// Num bounded by the highest rule key + 1 (ReadEntryCount), so a damaged
-// Num costs nothing and rules after a missing key are kept. Reads one
-// committed state (a registry read snapshot). Any thread.
+// cannot be opened gives a new rule (CNetRule()). The rules are the list's
+// positions as the list frame reads them (WalkEntries: a damaged Num costs
+// only the keys there are, and rules after a missing key are kept). Reads
+// one committed state (a registry read snapshot). Any thread.
 bool ReadNetRules(std::vector<CNetRule>* rules);
 
-// Replaces the whole list with `rules`: the rule keys 0 .. old_count - 1
-// (old_count: the size of the read whose list this replaces), and any
-// further ones the stored Num counts, are removed with everything below
-// them, then Num and every rule are written, all in one registry
+// Replaces the whole list with `rules`: the old rule keys (old_count: the
+// size of the read whose list this replaces; every rule key the new list
+// does not take goes) are removed with everything below them, then Num
+// and every rule are written, all in one registry
 // transaction (RewriteList): the engine sees the old list or the new one.
 // Zone sides of the rules are resolved again on the way (the records are
 // updated). A rule of an unknown protocol does not stop the others: every
@@ -46,12 +46,15 @@ bool ReadNetRules(std::vector<CNetRule>* rules);
 bool RewriteNetRules(std::span<CNetRule> rules, int old_count);
 
 // Writes `rule` under the rule key `index`, in one registry transaction;
-// with `adding` set, Num becomes the count a reader sees (ReadEntryCount)
-// plus one (index is then that count). The key's other values and sub-keys
-// stay, so values of a former protocol remain (and are ignored on
-// reading). False when the rule could not be written (nothing is then
-// committed), when its protocol is unknown (the common values and "Addr"
-// are stored), or when `index` is negative. Any thread.
+// with `adding` set, Num is first raised by one (index is then the old
+// Num). The key's other values and sub-keys stay, so values of a former
+// protocol remain (and are ignored on reading). `index` is a position as
+// ReadNetRules gives it: when a rule key below Num is missing, the whole
+// list is rewritten instead, with the rule at that position (with
+// `adding`, behind the rules read), which leaves the list dense. False
+// when the rule could not be written (nothing is then committed), when its
+// protocol is unknown (the common values and "Addr" are stored), or when
+// `index` is negative. Any thread.
 bool WriteNetRule(CNetRule& rule, bool adding, int index);
 
 // Writes `rules` under the rule keys first_index, first_index + 1, ... in

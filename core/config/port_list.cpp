@@ -27,13 +27,14 @@ bool ReadPortList(CPortList* list) {
   RegKey key;
   if (RegKey::Open(RegRoot::kLocalMachine, kPortsKey, platform::kKeyRead, &key) != platform::kSuccess) return false;
   list->limit = ReadRegDword(key, "Limit", 0);
-  const std::uint32_t count = ReadEntryCount(key);
-  list->ranges.resize(count);
-  list->key_count = static_cast<int>(count);
-  VisitEntries(key, 0, platform::kKeyRead, [&](std::uint32_t index, RegKey& entry) {
-    list->ranges[index] = {ReadPort(entry, "Start"), ReadPort(entry, "End")};
+  StandInBudget budget;
+  WalkEntries(key, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* entry) {
+    // A missing entry key reads as the range 0 to 0.
+    list->ranges.push_back(entry != nullptr ? CPortPair{ReadPort(*entry, "Start"), ReadPort(*entry, "End")}
+                                            : CPortPair{});
     return true;
   });
+  list->key_count = static_cast<int>(list->ranges.size());
   return true;
 }
 

@@ -33,10 +33,10 @@ extern platform::NamedCriticalSection PortListLock;
 
 // Reads the list into *list. False (permit all, no ranges) when the key
 // cannot be opened; the key is never created. Limit defaults to 0. The
-// number of ranges is Num bounded by the entry keys that exist
-// (ReadEntryCount), so a damaged Num costs only the keys there are; a
-// missing entry key or value, or text that is not a number, reads as port
-// 0; numbers are kept in 16 bits. Reads one committed state.
+// ranges are the list's positions as the list frame reads them
+// (WalkEntries: a damaged Num costs only the keys there are); a missing
+// entry key or value, or text that is not a number, reads as port 0;
+// numbers are kept in 16 bits. Reads one committed state.
 bool ReadPortList(CPortList* list);
 
 // Rewrites the key from `limit` and `ranges` (in the order given) as one

@@ -20,16 +20,15 @@ bool ReadZones(std::vector<CZone>* zones) {
   RegKey list;
   if (RegKey::Open(RegRoot::kLocalMachine, kZonesKey, platform::kKeyRead, &list) != platform::kSuccess)
     return false;
-  const std::uint32_t count = ReadEntryCount(list);
-  zones->resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    RegKey entry;
-    if (list.OpenSubKey(EntryKeyName(i), platform::kKeyRead, &entry) != platform::kSuccess) continue;
-    CZone& zone = (*zones)[i];
-    zone.name = ReadRegString(entry, "Name", "");
-    zone.start = ParseIpAddress(ReadRegString(entry, "Start", "0.0.0.0"));
-    zone.end = ParseIpAddress(ReadRegString(entry, "End", "0.0.0.0"));
-  }
+  StandInBudget budget;
+  WalkEntries(list, 0, platform::kKeyRead, &budget, [&](std::uint32_t, RegKey* entry) {
+    CZone& zone = zones->emplace_back();  // a missing zone key reads as a new zone
+    if (entry == nullptr) return true;
+    zone.name = ReadRegString(*entry, "Name", "");
+    zone.start = ParseIpAddress(ReadRegString(*entry, "Start", "0.0.0.0"));
+    zone.end = ParseIpAddress(ReadRegString(*entry, "End", "0.0.0.0"));
+    return true;
+  });
   return true;
 }
 

@@ -33,9 +33,10 @@ struct CZone {
 extern platform::NamedCriticalSection ZonesLock;
 
 // Reads the zones in stored order into *zones. False (and *zones empty)
-// when AppCtrl\Zones cannot be opened; the key is never created. The count
-// is Num bounded by the zone keys that exist (ReadEntryCount); a zone key
-// that cannot be opened gives a new zone; a missing Start or End reads as
+// when AppCtrl\Zones cannot be opened; the key is never created. The zones
+// are the list's positions as the list frame reads them (WalkEntries: a
+// damaged Num costs only the keys there are); a zone key that cannot be
+// opened gives a new zone; a missing Start or End reads as
 // 0.0.0.0. Any thread; reads one committed state (a registry read
 // snapshot), so no rewrite of any thread or process lands in its middle.
 bool ReadZones(std::vector<CZone>* zones);

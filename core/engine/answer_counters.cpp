@@ -83,15 +83,17 @@ class CacheIndex {
         platform::RegistryChangeCount(platform::RegRoot::kLocalMachine, &count) == platform::kSuccess;
     std::filesystem::path prefix = platform::PrefixRoot();
     if (valid_ && counted && count == change_count_ && prefix == prefix_) return;
-    if (!valid_ || prefix != prefix_ || ReadEntryCount(cache) < scanned_) {
+    if (!valid_ || prefix != prefix_ || ReadRegDword(cache, "Num", 0) < scanned_) {
       first_.clear();
       scanned_ = 0;
     }
-    scanned_ =
-        VisitEntries(cache, scanned_, platform::kKeyRead, [&](std::uint32_t index, platform::RegKey& entry) {
-          first_.emplace(ReadDigest(entry, "SHA1"), index);
-          return true;
-        });
+    // The entry keys that exist below Num; a missing one holds no program.
+    scanned_ = WalkEntries(cache, scanned_, platform::kKeyRead, nullptr,
+                           [&](std::uint32_t index, platform::RegKey* entry) {
+                             first_.emplace(ReadDigest(*entry, "SHA1"), index);
+                             return true;
+                           })
+                   .num;
     prefix_ = std::move(prefix);
     change_count_ = count;
     valid_ = counted;
@@ -101,7 +103,7 @@ class CacheIndex {
   bool valid_ = false;
   std::filesystem::path prefix_;  // whose hive the index describes
   std::uint64_t change_count_ = 0;
-  std::uint32_t scanned_ = 0;                                        // the entry count read at the last look
+  std::uint32_t scanned_ = 0;                                        // the Num read at the last look
   std::unordered_map<Sha1Digest, std::uint32_t, DigestHash> first_;  // digest -> first entry holding it
 };
 
@@ -115,16 +117,16 @@ bool OpenApps(platform::RegAccess access, platform::RegKey* apps) {
                                   nullptr) == platform::kSuccess;
 }
 
-bool OpenCache(platform::RegKey* cache) {
+bool OpenCache(platform::RegKey* cache, platform::RegAccess access = kReadWrite) {
   // The security attributes only matter when the key is created; building
   // them costs more than the whole lookup.
-  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite, cache) ==
+  if (platform::RegKey::Open(platform::RegRoot::kLocalMachine, kCacheKey, access, cache) ==
       platform::kSuccess) {
     return true;
   }
   AllUsersSecurity security;
-  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, kReadWrite,
-                                  security.attributes(), cache, nullptr) == platform::kSuccess;
+  return platform::RegKey::Create(platform::RegRoot::kLocalMachine, kCacheKey, access, security.attributes(),
+                                  cache, nullptr) == platform::kSuccess;
 }
 
 }  // namespace
@@ -213,16 +215,20 @@ void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, 
   // Two writers adding an entry at once would both take index Num.
   std::lock_guard guard(AnswerCountersLock);
   platform::RegKey cache;
-  if (!OpenCache(&cache)) return;
+  if (!OpenCache(&cache, kReadWrite | platform::kDelete)) return;
   platform::RegKey entry;
   if (Index().Find(cache, request.program_digest, kReadWrite, &entry)) {
     WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
     return;
   }
-  // Behind the entries a search sees, whatever a damaged Num says.
-  const std::uint32_t number = ReadEntryCount(cache);
-  if (cache.CreateSubKey(std::to_string(number), kReadWrite, nullptr, &entry, nullptr) !=
-      platform::kSuccess) {
+  // Behind the entries a search sees, whatever a damaged Num says. A key
+  // left there past Num (no search saw it) goes first: its counters are
+  // another program's.
+  const std::uint32_t number = AppendIndex(cache);
+  const std::string name = EntryKeyName(number);
+  const platform::Status cleared = cache.DeleteTree(name);
+  if ((cleared != platform::kSuccess && cleared != platform::kErrorFileNotFound) ||
+      cache.CreateSubKey(name, kReadWrite, nullptr, &entry, nullptr) != platform::kSuccess) {
     return;
   }
   WriteRegBinary(entry, "SHA1", request.program_digest.data(),

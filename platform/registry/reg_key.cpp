@@ -16,6 +16,8 @@ RegAccess EffectiveAccess(RegAccess access) {
   return access & kKeyAllAccess;
 }
 
+thread_local std::uint64_t calls_on_this_thread = 0;
+
 std::string SecurityBytes(const SecurityAttributes* attributes) {
   if (attributes == nullptr) return {};
   std::vector<std::uint8_t> bytes = attributes->descriptor.ToSelfRelative();
@@ -25,6 +27,7 @@ std::string SecurityBytes(const SecurityAttributes* attributes) {
 }  // namespace
 
 Status RegKey::Open(RegRoot root, std::string_view path, RegAccess access, RegKey* out) {
+  ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
   if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
@@ -37,6 +40,7 @@ Status RegKey::Open(RegRoot root, std::string_view path, RegAccess access, RegKe
 
 Status RegKey::Create(RegRoot root, std::string_view path, RegAccess access,
                       const SecurityAttributes* attributes, RegKey* out, RegDisposition* disposition) {
+  ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
   if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
@@ -50,6 +54,7 @@ Status RegKey::Create(RegRoot root, std::string_view path, RegAccess access,
 }
 
 Status RegKey::Check(RegAccess needed) const {
+  ++calls_on_this_thread;
   if (!hive_) return kErrorInvalidHandle;
   return (access_ & needed) == needed ? kSuccess : kErrorAccessDenied;
 }
@@ -144,6 +149,8 @@ void RegKey::Close() {
   id_ = 0;
   access_ = 0;
 }
+
+std::uint64_t RegistryCallsOnThisThread() { return calls_on_this_thread; }
 
 Status RegistryChangeCount(RegRoot root, std::uint64_t* count) {
   std::shared_ptr<Hive> hive;

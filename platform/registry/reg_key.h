@@ -124,6 +124,12 @@ class RegKey {
   RegAccess access_ = 0;
 };
 
+// How many RegKey calls (Open, Create and every member call on an open
+// handle) the calling thread has made so far. Tests measure the work of a
+// reader with it, in calls rather than on the clock. Never reset; take the
+// difference of two readings. One thread-local increment per call.
+std::uint64_t RegistryCallsOnThisThread();
+
 // A number that moves whenever any process of the prefix commits a change
 // to the hive of `root` (this process's own commits included), for callers
 // that keep a parsed copy of registry data: the copy is current while the

@@ -86,8 +86,7 @@ TEST_F(AppRulesStoreTest, ReadOfMissingKeyCreatesItEmpty) {
 }
 
 // A tree as another writer may have left it: the reader's record count and
-// order follow the entries' Num (bounded by their keys), and missing keys
-// give new records.
+// order follow the entries' Num, and missing keys give new records.
 TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   RegKey apps = CreateKey("");
   WriteRegDword(apps, "Num", 4);
@@ -96,7 +95,6 @@ TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
   WriteRegString(trusted, "Filename", "C:\\a.exe");
   WriteRegString(trusted, "ParentFilename", "-");
   WriteRegDword(trusted, "Num", 3);
-  CreateKey("0\\2");             // a stray rule key: an entry's Num counts up to its highest rule key
   RegKey list = CreateKey("1");  // Type 0, rule key 0 missing, rule key 1 with defaults
   WriteRegString(list, "Filename", "C:\\b.exe");
   WriteRegString(list, "ParentFilename", "C:\\p.exe");
@@ -160,8 +158,7 @@ TEST_F(AppRulesStoreTest, ReadFlattensEntriesByTheirNum) {
 }
 
 // Entries are read one after the other with the same buffers: nothing of
-// one entry may show in the next, and a rule list's Num past its last rule
-// key (up to 0xFFFFFFFF) counts only up to that key.
+// one entry may show in the next.
 TEST_F(AppRulesStoreTest, EntriesReadInTurnKeepNothingOfTheLast) {
   RegKey apps = CreateKey("");
   WriteRegDword(apps, "Num", 2);
@@ -171,13 +168,13 @@ TEST_F(AppRulesStoreTest, EntriesReadInTurnKeepNothingOfTheLast) {
   RegKey first = CreateKey("0");
   WriteRegString(first, "Filename", "C:\\a.exe");
   WriteRegBinary(first, "SHA1", full, 20);
-  WriteRegDword(first, "Num", 0xFFFFFFFFu);
+  WriteRegDword(first, "Num", 2);
   WriteRegDword(CreateKey("0\\0"), "PortStart", 7);
   WriteRegDword(CreateKey("0\\1"), "PortStart", 8);
   RegKey second = CreateKey("1");
   WriteRegString(second, "Filename", "C:\\b.exe");
   WriteRegBinary(second, "SHA1", short_digest, 5);
-  WriteRegDword(second, "Num", 3);
+  WriteRegDword(second, "Num", 1);
   CreateKey("1\\0");
 
   int keys = 0;

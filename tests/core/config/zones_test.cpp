@@ -131,11 +131,12 @@ TEST_F(ZonesTest, MissingValuesAndKeysReadAsDefaults) {
   ASSERT_EQ(list.CreateSubKey("2", platform::kKeyAllAccess, nullptr, &entry, nullptr), platform::kSuccess);
   WriteRegString(entry, "Name", "Last");
   const std::vector<CZone> back = Read();
-  ASSERT_EQ(back.size(), 3u);  // Num counts only up to the last key there is
+  ASSERT_EQ(back.size(), 4u);  // Num zones
   EXPECT_EQ(back[0].start, 0u);
   EXPECT_EQ(back[0].end, Ip("10.0.0.9"));
   EXPECT_EQ(back[1].name, "");  // key "1" is missing: a new zone
   EXPECT_EQ(back[2].name, "Last");
+  EXPECT_EQ(back[3].name, "");  // and so is key "3"
 }
 
 TEST(CompareZonesTest, ByNameThenUnsignedAddresses) {
