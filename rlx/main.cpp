@@ -10,6 +10,7 @@
 #include "console/main/dlg_main.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
+#include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
 #include "rlx/editor_set_factory.h"
@@ -34,9 +35,15 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
+  // From here on SIGTERM, SIGINT and SIGHUP end the console through its
+  // orderly exit (the files saved, the daily log closed), never halfway.
+  platform::StopSignals stop;
   CFirewallApp app;
-  app.InitInstance(command_line, [](CFirewallApp& owner, CExternalDispatch& external) {
-    return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
-  });
+  app.InitInstance(
+      command_line,
+      [](CFirewallApp& owner, CExternalDispatch& external) {
+        return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
+      },
+      &stop);
   return 0;
 }

@@ -81,7 +81,8 @@ BOOL CFirewallApp::ReadStartupSettings() {
   return log_file;
 }
 
-BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindowFactory& make_main) {
+BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindowFactory& make_main,
+                                platform::StopSignals* stop) {
   command_line_ = command_line;
   // 1. The single-user lock.
   if (!AcquireSingleUserLock(&lock_file_)) return FALSE;
@@ -142,6 +143,13 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
       return FALSE;
     }
     main_hwnd_.store(main_window_->MainWindowHandle());
+    // A stop signal runs Exit without its question; one that came during
+    // the start-up is answered now that the window is there. The handle is
+    // a number: a post after the window has gone is dropped.
+    if (stop != nullptr) {
+      const platform::ui::Hwnd main_hwnd = main_hwnd_.load();
+      stop->CallOnStop([main_hwnd] { platform::ui::PostMessage(main_hwnd, WM_RLX_ENDSESSION); });
+    }
     platform::ui::RunMessageLoop();
     Shutdown();
   } catch (...) {

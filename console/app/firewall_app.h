@@ -21,6 +21,7 @@
 #include "platform/fs/file.h"
 #include "platform/sync/critical_section.h"
 #include "platform/sync/single_instance.h"
+#include "platform/sync/stop_signals.h"
 
 class CExternalDispatch;
 
@@ -33,8 +34,13 @@ class CFirewallApp {
 
   // The console's life, as described above; always FALSE (the process then
   // ends). `command_line` is the whole text after the program name;
-  // `make_main` makes the main window. User-interface thread, once.
-  BOOL InitInstance(const std::string& command_line, const MainWindowFactory& make_main);
+  // `make_main` makes the main window. `stop` (optional, owned by the
+  // caller, outliving this call): its signals post WM_RLX_ENDSESSION to the
+  // main window once it exists, so that a kill, Ctrl+C or the end of the
+  // session runs the same orderly exit as Exit. User-interface thread,
+  // once.
+  BOOL InitInstance(const std::string& command_line, const MainWindowFactory& make_main,
+                    platform::StopSignals* stop = nullptr);
 
   // Reads the start-up settings from AppCtrl into the members, each held
   // to its limits (signed comparisons); a missing key leaves the
