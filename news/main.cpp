@@ -15,7 +15,7 @@
 int main() {
   // SIGTERM, SIGINT and SIGHUP end the run between its steps: the question
   // closes unanswered and nothing further is fetched or stored.
-  platform::StopSignals stop;
+  platform::StopSignals& stop = platform::ProcessStopSignals();
   stop.CallOnStop([] { platform::ui::PostQuitMessage(0); });
   std::string error;
   if (!platform::EnsurePrefix(platform::PrefixRoot(), &error)) {

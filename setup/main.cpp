@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   // inside a registry write: the toolkit is asked to quit, so the install
   // dialog's loop ends before its next step and a question closes
   // unanswered.
-  platform::StopSignals stop;
+  platform::StopSignals& stop = platform::ProcessStopSignals();
   stop.CallOnStop([] { platform::ui::PostQuitMessage(0); });
   const SetupMode mode = ParseSetupMode(CommandLineTail(argc, argv));
   if (mode == SetupMode::kNone) return 0;

@@ -50,6 +50,11 @@ StopSignals::~StopSignals() {
   g_stop_fd.store(-1, std::memory_order_relaxed);
 }
 
+StopSignals& ProcessStopSignals() {
+  static StopSignals* const stop = new StopSignals;
+  return *stop;
+}
+
 bool StopSignals::CallOnStop(std::function<void()> on_stop) {
   if (!on_stop || watch_.joinable() || !event_.is_open() || !watch_end_.is_open()) return false;
   return watch_.Start("stop-signals", [this, on_stop = std::move(on_stop)](std::stop_token) {

@@ -31,6 +31,10 @@ class StopSignals {
   // Set (manual reset) once any of the signals has arrived.
   Event& event() { return event_; }
 
+  // Sets event() as a signal would, for a stop request that comes another
+  // way (the desktop session's end announced on the bus). Any thread.
+  void RequestStop() { event_.Set(); }
+
   // Runs `on_stop` once, on a thread of its own, as soon as a signal has
   // arrived (at once when one arrived before this call). It must be safe on
   // any thread: post a message or a task, or PostQuitMessage. It does not
@@ -44,5 +48,12 @@ class StopSignals {
   Event watch_end_{ResetMode::kManual};
   Thread watch_;
 };
+
+// The program's StopSignals for the rest of the process: made on the first
+// call and never destroyed, so that a signal arriving after the program's
+// exit steps, while the process ends, still finds its handler instead of
+// ending the process with the signal. Programs use this one; tests make
+// their own objects.
+StopSignals& ProcessStopSignals();
 
 }  // namespace platform
