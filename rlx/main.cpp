@@ -12,6 +12,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/session_end.h"
 #include "resources/console_resources.h"
 #include "rlx/editor_set_factory.h"
 
@@ -37,7 +38,11 @@ int main(int argc, char** argv) {
   }
   // From here on SIGTERM, SIGINT and SIGHUP end the console through its
   // orderly exit (the files saved, the daily log closed), never halfway.
-  platform::StopSignals stop;
+  platform::StopSignals& stop = platform::ProcessStopSignals();
+  // The end of the desktop session, announced by the session manager
+  // before the display goes, is a stop request of the same kind.
+  platform::ui::SessionEndWatch session_end;
+  session_end.Start("RLX", [&stop] { stop.RequestStop(); });
   CFirewallApp app;
   app.InitInstance(
       command_line,

@@ -1,8 +1,10 @@
 // The RLX program asked to end from outside: SIGTERM (then more stop
-// signals while it ends) runs the same orderly exit as Exit, so the
-// statistics files are saved whole and the daily log gets its close lines.
+// signals while it ends) or the session manager's end of the session runs
+// the same orderly exit as Exit, so the statistics files are saved whole
+// and the daily log gets its close lines.
 // The program runs on the test's display against the stand-in engines of the
 // test, in a temporary prefix.
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -27,6 +29,7 @@
 #include "platform/base/bytes.h"
 #include "platform/base/clock.h"
 #include "platform/registry/reg_key.h"
+#include "tests/support/fake_session_manager.h"
 #include "tests/support/stand_in_engines.h"
 #include "tests/support/ui_display.h"
 
@@ -80,6 +83,8 @@ class ConsoleStopSignalsTest : public ::testing::Test {
     }
     environment.push_back("RLX_PREFIX=" + stand_in_.prefix().root().string());
     environment.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
+    // The toolkit's accessibility bridge stays off a test's private bus.
+    environment.push_back("NO_AT_BRIDGE=1");
     // The web process sandbox cannot start for root inside a container.
     if (geteuid() == 0) environment.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
     std::vector<char*> envp;
@@ -113,6 +118,9 @@ class ConsoleStopSignalsTest : public ::testing::Test {
     return "";
   }
 
+  void AwaitConsoleWithAConnection();
+  void ExpectOrderlyExit(int status);
+
   rlx_test::ScopedStandInEngines stand_in_;
   pid_t pid_ = -1;
 };
@@ -128,22 +136,45 @@ void ExpectWholeStatsFile(const fs::path& path, std::uint32_t trailer) {
   EXPECT_EQ(trailer, platform::GetLe32(data, data.size() - 4));
 }
 
-TEST_F(ConsoleStopSignalsTest, SigtermRunsTheOrderlyExitAndFurtherSignalsDoNotCutItShort) {
-  StartConsole();
+// Waits until the console's engine link is up and it has one live
+// connection, which the daily log notes now and closes at exit. The
+// statistics files may have been saved along the way: they are removed, so
+// that only the exit writes them again.
+void ConsoleStopSignalsTest::AwaitConsoleWithAConnection() {
   // The engine link is up once the console has sent its first settings.
   ASSERT_TRUE(PollUntil([&] {
     return stand_in_.engines().Execute("commands").find("settings lists=0") != std::string::npos;
   })) << stand_in_.engines().Execute("commands");
-  // One live connection: the daily log notes it now and closes it at exit.
   stand_in_.engines().Execute("process 500 \"C:\\Program Files\\App\\app.exe\" C:\\Windows\\explorer.exe");
   stand_in_.engines().Execute("open id=3 pid=500 proto=tcp-out port=443 addr=93.184.216.34 bytes=100");
   ASSERT_TRUE(PollUntil([&] { return DailyLogText().find(" open 93.184.216.34 443 ") != std::string::npos; }))
       << DailyLogText();
-  // The statistics files may have been saved along the way: only the exit
-  // writes them again now.
   fs::remove(LogsFolder() / "reports.log");
   fs::remove(LogsFolder() / "bandwidth.log");
+}
 
+// What the orderly exit leaves: the console ended by itself, the engine
+// told once that monitoring is off (as at Exit), both statistics files
+// whole, and the daily log ending with the connection's close line and
+// "Closing log".
+void ConsoleStopSignalsTest::ExpectOrderlyExit(int status) {
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  EXPECT_NE(std::string::npos, stand_in_.engines().Execute("commands").find("monitoring on=0"));
+  ExpectWholeStatsFile(LogsFolder() / "reports.log", kReportsTrailer);
+  ExpectWholeStatsFile(LogsFolder() / "bandwidth.log", kBandwidthTrailer);
+  const std::string log = DailyLogText();
+  const std::size_t close_line = log.find(" close 93.184.216.34 443 ");
+  const std::size_t closing = log.find(" Closing log\r\n");
+  ASSERT_NE(std::string::npos, close_line) << log;
+  ASSERT_NE(std::string::npos, closing) << log;
+  EXPECT_LT(close_line, closing);
+  EXPECT_EQ(log.size(), closing + std::string(" Closing log\r\n").size()) << log;
+}
+
+TEST_F(ConsoleStopSignalsTest, SigtermRunsTheOrderlyExitAndFurtherSignalsDoNotCutItShort) {
+  StartConsole();
+  AwaitConsoleWithAConnection();
   ASSERT_EQ(0, kill(pid_, SIGTERM));
   // More stop signals, of every kind, for as long as the exit runs.
   const int more[] = {SIGTERM, SIGINT, SIGHUP};
@@ -155,20 +186,34 @@ TEST_F(ConsoleStopSignalsTest, SigtermRunsTheOrderlyExitAndFurtherSignalsDoNotCu
     return false;
   }));
   EXPECT_GT(sent, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(0, WEXITSTATUS(status));
+  ExpectOrderlyExit(status);
+}
 
-  // The engine was told once that monitoring is off, as at Exit.
-  EXPECT_NE(std::string::npos, stand_in_.engines().Execute("commands").find("monitoring on=0"));
-  ExpectWholeStatsFile(LogsFolder() / "reports.log", kReportsTrailer);
-  ExpectWholeStatsFile(LogsFolder() / "bandwidth.log", kBandwidthTrailer);
-  const std::string log = DailyLogText();
-  const std::size_t close_line = log.find(" close 93.184.216.34 443 ");
-  const std::size_t closing = log.find(" Closing log\r\n");
-  ASSERT_NE(std::string::npos, close_line) << log;
-  ASSERT_NE(std::string::npos, closing) << log;
-  EXPECT_LT(close_line, closing);
-  EXPECT_EQ(log.size(), closing + std::string(" Closing log\r\n").size()) << log;
+// The desktop session's end as the session manager announces it (before
+// the display goes away) runs the same exit; the console registered with
+// the manager and answered both its questions.
+TEST_F(ConsoleStopSignalsTest, TheSessionManagersEndOfSessionRunsTheOrderlyExit) {
+  // A private session bus for the console; GTestDBus takes DISPLAY away
+  // (against autolaunched buses), the console needs it back.
+  const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+  GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+  g_test_dbus_up(bus);
+  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  {
+    rlx_test::FakeSessionManager manager;
+    StartConsole();
+    AwaitConsoleWithAConnection();
+    ASSERT_TRUE(PollUntil([&] { return !manager.registered().empty(); }));
+    EXPECT_EQ("RLX", manager.registered()[0]);
+    manager.Emit("QueryEndSession");
+    manager.Emit("EndSession");
+    int status = 0;
+    ASSERT_TRUE(PollUntil([&] { return Ended(&status); }));
+    ExpectOrderlyExit(status);
+    EXPECT_EQ(manager.responses(), (std::vector<std::string>{"ok", "ok"}));
+  }
+  g_test_dbus_down(bus);
+  g_object_unref(bus);
 }
 
 }  // namespace
