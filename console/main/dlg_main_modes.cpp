@@ -115,6 +115,8 @@ void CDlgMain::OnEndSession() {
   // waits for the agent ends first, and its end runs the exit.
   if (!initialised_) {
     end_session_pending_ = true;
+    // Not minutes of waiting for an agent that is not there.
+    CancelAgentWait();
     return;
   }
   EndConsole();
