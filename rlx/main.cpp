@@ -36,19 +36,19 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
-  // From here on SIGTERM, SIGINT and SIGHUP end the console through its
-  // orderly exit (the files saved, the daily log closed), never halfway.
-  platform::StopSignals& stop = platform::ProcessStopSignals();
   // The end of the desktop session, announced by the session manager
-  // before the display goes, is a stop request of the same kind.
+  // before the display goes, is a stop request like SIGTERM.
   platform::ui::SessionEndWatch session_end;
-  session_end.Start("RLX", [&stop] { stop.RequestStop(); });
+  session_end.Start("RLX", [] { platform::ProcessStopSignals().RequestStop(); });
   CFirewallApp app;
+  // SIGTERM, SIGINT and SIGHUP end the console through its orderly exit (the
+  // files saved, the daily log closed), never halfway, once it has loaded
+  // what it would save.
   app.InitInstance(
       command_line,
       [](CFirewallApp& owner, CExternalDispatch& external) {
         return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
       },
-      &stop);
+      [] { return &platform::ProcessStopSignals(); });
   return 0;
 }

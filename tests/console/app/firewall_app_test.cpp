@@ -143,7 +143,7 @@ TEST_F(FirewallAppTest, AStopSignalRunsTheOrderlyShutdown) {
       platform::ui::RunLoopForTest([&] { return seen.end_session_requests > 0; }, 5000);
       platform::ui::PostQuitMessage(0);
     };
-    EXPECT_FALSE(app.InitInstance("", FakeMainFactory(seen, false, in_loop), &stop));
+    EXPECT_FALSE(app.InitInstance("", FakeMainFactory(seen, false, in_loop), [&stop] { return &stop; }));
     ASSERT_TRUE(seen.created);
     EXPECT_EQ(1, seen.end_session_requests);
     EXPECT_EQ(1, CommandLinesWith("monitoring on=0"));
