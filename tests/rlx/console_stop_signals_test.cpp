@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <regex>
 #include <span>
 #include <string>
 #include <vector>
@@ -110,10 +110,13 @@ class ConsoleStopSignalsTest : public ::testing::Test {
   // The text of today's daily log ("YYYYMMDD.log"); empty while there is
   // none.
   std::string DailyLogText() const {
-    static const std::regex kDailyName("[0-9]{8}\\.log");
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(LogsFolder(), error)) {
-      if (std::regex_match(entry.path().filename().string(), kDailyName)) return ReadAll(entry.path());
+      const std::string name = entry.path().filename().string();
+      const bool dated =
+          name.size() == 12 && name.ends_with(".log") &&
+          std::all_of(name.begin(), name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
+      if (dated) return ReadAll(entry.path());
     }
     return "";
   }
