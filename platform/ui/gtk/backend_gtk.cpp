@@ -428,7 +428,8 @@ int RunDialog(GtkDialog* dialog) {
   auto ended = +[](GtkWidget*, gpointer data) { static_cast<Answer*>(data)->given = true; };
   const gulong on_unmap = g_signal_connect(dialog, "unmap", G_CALLBACK(ended), &answer);
   const gulong on_destroy = g_signal_connect(dialog, "destroy", G_CALLBACK(ended), &answer);
-  gtk_window_present(GTK_WINDOW(dialog));
+  // Shown as gtk_dialog_run shows it.
+  gtk_widget_show(GTK_WIDGET(dialog));
   while (!answer.given && !QuitRequested()) g_main_context_iteration(nullptr, TRUE);
   for (const gulong handler : {on_response, on_unmap, on_destroy})
     g_signal_handler_disconnect(dialog, handler);
