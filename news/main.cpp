@@ -9,9 +9,14 @@
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/sync/named_mutex.h"
+#include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
 
 int main() {
+  // SIGTERM, SIGINT and SIGHUP end the run between its steps: the question
+  // closes unanswered and nothing further is fetched or stored.
+  platform::StopSignals& stop = platform::ProcessStopSignals();
+  stop.CallOnStop([] { platform::ui::PostQuitMessage(0); });
   std::string error;
   if (!platform::EnsurePrefix(platform::PrefixRoot(), &error)) {
     std::fprintf(stderr, "rlxnews: %s\n", error.c_str());

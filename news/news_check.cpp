@@ -11,6 +11,7 @@
 #include "platform/fs/temp_file.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
 
 namespace {
 
@@ -75,8 +76,11 @@ bool StoreNewsText(const std::string& file_name) {
 }
 
 bool CheckNewsAndUpdate() {
+  // A program asked to end (a stop signal) takes no further step.
+  if (platform::ui::QuitRequested()) return false;
   const std::string news_file = GetLogsFolder() + "News.txt";
   if (DownloadUrlToFile(NewsAddress(), news_file)) StoreNewsText(news_file);
+  if (platform::ui::QuitRequested()) return false;
 
   platform::TempFile notice_file;
   if (notice_file.Create("rlx") != platform::kSuccess) return false;

@@ -11,7 +11,9 @@
 #include "console/main/help_window.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
+#include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/session_end.h"
 #include "resources/console_resources.h"
 #include "rlx/editor_set_factory.h"
 
@@ -36,9 +38,19 @@ int main(int argc, char** argv) {
     if (i > 1) command_line += ' ';
     command_line += argv[i];
   }
+  // The end of the desktop session, announced by the session manager
+  // before the display goes, is a stop request like SIGTERM.
+  platform::ui::SessionEndWatch session_end;
+  session_end.Start("RLX", [] { platform::ProcessStopSignals().RequestStop(); });
   CFirewallApp app;
-  app.InitInstance(command_line, [](CFirewallApp& owner, CExternalDispatch& external) {
-    return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
-  });
+  // SIGTERM, SIGINT and SIGHUP end the console through its orderly exit (the
+  // files saved, the daily log closed), never halfway, once it has loaded
+  // what it would save.
+  app.InitInstance(
+      command_line,
+      [](CFirewallApp& owner, CExternalDispatch& external) {
+        return std::make_unique<CDlgMain>(owner, external, MakeEditorSet());
+      },
+      [] { return &platform::ProcessStopSignals(); });
   return 0;
 }

@@ -41,11 +41,25 @@ void ErrorBox(const std::string& text) {
 
 }  // namespace
 
+// The main window while it exists, and whether a stop signal's
+// WM_RLX_ENDSESSION has gone to it: the signal thread and InitInstance both
+// try, and exactly one post reaches the window once it exists.
+struct CFirewallApp::EndSessionTarget {
+  std::atomic<platform::ui::Hwnd> hwnd{platform::ui::kNoWindow};
+  std::atomic<bool> posted{false};
+
+  void Post() {
+    const platform::ui::Hwnd main = hwnd.load();
+    if (main == platform::ui::kNoWindow || posted.exchange(true)) return;
+    platform::ui::PostMessage(main, WM_RLX_ENDSESSION);
+  }
+};
+
 CFirewallApp* TheApp() { return g_app; }
 
 bool IsSysRestart(const std::string& command_line) { return platform::EqualsNoCase(command_line, "sysrestart"); }
 
-CFirewallApp::CFirewallApp() {
+CFirewallApp::CFirewallApp() : end_session_(std::make_shared<EndSessionTarget>()) {
   // The first object is the process's application object.
   if (g_app == nullptr) g_app = this;
 }
@@ -81,7 +95,8 @@ BOOL CFirewallApp::ReadStartupSettings() {
   return log_file;
 }
 
-BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindowFactory& make_main) {
+BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindowFactory& make_main,
+                                const std::function<platform::StopSignals*()>& stop_signals) {
   command_line_ = command_line;
   // 1. The single-user lock.
   if (!AcquireSingleUserLock(&lock_file_)) return FALSE;
@@ -118,6 +133,10 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
   // console ends without the remaining steps. Processor faults never get
   // here: the crash handler reports them and ends the process.
   try {
+    // From here on a stop signal runs the orderly exit, once the main
+    // window is there to run it.
+    platform::StopSignals* stop = stop_signals ? stop_signals() : nullptr;
+    if (stop != nullptr) stop->CallOnStop([target = end_session_] { target->Post(); });
     SetLogsConnectionTable(&ConnectionTable);
     LoadReports();
     LoadBandwidthLog();
@@ -142,6 +161,10 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
       return FALSE;
     }
     main_hwnd_.store(main_window_->MainWindowHandle());
+    // A signal that came during the start-up is answered now that the
+    // window is there.
+    end_session_->hwnd.store(main_hwnd_.load());
+    if (stop != nullptr && stop->event().Wait(0) == platform::kSuccess) end_session_->Post();
     platform::ui::RunMessageLoop();
     Shutdown();
   } catch (...) {
@@ -168,6 +191,7 @@ void CFirewallApp::Shutdown() {
   SaveReports();
   if (CSplashBitmapWnd* splash = CSplashBitmapWnd::instance()) splash->DestroyWindow();
   main_hwnd_.store(platform::ui::kNoWindow);
+  end_session_->hwnd.store(platform::ui::kNoWindow);
   if (main_window_) main_window_->DestroyMainWindow();
   main_window_.reset();
   SetLogsConnectionTable(nullptr);

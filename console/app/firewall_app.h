@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "platform/fs/file.h"
 #include "platform/sync/critical_section.h"
 #include "platform/sync/single_instance.h"
+#include "platform/sync/stop_signals.h"
 
 class CExternalDispatch;
 
@@ -33,8 +35,15 @@ class CFirewallApp {
 
   // The console's life, as described above; always FALSE (the process then
   // ends). `command_line` is the whole text after the program name;
-  // `make_main` makes the main window. User-interface thread, once.
-  BOOL InitInstance(const std::string& command_line, const MainWindowFactory& make_main);
+  // `make_main` makes the main window. `stop_signals` (optional) gives the
+  // StopSignals the console answers from the loading of its stored
+  // statistics on (a signal before that ends it at once, which leaves
+  // nothing unsaved and no box in the way): its signals post
+  // WM_RLX_ENDSESSION to the main window once it exists, so that a kill,
+  // Ctrl+C or the end of the session runs the same orderly exit as Exit.
+  // The object must outlive this call. User-interface thread, once.
+  BOOL InitInstance(const std::string& command_line, const MainWindowFactory& make_main,
+                    const std::function<platform::StopSignals*()>& stop_signals = {});
 
   // Reads the start-up settings from AppCtrl into the members, each held
   // to its limits (signed comparisons); a missing key leaves the
@@ -77,6 +86,10 @@ class CFirewallApp {
   std::unique_ptr<CExternalDispatch> external_;
   std::unique_ptr<CMainWindow> main_window_;
   std::atomic<platform::ui::Hwnd> main_hwnd_{platform::ui::kNoWindow};  // for the single-instance listener
+  // Where a stop signal's WM_RLX_ENDSESSION goes; shared with the signal
+  // thread, which may outlive this object.
+  struct EndSessionTarget;
+  std::shared_ptr<EndSessionTarget> end_session_;
 };
 
 // The application object of this process while one exists, else null.

@@ -1,10 +1,11 @@
 // The application object's view of the console's main window. The
 // application object creates it after the start-up steps, runs the message
 // loop while it exists, and destroys it after the shutdown steps; between
-// the two it only posts it WM_RLX_SHOWAPP. Everything else (the engine
-// link, the page, the notification-area icon, hiding the splash window and
-// ending the loop through Exit) is the main window's own business. A main
-// dialog that implements this interface can be swapped in for another.
+// the two it only posts it WM_RLX_SHOWAPP and WM_RLX_ENDSESSION.
+// Everything else (the engine link, the page, the notification-area icon,
+// hiding the splash window and ending the loop through Exit) is the main
+// window's own business. A main dialog that implements this interface can
+// be swapped in for another.
 #pragma once
 
 #include <functional>
@@ -20,6 +21,13 @@ class CExternalDispatch;
 // in the range of registered window messages; only the console's own
 // windows receive it.
 inline constexpr platform::ui::MessageId WM_RLX_SHOWAPP = 0xC0F5;
+
+// Posted to the main window when the console is asked to end from outside
+// (SIGTERM, SIGINT or SIGHUP: a kill, Ctrl+C, the end of the terminal or
+// the desktop session): the window runs Exit's steps without asking and
+// ends the loop, so the application object's shutdown saves and closes
+// everything. A fixed number beside WM_RLX_SHOWAPP.
+inline constexpr platform::ui::MessageId WM_RLX_ENDSESSION = 0xC0F6;
 
 class CMainWindow {
  public:

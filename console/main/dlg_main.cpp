@@ -225,6 +225,7 @@ void CDlgMain::OnEngineConnected(int result) {
   NotifySettingsChanged(0);
   platform::ui::SetTimer(hwnd(), kTimerAlerts, timers_[0].period);
   initialised_ = true;
+  if (end_session_pending_) EndConsole();
 }
 
 void CDlgMain::OpenInspectDevice() {
@@ -362,6 +363,8 @@ void CDlgMain::StopSessionsThread() {
 }
 
 void CDlgMain::OnStartupStatus() {
+  // No start-up box or learning run once the console is ending.
+  if (exiting_) return;
   const platform::ui::Hwnd self = hwnd();
   if (connect_result_ == kEngineAgentMissing) {
     ErrorBox(self, platform::res::LoadString(57687));
@@ -505,6 +508,10 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
   const platform::ui::MessageId id = message.id;
   if (id == WM_RLX_SHOWAPP) {
     ShowAndActivate();
+    return 1;
+  }
+  if (id == WM_RLX_ENDSESSION) {
+    OnEndSession();
     return 1;
   }
   if (id == WM_TRAY_NOTIFY) {

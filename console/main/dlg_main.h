@@ -153,6 +153,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   // Exit: asks, stops the sessions thread, leaves the engines open, removes
   // the icon and ends the message loop.
   void OnAppExit();
+  // The console is asked to end from outside (WM_RLX_ENDSESSION: a stop
+  // signal): Exit's steps without the question. While the engine link is
+  // still starting they follow as soon as its start has finished.
+  void OnEndSession();
   void OnSettings();
   // Menu 101's "Add Application Setting...": the Applications section
   // shown, then a record added through the application settings dialog.
@@ -243,6 +247,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   void OnStartupStatusText(const std::string& text);
   void StartNewsProgram();
   void StopSessionsThread();
+  // Exit's steps after the question; they run once, whether Exit or a stop
+  // signal comes first.
+  void EndConsole();
   bool CallPage(MainPageFunction function, const std::vector<std::string>& arguments);
   void ShowAndActivate();
   // Sets Operating, refreshes the display and writes AppCtrl Operating,
@@ -279,6 +286,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   bool modal_open_ = false;
   int connect_result_ = 0;
   bool initialised_ = false;
+  // EndConsole has run: the loop is ending.
+  bool exiting_ = false;
+  // A stop signal came before the engine link's start had finished.
+  bool end_session_pending_ = false;
   std::uint16_t learning_first_port_ = 0;
   std::uint16_t learning_last_port_ = 0;
   CExplorer1 browser_;

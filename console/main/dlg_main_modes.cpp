@@ -100,11 +100,33 @@ void CDlgMain::LeaveEnginesOpen() {
 }
 
 void CDlgMain::OnAppExit() {
+  // Already ending (a stop signal came first): nothing to ask.
+  if (exiting_) return;
   if (platform::ui::MessageBox(hwnd(), kExitQuestion, kProductCaption,
                                platform::ui::kMbYesNo | platform::ui::kMbIconQuestion) !=
       platform::ui::kIdYes) {
     return;
   }
+  EndConsole();
+}
+
+void CDlgMain::OnEndSession() {
+  // Leaving the engines open needs the link settled: a start that still
+  // waits for the agent ends first, and its end runs the exit.
+  if (!initialised_) {
+    end_session_pending_ = true;
+    // Not minutes of waiting for an agent that is not there.
+    CancelAgentWait();
+    return;
+  }
+  EndConsole();
+}
+
+void CDlgMain::EndConsole() {
+  // A signal may come while Exit's question is open, and Exit may be chosen
+  // while a signal's exit waits for the engine: the steps run once.
+  if (exiting_) return;
+  exiting_ = true;
   StopSessionsThread();
   LeaveEnginesOpen();
   tray_.SetIcon(0);

@@ -40,6 +40,9 @@ struct LinkState {
   // Set by ShutdownEngineLink: the write thread sends what is pending
   // before it ends.
   std::atomic<bool> flush_on_stop{false};
+  // Set by CancelAgentWait: ConnectEngine makes no further attempt at the
+  // agent. Cleared by ShutdownEngineLink, the end of a run.
+  std::atomic<bool> agent_wait_cancelled{false};
 
   // Guarded by CommandQueueLock. Null while the link is down, which is how
   // the command functions know to do nothing.
@@ -240,11 +243,12 @@ int ConnectEngine(const EngineLinkSetup& setup) {
   PostSplashStatus(setup.splash_window, "Connecting to service...");
 
   bool pipe_open = false;
-  for (int attempt = 1; attempt <= kAgentAttempts; ++attempt) {
+  for (int attempt = 1; attempt <= kAgentAttempts && !s.agent_wait_cancelled; ++attempt) {
     if (OpenAgentPipe(&s.pipe) == platform::kSuccess) {
       pipe_open = true;
       break;
     }
+    if (s.agent_wait_cancelled) break;
     if (attempt < kAgentAttempts) {
       PostSplashStatus(setup.splash_window, "Waiting for the application agent (attempt " +
                                                 std::to_string(attempt + 1) + " of " +
@@ -280,8 +284,11 @@ int ConnectEngine(const EngineLinkSetup& setup) {
   return result;
 }
 
+void CancelAgentWait() { State().agent_wait_cancelled = true; }
+
 void ShutdownEngineLink() {
   LinkState& s = State();
+  s.agent_wait_cancelled = false;
   {
     std::lock_guard guard(CommandQueueLock);
     if (s.write_event && s.pending.monitoring_value != 0) {

@@ -48,6 +48,11 @@ struct EngineLinkSetup {
 // agent is awaited; the splash window hears of every further attempt.
 int ConnectEngine(const EngineLinkSetup& setup);
 
+// The console is ending while ConnectEngine may still wait for the agent:
+// it makes no further attempt (a pause under way runs to its end) and goes
+// on as without the agent. Any thread; ShutdownEngineLink clears it.
+void CancelAgentWait();
+
 // Tells the engine to stop sending connection events when monitoring is
 // on, sends what is pending, then stops both threads and waits for them to
 // end (the pending read is cancelled) before it closes the device, the

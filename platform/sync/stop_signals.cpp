@@ -10,7 +10,8 @@
 namespace platform {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// SIGHUP: the terminal or the session the program ran in has gone.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The event's descriptor for the handler: a lock-free atomic, so reading it
 // in a signal handler is safe.
@@ -42,9 +43,25 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+  watch_end_.Set();
+  watch_.Join();
   for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
     sigaction(kStopSignals[i], &g_previous[i], nullptr);
   g_stop_fd.store(-1, std::memory_order_relaxed);
+}
+
+StopSignals& ProcessStopSignals() {
+  static StopSignals* const stop = new StopSignals;
+  return *stop;
+}
+
+bool StopSignals::CallOnStop(std::function<void()> on_stop) {
+  if (!on_stop || watch_.joinable() || !event_.is_open() || !watch_end_.is_open()) return false;
+  return watch_.Start("stop-signals", [this, on_stop = std::move(on_stop)](std::stop_token) {
+    Event* const events[] = {&event_, &watch_end_};
+    const WaitResult woken = WaitAny(events, kInfinite);
+    if (woken.status == kSuccess && woken.index == 0) on_stop();
+  });
 }
 
 }  // namespace platform

@@ -1,8 +1,11 @@
 #include "news/news_check.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +25,10 @@
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_box.h"
 #include "tests/support/https_test_server.h"
+#include "tests/support/ui_display.h"
 #include "tests/support/ui_fixture.h"
+
+extern char** environ;
 
 namespace {
 
@@ -313,6 +319,43 @@ TEST_F(NewsCheckTest, SecondProgramEndsAtOnceWhileTheFirstAsks) {
   first.join();
   EXPECT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_TRUE(ReadStatus("LastUpdateChecked").has_value()) << "the first stamps once its comparison ran";
+}
+
+// The program asked to end while it offers a newer version (SIGTERM from
+// a kill or the end of the session): the question closes unanswered and
+// the program ends by itself, the news stored and no temporary file left.
+TEST_F(NewsCheckTest, AStopSignalEndsTheProgramBetweenItsSteps) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    if (rlx_test::InCi()) FAIL() << "no display in CI: the question needs Xvfb";
+    GTEST_SKIP() << "no display: the program asks nothing";
+  }
+  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
+  server_.SetFile("update/update.txt", std::string(kHeader) + "99.0.0.0\nhttps://d.example/setup.exe\n");
+  setenv("RLX_PREFIX", prefix_.root().c_str(), 1);
+  std::string program = RLXNEWS_PROGRAM;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+  unsetenv("RLX_PREFIX");
+  ASSERT_EQ(spawned, 0);
+  // Both files fetched: the question follows. Readiness, not timing.
+  for (int i = 0; i < 3000 && server_.RequestPaths().size() < 2; ++i) platform::SystemClock().Sleep(10);
+  EXPECT_EQ(server_.RequestPaths().size(), 2u);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 3000 && ended == 0; ++i) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) platform::SystemClock().Sleep(10);
+  }
+  if (ended != pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    FAIL() << "rlxnews did not end after SIGTERM";
+  }
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(ReadStatus("News"), std::string("news\0", 5));
+  EXPECT_TRUE(std::filesystem::is_empty(temp_.path())) << "the update notice's file is deleted";
 }
 
 }  // namespace

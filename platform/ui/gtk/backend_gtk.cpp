@@ -17,6 +17,7 @@
 #include "platform/ui/key_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/message_queue.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/web_view.h"
 
@@ -409,6 +410,40 @@ int ResponseToId(int response, unsigned type) {
   }
 }
 
+// Shows `dialog` modally and runs the loop until it is answered; its
+// response, or GTK_RESPONSE_NONE when it was hidden or destroyed meanwhile
+// or a quit request (Exit, a stop signal: the program is asked to end)
+// came first. gtk_dialog_run would go on waiting for an answer nobody gives
+// then, where every other nested loop unwinds. Closing the window answers
+// GTK_RESPONSE_DELETE_EVENT.
+int RunDialog(GtkDialog* dialog) {
+  struct Answer {
+    bool given = false;
+    int response = GTK_RESPONSE_NONE;
+  } answer;
+  // Held, as gtk_dialog_run holds it, so that a destroy during the loop
+  // leaves an object to disconnect from.
+  g_object_ref(dialog);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  const gulong on_response =
+      g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, gint response, gpointer data) {
+                         auto* given = static_cast<Answer*>(data);
+                         given->given = true;
+                         given->response = response;
+                       }),
+                       &answer);
+  auto ended = +[](GtkWidget*, gpointer data) { static_cast<Answer*>(data)->given = true; };
+  const gulong on_unmap = g_signal_connect(dialog, "unmap", G_CALLBACK(ended), &answer);
+  const gulong on_destroy = g_signal_connect(dialog, "destroy", G_CALLBACK(ended), &answer);
+  // Shown as gtk_dialog_run shows it.
+  gtk_widget_show(GTK_WIDGET(dialog));
+  while (!answer.given && !QuitRequested()) g_main_context_iteration(nullptr, TRUE);
+  for (const gulong handler : {on_response, on_unmap, on_destroy})
+    g_signal_handler_disconnect(dialog, handler);
+  g_object_unref(dialog);
+  return answer.response;
+}
+
 // GTK has loaded the new theme by the time a handler of the setting's
 // notification runs, so the windows read the new colours.
 void OnThemeChanged(GtkSettings*, GParamSpec*, gpointer) { BroadcastSysColorChange(); }
@@ -522,7 +557,7 @@ class GtkBackend : public Backend {
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
     GtkWidget* outer = g_message_box;
     g_message_box = box;
-    const int response = gtk_dialog_run(GTK_DIALOG(box));
+    const int response = RunDialog(GTK_DIALOG(box));
     g_message_box = outer;
     gtk_widget_destroy(box);
     return ResponseToId(response, type);
@@ -565,7 +600,7 @@ class GtkBackend : public Backend {
     std::optional<std::string> chosen;
     GtkWidget* outer = g_file_dialog;
     g_file_dialog = chooser;
-    const int response = gtk_dialog_run(GTK_DIALOG(chooser));
+    const int response = RunDialog(GTK_DIALOG(chooser));
     g_file_dialog = outer;
     if (response == GTK_RESPONSE_ACCEPT) {
       if (gchar* name = gtk_file_chooser_get_filename(files)) {

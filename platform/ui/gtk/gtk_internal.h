@@ -55,6 +55,10 @@ std::unique_ptr<TrayIconPeer> MakeTrayIconPeer(TrayIcon& icon);
 // Whether a session bus is set up (its address in the environment or the
 // per-user socket); the program never starts one.
 bool SessionBusConfigured();
+// A new connection of its own to the session bus (not closing the program
+// when the bus goes), or null when none is set up or it cannot be reached.
+// The caller unrefs it.
+GDBusConnection* ConnectSessionBus();
 // A StatusNotifierItem for `icon`, registered with the session bus's
 // watcher; null when no watcher with a registered host is there.
 std::unique_ptr<TrayIconPeer> MakeStatusNotifierPeer(TrayIcon& icon);

@@ -29,6 +29,21 @@ bool SessionBusConfigured() {
   return present;
 }
 
+// A new connection to the session bus, or null.
+GDBusConnection* ConnectSessionBus() {
+  if (!SessionBusConfigured()) return nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (address == nullptr) return nullptr;
+  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+      address,
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  g_free(address);
+  if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
+  return bus;
+}
+
 namespace {
 
 constexpr char kWatcherName[] = "org.kde.StatusNotifierWatcher";
@@ -63,21 +78,6 @@ constexpr char kItemXml[] =
 GDBusInterfaceInfo* ItemInterfaceInfo() {
   static GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
   return node->interfaces[0];
-}
-
-// A new connection to the session bus, or null.
-GDBusConnection* ConnectSessionBus() {
-  if (!SessionBusConfigured()) return nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (address == nullptr) return nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      address,
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
-  g_free(address);
-  if (bus != nullptr) g_dbus_connection_set_exit_on_close(bus, FALSE);
-  return bus;
 }
 
 // A synchronous call; its reply (to unref), or null on any failure.

@@ -22,6 +22,11 @@ class FakeMainWindow::Window : public platform::ui::Dialog {
       ++seen_.show_requests;
       return 1;
     }
+    if (message.id == WM_RLX_ENDSESSION) {
+      ++seen_.end_session_requests;
+      platform::ui::PostQuitMessage(0);
+      return 1;
+    }
     return Dialog::WindowProc(message);
   }
 

@@ -1,8 +1,9 @@
 // A main window for the application object's tests: a hidden dialog that
 // does what the main dialog's initialisation does for the engines (the
 // engine link, the host-name refresh), notes what it finds of the start-up
-// when it is created, counts WM_RLX_SHOWAPP, and then runs the test's
-// script inside the message loop (by default: end the loop).
+// when it is created, counts WM_RLX_SHOWAPP, ends the loop on
+// WM_RLX_ENDSESSION as Exit would, and runs the test's script inside the
+// message loop (by default: end the loop).
 #pragma once
 
 #include <functional>
@@ -25,6 +26,7 @@ struct StartupSeen {
   int max_num = 0;
   int connect_result = -1;
   int show_requests = 0;
+  int end_session_requests = 0;
 };
 
 class FakeMainWindow : public CMainWindow {

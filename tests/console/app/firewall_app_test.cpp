@@ -5,6 +5,7 @@
 #include "console/app/firewall_app.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "platform/fs/file.h"
 #include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
+#include "platform/sync/stop_signals.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
@@ -113,6 +115,47 @@ TEST_F(FirewallAppTest, StartsInOrderAndShutsDownInOrder) {
   EXPECT_EQ(nullptr, CSplashBitmapWnd::instance());
   EXPECT_EQ(nullptr, app.main_window());
   EXPECT_TRUE(platform::ui::headless::MessageBoxes().empty());
+}
+
+// A stop signal ends the loop through the main window's exit, and the
+// shutdown then saves and closes everything; one that came during the
+// start-up is answered once the main window is there.
+TEST_F(FirewallAppTest, AStopSignalRunsTheOrderlyShutdown) {
+  struct Case {
+    int signal;
+    bool during_startup;
+  };
+  for (const Case c : {Case{SIGTERM, false}, Case{SIGHUP, true}, Case{SIGINT, false}}) {
+    SCOPED_TRACE(c.signal);
+    SetAppCtrl("LogFile", 1);
+    platform::StopSignals stop;
+    if (c.during_startup) {
+      ASSERT_EQ(0, raise(c.signal));
+    }
+    StartupSeen seen;
+    CFirewallApp app;
+    auto in_loop = [&] {
+      if (!c.during_startup) {
+        EXPECT_EQ(0, raise(c.signal));
+      }
+      // The exit ends this loop; should it not come, the loop is ended for
+      // the checks.
+      platform::ui::RunLoopForTest([&] { return seen.end_session_requests > 0; }, 5000);
+      platform::ui::PostQuitMessage(0);
+    };
+    EXPECT_FALSE(app.InitInstance("", FakeMainFactory(seen, false, in_loop), [&stop] { return &stop; }));
+    ASSERT_TRUE(seen.created);
+    EXPECT_EQ(1, seen.end_session_requests);
+    EXPECT_EQ(1, CommandLinesWith("monitoring on=0"));
+    EXPECT_FALSE(EngineReaderRunning());
+    EXPECT_FALSE(DailyLogOpen());
+    EXPECT_TRUE(LogsFileExists("reports.log"));
+    EXPECT_TRUE(LogsFileExists("bandwidth.log"));
+    EXPECT_EQ(nullptr, app.main_window());
+    for (const char* name : {"reports.log", "bandwidth.log"})
+      platform::DeleteFile(std::string("C:\\Program Files\\Norvane\\Vudizevi Zadozazo\\Logs\\") + name);
+    stand_in_.engines().Execute("clear");
+  }
 }
 
 TEST_F(FirewallAppTest, SysRestartInAnyCaseStartsWithoutTheSplash) {

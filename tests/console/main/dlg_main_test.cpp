@@ -308,6 +308,46 @@ TEST_F(DlgMainTest, ExitKeepsTheStoredModes) {
   EXPECT_FALSE(main_->tray().shown());
 }
 
+// A stop signal (kill, Ctrl+C, end of session) runs Exit without its
+// question; Exit chosen afterwards asks nothing and does nothing more.
+TEST_F(DlgMainTest, AStopSignalExitsWithoutAskingAndOnlyOnce) {
+  ASSERT_TRUE(Start());
+  main_->fnSetFirewallStatus("1");  // closed
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
+  const std::size_t boxes = headless::MessageBoxes().size();
+  platform::ui::PostMessage(main_->hwnd(), WM_RLX_ENDSESSION);
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+  EXPECT_FALSE(main_->tray().shown());
+  main_->OnAppExit();
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+}
+
+// A stop signal while the engine link is still starting waits for the
+// start; then the console ends at once, without the start-up report's box
+// (here: the agent is missing).
+TEST_F(DlgMainTest, AStopSignalDuringTheEngineStartExitsWhenTheStartHasFinished) {
+  ASSERT_TRUE(main_->CreateMainWindow());
+  // The link's result reaches the window only through its queue: the
+  // window has not heard of it yet.
+  ASSERT_FALSE(main_->initialised());
+  platform::ui::SendMessage(main_->hwnd(), WM_RLX_ENDSESSION);
+  EXPECT_FALSE(platform::ui::QuitRequested());
+  platform::ui::RunLoopForTest([this] { return main_->initialised(); }, 5000);
+  EXPECT_TRUE(main_->initialised());
+  EXPECT_TRUE(platform::ui::QuitRequested());
+  // The loop ends as the console's does; what is still queued may run in a
+  // later nested loop (a box of the shutdown) and must show nothing.
+  platform::ui::RunMessageLoop();
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 0u);
+}
+
 TEST_F(DlgMainTest, EnterEscAndTheCloseBoxOnlyHide) {
   ASSERT_TRUE(Start());
   EXPECT_TRUE(headless::PressKey(*main_, platform::ui::kVkEscape, true));

@@ -330,4 +330,31 @@ TEST_F(EngineLinkTest, AbsentAgentIsTriedTwelveTimesOnTheClockThenGivenUp) {
   }
 }
 
+// The console ends while the agent is awaited: after the pause under way
+// no further attempt is made, and the link goes on as without the agent.
+TEST_F(EngineLinkTest, ACancelledAgentWaitMakesNoFurtherAttempt) {
+  sim::EnginesOptions options;
+  options.agent = false;
+  stand_in_ = std::make_unique<rlx_test::ScopedStandInEngines>(options);
+  class CancellingClock : public CountingClock {
+   public:
+    void Sleep(std::uint32_t ms) override {
+      CountingClock::Sleep(ms);
+      if (sleeps == 3) CancelAgentWait();
+    }
+  } clock;
+  platform::ScopedClock scoped(clock);
+  EXPECT_EQ(kEngineAgentMissing, Connect());
+  EXPECT_EQ(3, clock.sleeps);
+  EXPECT_TRUE(EngineReaderRunning());
+  ShutdownEngineLink();
+  // The next run waits for the agent again.
+  CountingClock again;
+  platform::ScopedClock scoped_again(again);
+  EXPECT_EQ(kEngineAgentMissing, Connect());
+  EXPECT_EQ(12, again.sleeps);
+  ShutdownEngineLink();
+  stand_in_.reset();
+}
+
 }  // namespace
