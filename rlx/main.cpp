@@ -8,9 +8,11 @@
 #include "console/app/firewall_app.h"
 #include "console/dialogs/dlg_error_report.h"
 #include "console/main/dlg_main.h"
+#include "console/main/main_ids.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/window.h"
 #include "resources/console_resources.h"
 #include "rlx/editor_set_factory.h"
 
@@ -25,6 +27,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "RLX: cannot open a display\n");
     return 1;
   }
+  // Every window of the console shows its main icon unless it names another.
+  platform::ui::SetDefaultWindowIcon(kMainIconResource);
   if (argc == 3 && std::string(argv[1]) == kErrorReportSwitch) {
     RunErrorReport(argv[2]);
     return 0;

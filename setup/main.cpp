@@ -5,12 +5,15 @@
 
 #include "core/config/app_rule.h"
 #include "platform/fs/prefix.h"
+#include "platform/res/resource_bundle.h"
 #include "platform/ui/message_queue.h"
 #include "setup/hash_file.h"
 #include "setup/services.h"
 #include "setup/setup_app.h"
+#include "setup/setup_resources.h"
 
 int main(int argc, char** argv) {
+  platform::res::InstallResources(SetupResourceBundle());
   const SetupMode mode = ParseSetupMode(CommandLineTail(argc, argv));
   if (mode == SetupMode::kNone) return 0;
   std::string error;

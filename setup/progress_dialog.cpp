@@ -5,6 +5,7 @@
 #include "setup/default_config.h"
 #include "setup/program_scan.h"
 #include "setup/services.h"
+#include "setup/setup_resources.h"
 #include "setup/setup_strings.h"
 #include "setup/system_apps.h"
 
@@ -34,6 +35,8 @@ CSetupProgressDlg::~CSetupProgressDlg() { scan_thread_.Join(); }
 
 bool CSetupProgressDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  // Icon 130 in the title bar and the task switcher alike.
+  SetIcon(kSetupIconResource);
   ui::PostMessage(hwnd(), kWmStartInstall, 1, 0);
   return true;
 }
