@@ -116,11 +116,12 @@ bool IsPageIconName(std::string_view name) {
 
 std::optional<std::string> IssuedPageIcon(std::string_view name) {
   const std::size_t folder = std::string_view(kPageIconFolder).size();
-  if (!IsPageIconName(name) || name.size() < folder + kPageIconSuffix.size() || !name.ends_with(kPageIconSuffix))
+  // The folder spelled as the pages spell it: one text for each icon.
+  if (!name.starts_with(kPageIconFolder) || name.size() < folder + kPageIconSuffix.size() ||
+      !name.ends_with(kPageIconSuffix))
     return std::nullopt;
   const std::string_view id = name.substr(folder, name.size() - folder - kPageIconSuffix.size());
-  // Digits only, no leading zero, at most as many as an issued id can have:
-  // one text for each id.
+  // Digits only, no leading zero, at most as many as an issued id can have.
   if (id.empty() || id.size() > 9 || id[0] == '0') return std::nullopt;
   std::size_t number = 0;
   for (const char c : id) {

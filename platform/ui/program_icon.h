@@ -47,7 +47,8 @@ std::string ProgramIconId(std::string_view path);
 // regard to ASCII case, whatever follows.
 bool IsPageIconName(std::string_view name);
 // The image source issued under `name`, which must be exactly
-// "program-icons/<id>.png" with an id issued before; nullopt otherwise.
+// "program-icons/<id>.png" (in that case) with an id issued before;
+// nullopt otherwise.
 std::optional<std::string> IssuedPageIcon(std::string_view name);
 
 // One list's icons: each program's icon is added to the list's images once

@@ -87,7 +87,8 @@ TEST_F(ProgramIconTest, PagesNameIconsByIssuedIdsOnly) {
            "program-icons/" + sleeper + ".PNG", "program-icons/" + sleeper + ".png.png", "program-icons/ 1.png",
            "program-icons/1/../2.png", "program-icons//usr/share/pixmaps/echo.png",
            "program-icons/../icons/100.png", "program-icons/100000.png", "program-icons/4294967297.png",
-           "program-icons/.png", "program-icons/", "icons/" + sleeper + ".png", sleeper}) {
+           "program-icons/.png", "program-icons/", "Program-Icons/" + sleeper + ".png", "icons/" + sleeper + ".png",
+           sleeper}) {
     EXPECT_EQ(IssuedPageIcon(name), std::nullopt) << name;
   }
   // The whole folder is the host's, in any case; nothing else is.
