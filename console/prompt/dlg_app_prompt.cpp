@@ -365,9 +365,10 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
   // Outside texts (paths, names) go to the page as data; the page inserts
   // them as text. The program's icon goes as the id its host issued, which
   // the page can only hand back to the host.
-  CallPageFunction(m_script,
-                   {folder, parent_path_, zones_.empty() ? "0" : "1", platform::ui::ProgramIconId(program_path_)},
-                   m_setDetailsId);
+  CallPageFunction(
+      m_script,
+      {folder, parent_path_, zones_.empty() ? "0" : "1", platform::ui::ProgramIconId(program_path_)},
+      m_setDetailsId);
   CallPageFunction(m_script,
                    {case_, sub_case, alert, platform::ToLowerAscii(file_name), parent_name, protocol_text,
                     std::to_string(port_choice_), port_text, std::to_string(address_choice_), address_text,

@@ -811,8 +811,8 @@ std::vector<Size> WindowIconSizesForTest(Window& top_level) {
   gint format = 0;
   gint length = 0;
   guchar* data = nullptr;
-  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_WM_ICON"), GDK_NONE, 0, kMaxIconBytes, FALSE,
-                        &type, &format, &length, &data) ||
+  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_WM_ICON"), GDK_NONE, 0, kMaxIconBytes,
+                        FALSE, &type, &format, &length, &data) ||
       format != 32) {
     g_free(data);
     return sizes;

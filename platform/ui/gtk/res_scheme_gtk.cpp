@@ -70,7 +70,8 @@ void ServeResource(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)), MimeTypeOf(name));
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                   MimeTypeOf(name));
   g_object_unref(stream);
   g_bytes_unref(bytes);
 }

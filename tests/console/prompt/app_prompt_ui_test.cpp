@@ -57,11 +57,11 @@ const std::filesystem::path& DesktopDir() {
     WriteIcon(root / "sleep.png", kSleepIcon);
     WriteIcon(root / "echo.png", kEchoIcon);
     std::ofstream(root / "applications" / "rlx-sleep.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Sleep\nExec=/bin/sleep %f\nIcon=" << (root / "sleep.png").string()
-        << "\n";
+        << "[Desktop Entry]\nType=Application\nName=Sleep\nExec=/bin/sleep %f\nIcon="
+        << (root / "sleep.png").string() << "\n";
     std::ofstream(root / "applications" / "rlx-echo.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Echo\nExec=/bin/echo\nIcon=" << (root / "echo.png").string()
-        << "\n";
+        << "[Desktop Entry]\nType=Application\nName=Echo\nExec=/bin/echo\nIcon="
+        << (root / "echo.png").string() << "\n";
     const char* before = getenv("XDG_DATA_DIRS");
     const std::string rest = before != nullptr && *before != '\0' ? before : "/usr/local/share:/usr/share";
     setenv("XDG_DATA_DIRS", (root.string() + ":" + rest).c_str(), 1);
@@ -198,16 +198,17 @@ TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
     CMainDialogStandIn main_dialog(external);
     ASSERT_TRUE(main_dialog.Create());
     CDlgAppPrompt& prompt = main_dialog.prompt();
-    prompt.more_info().SetInfoLookup([](const std::string& path) { return path + "|8.32|Host tools|Low|A tool^"; });
+    prompt.more_info().SetInfoLookup(
+        [](const std::string& path) { return path + "|8.32|Host tools|Low|A tool^"; });
     CConnectionTable connections;
     EngineLinkSetup setup;
     setup.main_window = main_dialog.hwnd();
     setup.connections = &connections;
     ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
-    stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443,
-                                                          601, 1, 0x5DB8D822, 21, 21, 0x0001),
-                                     EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80,
-                                                          602, 1, 0x5DB8D822, 22, 22, 0x0001)});
+    stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          443, 601, 1, 0x5DB8D822, 21, 21, 0x0001),
+                                     EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          80, 602, 1, 0x5DB8D822, 22, 22, 0x0001)});
     auto view = [&] { return prompt.browser().view(); };
     ASSERT_TRUE(platform::ui::RunLoopForTest(
         [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
@@ -232,16 +233,19 @@ TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
     // More Information for the program shown (echo), its icon (32 pixels
     // square at 400, 44) at the top right of the box.
     std::uint32_t info_icon = 0;
-    external.Register(&main_dialog, 74, [&](const ExternalArgs& args) { main_dialog.fnMoreinfoOK(args.strings.at(0)); });
+    external.Register(&main_dialog, 74,
+                      [&](const ExternalArgs& args) { main_dialog.fnMoreinfoOK(args.strings.at(0)); });
     platform::ui::PostTask(prompt.hwnd(), [&] {
       CDlgAppInfo& info = prompt.more_info();
       auto info_view = [&] { return info.browser().view(); };
       if (platform::ui::RunLoopForTest(
-              [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); }, kMaxTurns)) {
+              [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); },
+              kMaxTurns)) {
         platform::ui::RunLoopForTest(
             [&] { return platform::ui::gtk::SnapshotForTest(info).At(416, 60) == kEchoIcon; }, kMaxTurns);
         platform::ui::gtk::PaintForTest(info);
-        info_icon = platform::ui::gtk::SnapshotForTest(info, rlx_test::ShotPath("more_info_icon.png")).At(416, 60);
+        info_icon =
+            platform::ui::gtk::SnapshotForTest(info, rlx_test::ShotPath("more_info_icon.png")).At(416, 60);
       }
       prompt.CloseMoreInfo();
     });

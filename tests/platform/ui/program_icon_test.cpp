@@ -79,16 +79,17 @@ TEST_F(ProgramIconTest, PagesNameIconsByIssuedIdsOnly) {
   EXPECT_EQ(ProgramIconId("C:\\Program Files\\App\\app.exe"), "");
   EXPECT_EQ(ProgramIconId(""), "");
 
-  EXPECT_EQ(IssuedPageIcon("program-icons/" + sleeper + ".png"), std::optional<std::string>("utilities-terminal"));
+  EXPECT_EQ(IssuedPageIcon("program-icons/" + sleeper + ".png"),
+            std::optional<std::string>("utilities-terminal"));
   EXPECT_EQ(IssuedPageIcon("program-icons/" + echo + ".png"),
             std::optional<std::string>("/usr/share/pixmaps/echo.png"));
   for (const std::string& name : std::vector<std::string>{
-           "program-icons/" + sleeper, "program-icons/0" + sleeper + ".png", "program-icons/-" + sleeper + ".png",
-           "program-icons/" + sleeper + ".PNG", "program-icons/" + sleeper + ".png.png", "program-icons/ 1.png",
-           "program-icons/1/../2.png", "program-icons//usr/share/pixmaps/echo.png",
-           "program-icons/../icons/100.png", "program-icons/100000.png", "program-icons/4294967297.png",
-           "program-icons/.png", "program-icons/", "Program-Icons/" + sleeper + ".png", "icons/" + sleeper + ".png",
-           sleeper}) {
+           "program-icons/" + sleeper, "program-icons/0" + sleeper + ".png",
+           "program-icons/-" + sleeper + ".png", "program-icons/" + sleeper + ".PNG",
+           "program-icons/" + sleeper + ".png.png", "program-icons/ 1.png", "program-icons/1/../2.png",
+           "program-icons//usr/share/pixmaps/echo.png", "program-icons/../icons/100.png",
+           "program-icons/100000.png", "program-icons/4294967297.png", "program-icons/.png", "program-icons/",
+           "Program-Icons/" + sleeper + ".png", "icons/" + sleeper + ".png", sleeper}) {
     EXPECT_EQ(IssuedPageIcon(name), std::nullopt) << name;
   }
   // The whole folder is the host's, in any case; nothing else is.

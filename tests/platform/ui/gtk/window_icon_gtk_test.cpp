@@ -100,7 +100,9 @@ TEST(WindowIconGtkTest, PagesGetTheIconsIssuedToThemAndNothingElseFromTheIconFol
   ASSERT_NE(chosen_id, res_id);
 
   const std::string program = ProgramPath();
-  const auto served = [&](const std::string& name) { return gtk::ResUrlBytesForTest(BuildResUrl(program, name)); };
+  const auto served = [&](const std::string& name) {
+    return gtk::ResUrlBytesForTest(BuildResUrl(program, name));
+  };
   // Issued icons are drawn at the pages' size, whatever their own.
   for (const std::string& id : {chosen_id, res_id}) {
     const auto bytes = served("program-icons/" + id + ".png");
@@ -113,18 +115,20 @@ TEST(WindowIconGtkTest, PagesGetTheIconsIssuedToThemAndNothingElseFromTheIconFol
   // issued, other spellings of an id, paths, and the program's own files.
   for (const std::string& name : std::vector<std::string>{
            "program-icons/999999.png", "program-icons/0.png", "program-icons/0" + chosen_id + ".png",
-        "program-icons/" + chosen_id, "program-icons/" + chosen_id + ".png/", "program-icons/+" + chosen_id + ".png",
-        "program-icons/" + chosen_id + ".png?x", "program-icons/../badge.png", "program-icons/badge.png",
-        "program-icons/" + secret.string(), "program-icons/" + secret.string() + ".png",
-        "program-icons/../../../../" + secret.string(), "program-icons//" + secret.string(), "PROGRAM-ICONS/x.png",
-        "program-icons/99999999999999999999.png", "program-icons/.png", "program-icons/"}) {
+           "program-icons/" + chosen_id, "program-icons/" + chosen_id + ".png/",
+           "program-icons/+" + chosen_id + ".png", "program-icons/" + chosen_id + ".png?x",
+           "program-icons/../badge.png", "program-icons/badge.png", "program-icons/" + secret.string(),
+           "program-icons/" + secret.string() + ".png", "program-icons/../../../../" + secret.string(),
+           "program-icons//" + secret.string(), "PROGRAM-ICONS/x.png",
+           "program-icons/99999999999999999999.png", "program-icons/.png", "program-icons/"}) {
     EXPECT_FALSE(served(name).has_value()) << name;
   }
   // Percent-encoded names are decoded before the check.
-  EXPECT_FALSE(gtk::ResUrlBytesForTest(BuildResUrl(program, "") + "program-icons/%2e%2e/badge.png").has_value());
-  // Another program's icons are not this program's.
   EXPECT_FALSE(
-      gtk::ResUrlBytesForTest(BuildResUrl("/usr/bin/other", "program-icons/" + chosen_id + ".png")).has_value());
+      gtk::ResUrlBytesForTest(BuildResUrl(program, "") + "program-icons/%2e%2e/badge.png").has_value());
+  // Another program's icons are not this program's.
+  EXPECT_FALSE(gtk::ResUrlBytesForTest(BuildResUrl("/usr/bin/other", "program-icons/" + chosen_id + ".png"))
+                   .has_value());
   std::filesystem::remove_all(dir);
 }
 
