@@ -9,11 +9,13 @@
 #include "console/dialogs/dlg_error_report.h"
 #include "console/main/dlg_main.h"
 #include "console/main/help_window.h"
+#include "console/main/main_ids.h"
 #include "platform/fs/prefix.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/session_end.h"
+#include "platform/ui/window.h"
 #include "resources/console_resources.h"
 #include "rlx/editor_set_factory.h"
 
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "RLX: cannot open a display\n");
     return 1;
   }
+  // Every window of the console shows its main icon unless it names another.
+  platform::ui::SetDefaultWindowIcon(kMainIconResource);
   if (argc == 3 && std::string(argv[1]) == kErrorReportSwitch) {
     CScopedHelpWindow help;  // the report's Help button opens its topic here
     RunErrorReport(argv[2]);

@@ -6,13 +6,16 @@
 
 #include "core/config/app_rule.h"
 #include "platform/fs/prefix.h"
+#include "platform/res/resource_bundle.h"
 #include "platform/sync/stop_signals.h"
 #include "platform/ui/message_queue.h"
 #include "setup/hash_file.h"
 #include "setup/services.h"
 #include "setup/setup_app.h"
+#include "setup/setup_resources.h"
 
 int main(int argc, char** argv) {
+  platform::res::InstallResources(SetupResourceBundle());
   // SIGTERM, SIGINT and SIGHUP end the program between its steps, never
   // inside a registry write: the toolkit is asked to quit, so the install
   // dialog's loop ends before its next step and a question closes

@@ -4,6 +4,7 @@
 #include "platform/ui/message_queue.h"
 #include "setup/install_steps.h"
 #include "setup/program_scan.h"
+#include "setup/setup_resources.h"
 #include "setup/setup_strings.h"
 
 namespace ui = platform::ui;
@@ -32,6 +33,8 @@ CSetupProgressDlg::~CSetupProgressDlg() { scan_thread_.Join(); }
 
 bool CSetupProgressDlg::OnInitDialog() {
   ui::Dialog::OnInitDialog();
+  // Icon 130 in the title bar and the task switcher alike.
+  SetIcon(kSetupIconResource);
   ui::PostMessage(hwnd(), kWmStartInstall, 1, 0);
   return true;
 }

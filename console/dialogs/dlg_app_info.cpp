@@ -1,5 +1,7 @@
 #include "console/dialogs/dlg_app_info.h"
 
+#include "platform/ui/program_icon.h"
+
 namespace {
 
 platform::ui::DialogTemplate AppInfoTemplate() {
@@ -35,6 +37,9 @@ void CDlgAppInfo::OnDocumentComplete(int /*browser_id*/, const std::string& /*ur
   PageScript script;
   if (!GetPageScript(&script, m_browser)) return;
   if (!GetPageFunctionId(script, "RLX_fnSetApplicationInfoCnts_window", &m_fillId)) return;
+  if (!GetPageFunctionId(script, "RLX_fnSetProgramIcon", &m_iconId)) return;
   m_script = script;
+  // The icon by the id its host issued (the page's own picture for none).
+  CallPageFunction(m_script, {platform::ui::ProgramIconId(m_strProgramPath)}, m_iconId);
   CallPageFunction(m_script, {m_strCallType, PageInfoText()}, m_fillId);
 }

@@ -2,7 +2,8 @@
 // AppInfo.html over the whole dialog. Its opener sets the program, the
 // parent text and a call type; the page's OK hands the call type back to
 // the main dialog through window.external.fnMoreinfoOK, which closes the
-// window of that opener's dialog (type "1": the application prompt).
+// window of that opener's dialog (type "1": the application prompt). The
+// page shows the program's icon beside its description.
 #pragma once
 
 #include <string>
@@ -40,6 +41,7 @@ class CDlgAppInfo : public CDialog {
   CExplorer1 m_browser;
   PageScript m_script;
   DISPID m_fillId = 0;
+  DISPID m_iconId = 0;  // RLX_fnSetProgramIcon: the program's icon id
   std::string m_strCallType;
   ApplicationInfoLookup lookup_;
 };

@@ -163,6 +163,7 @@ void CDlgMain::OnDestroy() {
 
 bool CDlgMain::OnInitDialog() {
   CDialog::OnInitDialog();
+  SetIcon(kMainIconResource);
   browser_.Bind(*this, IDC_MAIN_BROWSER);
   connections_.SubclassDlgItem(IDC_LIST_CONNECTIONS, this);
   app_rules_.SubclassDlgItem(IDC_LIST_APP_RULES, this);

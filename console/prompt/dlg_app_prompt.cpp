@@ -16,6 +16,7 @@
 #include "platform/base/crt.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/program_icon.h"
 #include "platform/ui/timers.h"
 
 namespace {
@@ -362,8 +363,12 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
   if (!parent_path_.empty()) parent_name = platform::ToLowerAscii(FileNamePart(parent_path_));
 
   // Outside texts (paths, names) go to the page as data; the page inserts
-  // them as text.
-  CallPageFunction(m_script, {folder, parent_path_, zones_.empty() ? "0" : "1"}, m_setDetailsId);
+  // them as text. The program's icon goes as the id its host issued, which
+  // the page can only hand back to the host.
+  CallPageFunction(
+      m_script,
+      {folder, parent_path_, zones_.empty() ? "0" : "1", platform::ui::ProgramIconId(program_path_)},
+      m_setDetailsId);
   CallPageFunction(m_script,
                    {case_, sub_case, alert, platform::ToLowerAscii(file_name), parent_name, protocol_text,
                     std::to_string(port_choice_), port_text, std::to_string(address_choice_), address_text,

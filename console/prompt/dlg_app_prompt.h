@@ -172,7 +172,8 @@ class CDlgAppPrompt : public CDialog {
   CDlgAppInfo m_dlgAppInfo;
   PageScript m_script;
   DISPID m_setValuesId = 0;
-  DISPID m_setDetailsId = 0;  // RLX_fnSetRequestDetails: folder, parent path, zones defined
+  // RLX_fnSetRequestDetails: folder, parent path, zones defined, program icon id
+  DISPID m_setDetailsId = 0;
   std::string case_;
   std::int32_t options_ = 0;
   std::int32_t address_choice_ = 0;

@@ -66,6 +66,8 @@ class Backend {
   virtual void UpdateWindow(Window& window) = 0;
   // Replaces the clipboard's content by plain text; false on failure.
   virtual bool SetClipboardText(const std::string& text) = 0;
+  // The icon of the top-level windows that set none (window.h); "" none.
+  virtual void SetDefaultWindowIcon(const std::string& source) = 0;
   // Shows `icon` in the notification area; null when there is none.
   virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 #include "platform/fs/path_map.h"
 
@@ -75,6 +76,61 @@ std::string ProgramIconSource(std::string_view path) {
   }
   known.emplace(std::string(path), source);
   return source;
+}
+
+namespace {
+
+// Issued icons: id - 1 indexes the sources, a source finds its id.
+struct PageIcons {
+  std::vector<std::string> sources;
+  std::map<std::string, std::size_t> ids;
+};
+
+PageIcons& IssuedIcons() {
+  static PageIcons icons;
+  return icons;
+}
+
+constexpr std::string_view kPageIconSuffix = ".png";
+
+}  // namespace
+
+std::string PageIconId(const std::string& source) {
+  if (source.empty()) return {};
+  PageIcons& icons = IssuedIcons();
+  auto [it, added] = icons.ids.emplace(source, icons.sources.size() + 1);
+  if (added) icons.sources.push_back(source);
+  return std::to_string(it->second);
+}
+
+std::string ProgramIconId(std::string_view path) {
+  const std::string source = ProgramIconSource(path);
+  if (source == kGenericProgramIcon || source == kGenericExecutableIcon) return {};
+  return PageIconId(source);
+}
+
+bool IsPageIconName(std::string_view name) {
+  const std::string_view folder = kPageIconFolder;
+  return name.size() >= folder.size() && Folded(name.substr(0, folder.size())) == folder;
+}
+
+std::optional<std::string> IssuedPageIcon(std::string_view name) {
+  const std::size_t folder = std::string_view(kPageIconFolder).size();
+  // The folder spelled as the pages spell it: one text for each icon.
+  if (!name.starts_with(kPageIconFolder) || name.size() < folder + kPageIconSuffix.size() ||
+      !name.ends_with(kPageIconSuffix))
+    return std::nullopt;
+  const std::string_view id = name.substr(folder, name.size() - folder - kPageIconSuffix.size());
+  // Digits only, no leading zero, at most as many as an issued id can have.
+  if (id.empty() || id.size() > 9 || id[0] == '0') return std::nullopt;
+  std::size_t number = 0;
+  for (const char c : id) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::size_t>(c - '0');
+  }
+  const PageIcons& icons = IssuedIcons();
+  if (number > icons.sources.size()) return std::nullopt;
+  return icons.sources[number - 1];
 }
 
 int ProgramIcons::IconIndex(std::string_view path) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,34 @@ inline constexpr char kGenericProgramIcon[] = "application-x-executable";
 // `path`. The desktop entries are read once, on first use, and each path's
 // answer is kept for the process.
 std::string ProgramIconSource(std::string_view path);
+
+// Program icons in pages. A page shows a program's icon through its host's
+// res: scheme, by an id the host issued: it asks for
+// "program-icons/<id>.png" beside itself, and the host answers with the
+// icon drawn as a PNG. Ids are decimal numbers issued by this process, one
+// per icon source. Any other name in that folder, or an id never issued,
+// is answered with nothing, so nothing a page sends can make the host read
+// another image or file; and no resource of the program is ever looked up
+// there.
+inline constexpr char kPageIconFolder[] = "program-icons/";
+// The pixels an icon is drawn with for a page: twice the 40 CSS pixels the
+// pages show it at, so it stays sharp on a monitor of scale 2.
+inline constexpr int kPageIconSize = 80;
+
+// The id under which pages show `source` (an image source, image_list.h),
+// issuing one on first use; "" for an empty source.
+std::string PageIconId(const std::string& source);
+// The id of the icon for the program at `path` (ProgramIconSource); "" when
+// the program has only the generic icon, for which a page shows its own
+// picture.
+std::string ProgramIconId(std::string_view path);
+// True for a resource name in the folder of page icons, compared without
+// regard to ASCII case, whatever follows.
+bool IsPageIconName(std::string_view name);
+// The image source issued under `name`, which must be exactly
+// "program-icons/<id>.png" (in that case) with an id issued before;
+// nullopt otherwise.
+std::optional<std::string> IssuedPageIcon(std::string_view name);
 
 // One list's icons: each program's icon is added to the list's images once
 // and found again by path, compared without regard to ASCII case.

@@ -85,6 +85,11 @@ void Window::SetAttention(bool on) {
   Notify(Change::kAttention);
 }
 
+void Window::SetIcon(const std::string& source) {
+  icon_ = source;
+  Notify(Change::kIcon);
+}
+
 void Window::Move(const Rect& rect) {
   const bool resized = rect.width() != rect_.width() || rect.height() != rect_.height();
   rect_ = rect;
@@ -107,6 +112,20 @@ LResult Window::WindowProc(Message& message) {
   if (message.id == kWmRunTask) internal::RunTaskPayload(message);
   return 0;
 }
+
+namespace {
+std::string& DefaultIcon() {
+  static std::string source;
+  return source;
+}
+}  // namespace
+
+void SetDefaultWindowIcon(const std::string& source) {
+  DefaultIcon() = source;
+  CurrentBackend().SetDefaultWindowIcon(source);
+}
+
+const std::string& DefaultWindowIcon() { return DefaultIcon(); }
 
 Window* FromHandle(Hwnd hwnd) { return internal::LookupWindow(hwnd); }
 

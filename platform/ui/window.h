@@ -29,6 +29,7 @@ enum class Change {
   kValue,  // a control's own value: check state, items, selection, number
   kPaint,  // the client area is to be painted again
   kAttention,
+  kIcon,
 };
 
 class Window {
@@ -67,6 +68,13 @@ class Window {
   // back to false.
   bool attention() const { return attention_; }
   void SetAttention(bool on);
+
+  // A top-level window's icon, as the desktop shows it in the title bar
+  // and the task switcher: an image source (image_list.h), usually a PNG
+  // among the program's resources ("res:icons/100.png"). "" (the start):
+  // the program's default icon (SetDefaultWindowIcon), if any.
+  const std::string& icon() const { return icon_; }
+  void SetIcon(const std::string& source);
 
   // Position and size in pixels: a top-level window's client area on the
   // screen, a control's rectangle in its parent's client area.
@@ -123,7 +131,15 @@ class Window {
   bool topmost_ = false;
   bool attention_ = false;
   bool active_ = false;
+  std::string icon_;
 };
+
+// The icon of every top-level window of the program that sets none of its
+// own, the existing ones included: an image source (image_list.h), "" for
+// none. A program sets its main icon once the toolkit has started, as a
+// desktop program names its icon. UI thread only.
+void SetDefaultWindowIcon(const std::string& source);
+const std::string& DefaultWindowIcon();
 
 // Paints a shown top-level window at once (the host's UpdateWindow), for a
 // window that must be seen while the UI thread goes on to block in a long

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/res/resource_bundle.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
+#include "setup/setup_resources.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -26,6 +28,21 @@ TEST_F(ProgressDialogTest, TheProgressDialogIgnoresEscapeEnterAltF4AndClose) {
   EXPECT_TRUE(dialog.visible());
   // Any other key reaches the dialog as usual.
   EXPECT_FALSE(ui::headless::PressKey(dialog, 'A', false));
+  dialog.DestroyWindow();
+}
+
+// Icon 130 is the dialog's, and the configurator's own resources hold it
+// as a PNG.
+TEST_F(ProgressDialogTest, TheProgressDialogShowsIcon130) {
+  platform::res::InstallResources(SetupResourceBundle());
+  const auto png = platform::res::FindResource(std::string(kSetupIconResource).substr(4));
+  ASSERT_TRUE(png.has_value());
+  const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  ASSERT_GE(png->size(), signature.size());
+  EXPECT_TRUE(std::equal(signature.begin(), signature.end(), png->begin()));
+  CSetupProgressDlg dialog("C:\\Program Files\\Norvane\\");
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_EQ(ui::headless::WindowIcon(dialog), "res:icons/130.png");
   dialog.DestroyWindow();
 }
 

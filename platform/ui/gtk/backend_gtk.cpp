@@ -43,6 +43,21 @@ constexpr char kDialogCss[] =
     ".rlx-dialog entry:disabled, .rlx-dialog spinbutton:disabled, .rlx-dialog combobox button:disabled"
     " { background-image: none; background-color: #e8e8e8; color: #8c8c8c; }";
 
+// The sizes a window's icon is offered in: the title bar's, the task
+// switcher's and a larger one; the window manager picks among them.
+constexpr int kWindowIconSizes[] = {16, 32, 48};
+
+// The drawings of an icon for a window, one per size (new references); empty
+// when `source` is empty or cannot be loaded.
+GList* WindowIconList(const std::string& source) {
+  GList* icons = nullptr;
+  if (source.empty()) return icons;
+  for (const int size : kWindowIconSizes) {
+    if (GdkPixbuf* pixbuf = LoadImageSource(source, size)) icons = g_list_append(icons, pixbuf);
+  }
+  return icons;
+}
+
 class TopLevelPeer : public WindowPeer {
  public:
   explicit TopLevelPeer(Window& window) : window_(window) {
@@ -116,6 +131,7 @@ class TopLevelPeer : public WindowPeer {
       gtk_window_group_add_window(group, GTK_WINDOW(widget_));
       g_object_unref(group);
     }
+    if (!window.icon().empty() || !DefaultWindowIcon().empty()) Update(Change::kIcon);
 
     g_signal_connect(overlay_, "get-child-position", G_CALLBACK(OnChildPosition), nullptr);
     g_signal_connect(widget_, "delete-event", G_CALLBACK(OnDelete), this);
@@ -175,6 +191,15 @@ class TopLevelPeer : public WindowPeer {
       case Change::kAttention:
         gtk_window_set_urgency_hint(gtk_window, window_.attention());
         break;
+      case Change::kIcon: {
+        // A window without an icon of its own shows the program's default.
+        // Set here rather than left to GTK, which gives its default only
+        // to windows realized after it was set.
+        GList* icons = WindowIconList(window_.icon().empty() ? DefaultWindowIcon() : window_.icon());
+        gtk_window_set_icon_list(gtk_window, icons);
+        g_list_free_full(icons, g_object_unref);
+        break;
+      }
       case Change::kValue:
         break;
     }
@@ -660,6 +685,21 @@ class GtkBackend : public Backend {
     GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
     if (gtk_window != nullptr) gtk_window_begin_move_drag(gtk_window, 1, screen.x, screen.y, gtk_get_current_event_time());
   }
+  void SetDefaultWindowIcon(const std::string& source) override {
+    if (!started_) return;
+    // GTK's own windows (message boxes, file choosers) take it from GTK.
+    GList* icons = WindowIconList(source);
+    gtk_window_set_default_icon_list(icons);
+    g_list_free_full(icons, g_object_unref);
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* it = toplevels; it != nullptr; it = it->next) {
+      const auto hwnd = reinterpret_cast<Hwnd>(g_object_get_data(G_OBJECT(it->data), "rlx-hwnd"));
+      Window* window = hwnd != kNoWindow ? FromHandle(hwnd) : nullptr;
+      TopLevelPeer* peer = TopLevelPeerOf(window);
+      if (peer != nullptr && window->icon().empty()) peer->Update(Change::kIcon);
+    }
+    g_list_free(toplevels);
+  }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) override {
     return started_ ? gtk::MakeTrayIconPeer(icon) : nullptr;
   }
@@ -808,6 +848,39 @@ Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
   }
   g_object_unref(pixbuf);
   return shot;
+}
+
+std::vector<Size> WindowIconSizesForTest(Window& top_level) {
+  // Far more than three drawings of 48 pixels square take.
+  constexpr gulong kMaxIconBytes = 1 << 24;
+  std::vector<Size> sizes;
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  GdkWindow* window = peer != nullptr ? gtk_widget_get_window(peer->widget()) : nullptr;
+  if (window == nullptr) return sizes;
+  gdk_display_sync(gdk_display_get_default());
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(window, gdk_atom_intern_static_string("_NET_WM_ICON"), GDK_NONE, 0, kMaxIconBytes,
+                        FALSE, &type, &format, &length, &data) ||
+      format != 32) {
+    g_free(data);
+    return sizes;
+  }
+  // 32-bit items come as longs: width, height, then width * height pixels,
+  // for each drawing in turn.
+  const auto* items = reinterpret_cast<const long*>(data);
+  const std::size_t count = static_cast<std::size_t>(length) / sizeof(long);
+  for (std::size_t at = 0; at + 2 <= count;) {
+    const long width = items[at];
+    const long height = items[at + 1];
+    if (width <= 0 || height <= 0 || static_cast<std::size_t>(width * height) > count - at - 2) break;
+    sizes.push_back(Size{static_cast<int>(width), static_cast<int>(height)});
+    at += 2 + static_cast<std::size_t>(width * height);
+  }
+  g_free(data);
+  return sizes;
 }
 
 int VirtualKeyOf(guint keyval) {

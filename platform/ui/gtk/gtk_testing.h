@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,10 @@ bool AnswerMessageBoxForTest(int id);
 // false when none is shown.
 bool CancelFileDialogForTest();
 
+// The bytes the res: scheme answers for `url`, as a page would get them;
+// nullopt when it answers with an error.
+std::optional<std::vector<std::uint8_t>> ResUrlBytesForTest(const std::string& url);
+
 // Sets the desktop's theme by name, as a settings daemon does when the user
 // picks another one; the name set before.
 std::string SetThemeForTest(const std::string& name);
@@ -84,6 +89,11 @@ std::string SetThemeForTest(const std::string& name);
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);
+
+// The sizes of the icon drawings the window publishes to the window
+// manager (_NET_WM_ICON on X11), in order; empty when it has none or is not
+// realized.
+std::vector<Size> WindowIconSizesForTest(Window& top_level);
 
 // Collects the warnings and critical messages that the toolkit and the
 // libraries below it log while the watch lives ("domain: text"); they are

@@ -1,7 +1,8 @@
 // The res: scheme: serves the running program's embedded resources
 // (platform/res) to its web views. A URL names the program by its path and
 // the resource by name: res://<program path>/<name>, both percent-encoded.
-// Only this program's own resources are served.
+// Only this program's own resources are served, and the program icons it
+// issued to its pages (program_icon.h), drawn on request.
 //
 // Every web view of the program lives in one web context: the views share
 // one web process, and the context is ephemeral, so no website data (local
@@ -13,6 +14,8 @@
 #include "platform/base/crt.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_internal.h"
+#include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/program_icon.h"
 #include "platform/ui/web_view.h"
 
 namespace platform::ui::gtk {
@@ -32,23 +35,45 @@ const char* MimeTypeOf(const std::string& name) {
   return "application/octet-stream";
 }
 
-void ServeResource(WebKitURISchemeRequest* request, gpointer) {
+// The icon issued under `name` as PNG bytes, or null.
+GBytes* PageIconBytes(std::string_view name) {
+  const std::optional<std::string> source = IssuedPageIcon(name);
+  GdkPixbuf* pixbuf = source ? LoadImageSource(*source, kPageIconSize) : nullptr;
+  if (pixbuf == nullptr) return nullptr;
+  gchar* png = nullptr;
+  gsize size = 0;
+  const bool saved = gdk_pixbuf_save_to_buffer(pixbuf, &png, &size, "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved ? g_bytes_new_take(png, size) : nullptr;
+}
+
+// What the res: URL `url` answers (a new reference), or null when nothing
+// is served for it.
+GBytes* ServedBytes(const std::string& url, std::string* name) {
   std::string program;
-  std::string name;
+  if (!ParseResUrl(url, &program, name) || program != ProgramPath()) return nullptr;
+  // The folder of page icons is answered from the issued icons alone.
+  if (IsPageIconName(*name)) return PageIconBytes(*name);
+  const std::optional<std::span<const std::uint8_t>> bytes = res::FindResource(*name);
+  // The bytes are the program's static data: nothing to free.
+  return bytes ? g_bytes_new_static(bytes->data(), bytes->size()) : nullptr;
+}
+
+void ServeResource(WebKitURISchemeRequest* request, gpointer) {
   const std::string url = webkit_uri_scheme_request_get_uri(request);
-  std::optional<std::span<const std::uint8_t>> bytes;
-  if (ParseResUrl(url, &program, &name) && program == ProgramPath()) bytes = res::FindResource(name);
-  if (!bytes) {
+  std::string name;
+  GBytes* bytes = ServedBytes(url, &name);
+  if (bytes == nullptr) {
     GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no resource %s", url.c_str());
     webkit_uri_scheme_request_finish_error(request, error);
     g_error_free(error);
     return;
   }
-  // The bytes are the program's static data: nothing to free.
-  GInputStream* stream =
-      g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), nullptr);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes->size()), MimeTypeOf(name));
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(g_bytes_get_size(bytes)),
+                                   MimeTypeOf(name));
   g_object_unref(stream);
+  g_bytes_unref(bytes);
 }
 
 }  // namespace
@@ -65,6 +90,17 @@ WebKitWebContext* ProgramWebContext() {
     return made;
   }();
   return context;
+}
+
+std::optional<std::vector<std::uint8_t>> ResUrlBytesForTest(const std::string& url) {
+  std::string name;
+  GBytes* bytes = ServedBytes(url, &name);
+  if (bytes == nullptr) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  std::vector<std::uint8_t> copy(data, data + size);
+  g_bytes_unref(bytes);
+  return copy;
 }
 
 }  // namespace platform::ui::gtk

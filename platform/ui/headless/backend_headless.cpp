@@ -38,6 +38,8 @@ struct Recorder {
   std::map<Hwnd, std::vector<Rect>> shapes;
   std::vector<Point> move_drags;
   std::string clipboard;
+  std::map<Hwnd, std::string> icons;
+  std::string default_icon;
 };
 
 Recorder& Rec() {
@@ -54,10 +56,13 @@ class NullPeer : public WindowPeer {
 // area waits to be painted.
 class TopLevelRecorder : public WindowPeer {
  public:
-  explicit TopLevelRecorder(Window& window) : window_(window) {}
+  explicit TopLevelRecorder(Window& window) : window_(window) {
+    if (!window.icon().empty()) Update(Change::kIcon);
+  }
   void Update(Change change) override {
     if (change == Change::kVisible && window_.visible()) Rec().shown_windows.push_back(window_.text());
     if (change == Change::kPaint) paint_pending_ = true;
+    if (change == Change::kIcon) Rec().icons[window_.hwnd()] = window_.icon();
   }
   bool paint_pending_ = false;
 
@@ -176,6 +181,7 @@ class HeadlessBackend : public Backend {
     Rec().clipboard = text;
     return true;
   }
+  void SetDefaultWindowIcon(const std::string& source) override { Rec().default_icon = source; }
   std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon&) override {
     if (!Rec().notification_area) return nullptr;
     return std::make_unique<NullTrayPeer>();
@@ -215,6 +221,10 @@ const std::vector<Rect>& WindowShape(const Window& window) {
   return it == Rec().shapes.end() ? kNone : it->second;
 }
 const std::vector<Point>& MoveDrags() { return Rec().move_drags; }
+std::string WindowIcon(const Window& window) {
+  const auto it = Rec().icons.find(window.hwnd());
+  return it != Rec().icons.end() && !it->second.empty() ? it->second : Rec().default_icon;
+}
 
 void QueueMessageBoxAnswer(int button) { Rec().box_answers.push_back(button); }
 const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }

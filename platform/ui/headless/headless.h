@@ -101,6 +101,10 @@ void SetCompositing(bool compositing);
 int WindowOpacity(const Window& window);
 const std::vector<Rect>& WindowShape(const Window& window);
 const std::vector<Point>& MoveDrags();
+// The icon the desktop shows for a top-level window: the image source its
+// own icon was last set to, else the program's default icon as last given to
+// the backend; "" when neither was set.
+std::string WindowIcon(const Window& window);
 // The clipboard's text (SetClipboardText); "" at first.
 const std::string& ClipboardText();
 

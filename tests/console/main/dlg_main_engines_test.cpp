@@ -258,7 +258,8 @@ TEST_F(DlgMainEnginesTest, ExitLeavesBothEnginesOpenAndKeepsTheStoredModes) {
 
 TEST_F(DlgMainEnginesTest, ARequestReachesThePromptAndItsMoreInformationClosesFromThePage) {
   headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
-  headless::SetFakePage("AppInfo.html", {{"RLX_fnSetApplicationInfoCnts_window"}, {}});
+  headless::SetFakePage("AppInfo.html",
+                        {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
   ASSERT_TRUE(Start());
   std::filesystem::create_directories(stand_in_.prefix().drive_c() / "App");
   std::ofstream(stand_in_.prefix().drive_c() / "App" / "app.exe") << "app";

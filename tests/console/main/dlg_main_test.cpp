@@ -30,6 +30,8 @@ TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
   EXPECT_EQ(headless::MessageBoxes()[0].text, platform::res::LoadString(57687));
   EXPECT_EQ(headless::MessageBoxes()[0].owner, main_->hwnd());
   EXPECT_TRUE(main_->visible());
+  // The console's icon in the title bar and the task switcher.
+  EXPECT_EQ(headless::WindowIcon(*main_), kMainIconResource);
   EXPECT_EQ(main_->status_text(), platform::res::LoadString(57687));
   EXPECT_EQ(app_.Mode, 2);
   // The page is filled once: settings, hardware, slider.

@@ -31,7 +31,8 @@ class DlgMainViewsTest : public MainDialogFixture {
  protected:
   void SetUp() override {
     MainDialogFixture::SetUp();
-    headless::SetFakePage("AppInfo.html", {{"RLX_fnSetApplicationInfoCnts_window"}, {}});
+    headless::SetFakePage("AppInfo.html",
+                          {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
     ASSERT_TRUE(Start());
   }
   // Puts connection `id` of `path` into the table and posts its opening as

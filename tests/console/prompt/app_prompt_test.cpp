@@ -51,7 +51,7 @@ TEST_F(AppPromptTest, ThreeProgramsAskAtOnceAndTheUserStepsThroughThem) {
   EXPECT_EQ(first[7], "Port: 443 (https)");
   EXPECT_EQ(first[9], ": 93.184.216.34");
   EXPECT_EQ(first[13], "1");  // the arrows
-  EXPECT_EQ(ShownDetails(), (std::vector<std::string>{"C:\\App", kParent, "0"}));
+  EXPECT_EQ(ShownDetails(), (std::vector<std::string>{"C:\\App", kParent, "0", ""}));
 
   Page("5", "0");
   EXPECT_EQ(ShownPosition(), "2 of 3");

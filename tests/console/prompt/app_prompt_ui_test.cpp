@@ -1,9 +1,13 @@
 // The prompt with its real page in WebKitGTK under Xvfb: it appears in the
 // bottom right corner above the other windows, a click on the page's Allow
 // reaches the engine, and the More Information window opens and closes
-// through its page. The shots of both are written to the test's temporary
-// folder (app_prompt.png, more_info.png), or to RLX_SHOTS_DIR when set.
+// through its page; both show each program's own icon. The shots are
+// written to the test's temporary folder (app_prompt.png, more_info.png,
+// app_prompt_icons_1.png, app_prompt_icons_2.png, more_info_icon.png), or
+// to RLX_SHOTS_DIR when set.
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +33,44 @@ namespace {
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 constexpr std::uint32_t kAccent = 0x4e9ac4;
+// The icons of two host programs, as their desktop entries name them.
+constexpr std::uint32_t kSleepIcon = 0xd0402a;
+constexpr std::uint32_t kEchoIcon = 0x2a9d4a;
+
+// A square PNG of one colour at `path`.
+void WriteIcon(const std::filesystem::path& path, std::uint32_t colour) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 48, 48);
+  gdk_pixbuf_fill(pixbuf, colour << 8 | 0xff);
+  gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+}
+
+// Desktop entries for /bin/sleep and /bin/echo, with icons of their own, in
+// place before anything reads the desktop's entries; the system's entries
+// and icon themes stay after them.
+const std::filesystem::path& DesktopDir() {
+  static const std::filesystem::path dir = [] {
+    char pattern[] = "/tmp/rlx-prompt-icons-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    const std::filesystem::path root = made != nullptr ? made : "/tmp";
+    std::filesystem::create_directories(root / "applications");
+    WriteIcon(root / "sleep.png", kSleepIcon);
+    WriteIcon(root / "echo.png", kEchoIcon);
+    std::ofstream(root / "applications" / "rlx-sleep.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Sleep\nExec=/bin/sleep %f\nIcon="
+        << (root / "sleep.png").string() << "\n";
+    std::ofstream(root / "applications" / "rlx-echo.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Echo\nExec=/bin/echo\nIcon="
+        << (root / "echo.png").string() << "\n";
+    const char* before = getenv("XDG_DATA_DIRS");
+    const std::string rest = before != nullptr && *before != '\0' ? before : "/usr/local/share:/usr/share";
+    setenv("XDG_DATA_DIRS", (root.string() + ":" + rest).c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "home").c_str(), 1);
+    return root;
+  }();
+  return dir;
+}
+const bool kDesktopDirSet = !DesktopDir().empty();
 
 std::string VerdictLines(sim::Engines& engines) {
   std::istringstream answer(engines.Execute("verdicts"));
@@ -131,6 +173,84 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     EXPECT_NE(verdicts.find("verdict tag1=11 tag2=11 code=1 proto=2 ports=0-65535 addrs=0.0.0.0-255.255.255.255"),
               std::string::npos)
         << verdicts;
+
+    ShutdownEngineLink();
+    prompt.DestroyWindow();
+    main_dialog.DestroyWindow();
+  }
+  platform::ui::ShutdownUi();
+}
+
+// Two host programs with icons of their own: the prompt shows each one's
+// icon as the user steps through the queue, and More Information shows the
+// icon of the program it describes. An id the host never issued shows the
+// generic picture.
+TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    rlx_test::ScopedStandInEngines stand_in;
+    platform::res::InstallResources(ConsoleResourceBundle());
+    stand_in.engines().agent().AddProcess(601, "Z:\\bin\\sleep", "C:\\Windows\\explorer.exe", 1);
+    stand_in.engines().agent().AddProcess(602, "Z:\\bin\\echo", "C:\\Windows\\explorer.exe", 1);
+
+    CExternalDispatch external;
+    external.Install();
+    CMainDialogStandIn main_dialog(external);
+    ASSERT_TRUE(main_dialog.Create());
+    CDlgAppPrompt& prompt = main_dialog.prompt();
+    prompt.more_info().SetInfoLookup(
+        [](const std::string& path) { return path + "|8.32|Host tools|Low|A tool^"; });
+    CConnectionTable connections;
+    EngineLinkSetup setup;
+    setup.main_window = main_dialog.hwnd();
+    setup.connections = &connections;
+    ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+    stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          443, 601, 1, 0x5DB8D822, 21, 21, 0x0001),
+                                     EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          80, 602, 1, 0x5DB8D822, 22, 22, 0x0001)});
+    auto view = [&] { return prompt.browser().view(); };
+    ASSERT_TRUE(platform::ui::RunLoopForTest(
+        [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
+
+    // The program's picture: 40 pixels square at 14, 52.
+    const auto icon_at = [&] { return platform::ui::gtk::SnapshotForTest(prompt).At(34, 72); };
+    const auto shows = [&](std::uint32_t colour, const std::string& shot) {
+      platform::ui::RunLoopForTest([&] { return icon_at() == colour; }, kMaxTurns);
+      platform::ui::gtk::PaintForTest(prompt);
+      return platform::ui::gtk::SnapshotForTest(prompt, rlx_test::ShotPath(shot)).At(34, 72);
+    };
+    EXPECT_EQ(shows(kSleepIcon, "app_prompt_icons_1.png"), kSleepIcon);
+    platform::ui::gtk::RunPageScriptForTest(*view(), "document.getElementById('forward').click()");
+    EXPECT_EQ(shows(kEchoIcon, "app_prompt_icons_2.png"), kEchoIcon);
+    // An id the host never issued: the generic picture, not the last icon.
+    platform::ui::gtk::RunPageScriptForTest(*view(), "RLX_fnSetRequestDetails('', '', '0', '424242')");
+    platform::ui::RunLoopForTest([&] { return icon_at() != kEchoIcon; }, kMaxTurns);
+    const std::uint32_t generic = icon_at();
+    EXPECT_NE(generic, kEchoIcon);
+    EXPECT_NE(generic, kSleepIcon);
+
+    // More Information for the program shown (echo), its icon (32 pixels
+    // square at 400, 44) at the top right of the box.
+    std::uint32_t info_icon = 0;
+    external.Register(&main_dialog, 74,
+                      [&](const ExternalArgs& args) { main_dialog.fnMoreinfoOK(args.strings.at(0)); });
+    platform::ui::PostTask(prompt.hwnd(), [&] {
+      CDlgAppInfo& info = prompt.more_info();
+      auto info_view = [&] { return info.browser().view(); };
+      if (platform::ui::RunLoopForTest(
+              [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); },
+              kMaxTurns)) {
+        platform::ui::RunLoopForTest(
+            [&] { return platform::ui::gtk::SnapshotForTest(info).At(416, 60) == kEchoIcon; }, kMaxTurns);
+        platform::ui::gtk::PaintForTest(info);
+        info_icon =
+            platform::ui::gtk::SnapshotForTest(info, rlx_test::ShotPath("more_info_icon.png")).At(416, 60);
+      }
+      prompt.CloseMoreInfo();
+    });
+    prompt.OnMoreInfo();
+    EXPECT_EQ(info_icon, kEchoIcon);
 
     ShutdownEngineLink();
     prompt.DestroyWindow();

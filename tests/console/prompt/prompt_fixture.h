@@ -43,7 +43,8 @@ class AppPromptTest : public ::testing::Test {
     headless::Reset();
     platform::res::InstallResources(ConsoleResourceBundle());
     headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
-    headless::SetFakePage("AppInfo.html", {{"RLX_fnSetApplicationInfoCnts_window"}, {}});
+    headless::SetFakePage("AppInfo.html",
+                          {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
     headless::SetDesktop({0, 0, 1280, 1024}, {0, 0, 1280, 996});
     external_.Install();
     ASSERT_TRUE(main_.Create());

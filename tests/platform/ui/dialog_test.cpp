@@ -3,6 +3,7 @@
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/data_exchange.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/headless/headless.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/timers.h"
 #include "tests/support/ui_fixture.h"
@@ -64,6 +65,28 @@ TEST(DialogUnitsTest, ConvertsWithMulDivRounding) {
       {{-4, -8, 0, 0}, {6, 13}, {-6, -13, 0, 0}},
   };
   for (const Case& c : cases) EXPECT_EQ(DialogUnitsToPixels(c.units, c.base), c.pixels);
+}
+
+// The desktop shows a window's own icon, else the program's default one,
+// whether either was set before or after the window was made.
+TEST_F(DialogTest, TheDesktopShowsAWindowsOwnIconElseTheProgramsDefault) {
+  ScriptedDialog own;
+  own.SetIcon("res:icons/own.png");
+  ASSERT_TRUE(own.Create());
+  ScriptedDialog plain;
+  ASSERT_TRUE(plain.Create());
+  EXPECT_EQ(headless::WindowIcon(own), "res:icons/own.png");
+  EXPECT_EQ(headless::WindowIcon(plain), "");
+  SetDefaultWindowIcon("res:icons/main.png");
+  EXPECT_EQ(headless::WindowIcon(own), "res:icons/own.png");
+  EXPECT_EQ(headless::WindowIcon(plain), "res:icons/main.png");
+  plain.SetIcon("res:icons/other.png");
+  EXPECT_EQ(headless::WindowIcon(plain), "res:icons/other.png");
+  plain.SetIcon("");
+  EXPECT_EQ(headless::WindowIcon(plain), "res:icons/main.png");
+  SetDefaultWindowIcon("");
+  own.DestroyWindow();
+  plain.DestroyWindow();
 }
 
 TEST_F(DialogTest, ModalRunEndsAsCancelledOnPostedClose) {

@@ -64,5 +64,40 @@ TEST_F(ProgramIconTest, EachListAddsAnIconOnceAndFindsItByPathWithoutCase) {
   EXPECT_EQ(images.source(sleeper), "utilities-terminal");
 }
 
+// Pages name a program's icon by an id the host issued; the host answers
+// only exactly that name with the icon it issued the id for.
+TEST_F(ProgramIconTest, PagesNameIconsByIssuedIdsOnly) {
+  // Host programs with an icon of their own get an id; others show the
+  // page's generic picture.
+  const std::string sleeper = ProgramIconId("Z:\\bin\\sleep");
+  const std::string echo = ProgramIconId("/bin/echo");
+  ASSERT_FALSE(sleeper.empty());
+  ASSERT_FALSE(echo.empty());
+  EXPECT_NE(sleeper, echo);
+  EXPECT_EQ(ProgramIconId("z:\\BIN\\sleep"), sleeper);  // one id per icon
+  EXPECT_EQ(ProgramIconId("Z:\\bin\\true"), "");
+  EXPECT_EQ(ProgramIconId("C:\\Program Files\\App\\app.exe"), "");
+  EXPECT_EQ(ProgramIconId(""), "");
+
+  EXPECT_EQ(IssuedPageIcon("program-icons/" + sleeper + ".png"),
+            std::optional<std::string>("utilities-terminal"));
+  EXPECT_EQ(IssuedPageIcon("program-icons/" + echo + ".png"),
+            std::optional<std::string>("/usr/share/pixmaps/echo.png"));
+  for (const std::string& name : std::vector<std::string>{
+           "program-icons/" + sleeper, "program-icons/0" + sleeper + ".png",
+           "program-icons/-" + sleeper + ".png", "program-icons/" + sleeper + ".PNG",
+           "program-icons/" + sleeper + ".png.png", "program-icons/ 1.png", "program-icons/1/../2.png",
+           "program-icons//usr/share/pixmaps/echo.png", "program-icons/../icons/100.png",
+           "program-icons/100000.png", "program-icons/4294967297.png", "program-icons/.png", "program-icons/",
+           "Program-Icons/" + sleeper + ".png", "icons/" + sleeper + ".png", sleeper}) {
+    EXPECT_EQ(IssuedPageIcon(name), std::nullopt) << name;
+  }
+  // The whole folder is the host's, in any case; nothing else is.
+  EXPECT_TRUE(IsPageIconName("program-icons/x"));
+  EXPECT_TRUE(IsPageIconName("Program-Icons/1.png"));
+  EXPECT_FALSE(IsPageIconName("program-icons"));
+  EXPECT_FALSE(IsPageIconName("icons/100.png"));
+}
+
 }  // namespace
 }  // namespace platform::ui
