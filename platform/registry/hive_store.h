@@ -30,7 +30,7 @@ class HiveStore {
   HiveStore& operator=(const HiveStore&) = delete;
 
   // Opens the database `file`, creating it whole (schema and root key,
-  // mode 0664) when there is none. kErrorBadFormat for a file that is not
+  // mode 0664) when there is none. kErrorBadDb for a file that is not
   // one of our hives (another program's database, an empty file, garbage)
   // or is damaged; the file is left as it is. kErrorAccessDenied when it
   // cannot be opened for writing, kErrorTimeout when other writers held it

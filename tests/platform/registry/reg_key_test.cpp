@@ -565,11 +565,18 @@ TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
     RegKey key;
     Status status = RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key);
     std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, kErrorBadFormat);
+    EXPECT_EQ(status, kErrorBadDb);
     EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr),
-              kErrorBadFormat);
+              kErrorBadDb);
     EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
     EXPECT_NE(logged.find("damaged"), std::string::npos) << logged;
+    // The detail is the reason SQLite gave, not the text of a later call
+    // that succeeded.
+    EXPECT_EQ(logged.find("not an error"), std::string::npos) << logged;
+    if (c.what == std::string("garbage")) {
+      EXPECT_NE(logged.find("file is not a database"), std::string::npos) << logged;
+    }
+    EXPECT_NE(FirstRegistryStoreFailure(), kSuccess);
     EXPECT_EQ(ReadFile(file), before);
   }
 }
