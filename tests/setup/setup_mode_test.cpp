@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "core/util/registry_values.h"
+#include "platform/registry/reg_key.h"
 #include "setup/setup_command.h"
 #include "setup/setup_mode.h"
+#include "tests/support/full_disk_vfs.h"
+#include "tests/support/temp_prefix.h"
 
 namespace {
 
@@ -64,6 +68,34 @@ TEST(SetupModeTest, UsageNamesEveryWordAndExitStatus) {
   }
   for (int status : {kSetupExitOk, kSetupExitFailed, kSetupExitUsage})
     EXPECT_NE(usage.find("\n  " + std::to_string(status) + "  "), std::string::npos) << status;
+}
+
+// The steps carry on past a registry write that fails (here on a full
+// disk), but the run then ends with 1 and the reason, not as a success.
+TEST(SetupCommandTest, RegistryFailureDuringTheRunEndsItWithTheReason) {
+  rlx_test::ScopedFullDiskVfs disk;
+  rlx_test::ScopedTempPrefix prefix;
+  // An installed configuration for the rollback to remove.
+  platform::RegKey key;
+  ASSERT_EQ(platform::RegKey::Create(platform::RegRoot::kLocalMachine, std::string(kProductKey) + "\\AppCtrl",
+                                     platform::kKeyAllAccess, nullptr, &key, nullptr),
+            platform::kSuccess);
+
+  disk.SetFull(true);
+  const char* argv[] = {"rlxsetup", "-rollback"};
+  testing::internal::CaptureStderr();
+  const int exit_code = RunSetupCommand(2, argv);
+  const std::string err = testing::internal::GetCapturedStderr();
+  disk.SetFull(false);
+  EXPECT_EQ(exit_code, kSetupExitFailed);
+  EXPECT_NE(err.find("rlxsetup: -rollback is incomplete: the registry failed: "
+                     "There is not enough space on the disk.\n"),
+            std::string::npos)
+      << err;
+  platform::RegKey still;
+  EXPECT_EQ(platform::RegKey::Open(platform::RegRoot::kLocalMachine, kProductKey, platform::kKeyRead, &still),
+            platform::kSuccess)
+      << "nothing was removed";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +20,7 @@
 #include "platform/registry/transaction.h"
 #include "platform/security/account.h"
 #include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/full_disk_vfs.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -582,68 +582,10 @@ TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
   }
 }
 
-// SQLite's default file system with a switch that makes every write fail
-// as on a full disk (SQLITE_FULL, what the unix VFS answers for ENOSPC).
-// Registered as the default while it lives, so a hive opened meanwhile
-// writes through it. Files keep the real methods but for xWrite.
-// The VFS gives main databases and their logs different method tables:
-// each gets its copy with xWrite replaced.
-struct FullDiskMethods {
-  const sqlite3_io_methods* real = nullptr;
-  sqlite3_io_methods copy{};
-};
-
-class ScopedFullDiskVfs {
- public:
-  ScopedFullDiskVfs() {
-    real_ = sqlite3_vfs_find(nullptr);
-    vfs_ = *real_;
-    vfs_.zName = "rlx-full-disk";
-    vfs_.xOpen = &Open;
-    sqlite3_vfs_register(&vfs_, 1);
-  }
-  ~ScopedFullDiskVfs() {
-    full_ = false;
-    sqlite3_vfs_unregister(&vfs_);
-    sqlite3_vfs_register(real_, 1);
-  }
-  void SetFull(bool full) { full_ = full; }
-
- private:
-  static int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* out_flags) {
-    const int code = real_->xOpen(real_, name, file, flags, out_flags);
-    if (code != SQLITE_OK || file->pMethods == nullptr) return code;
-    for (FullDiskMethods& methods : methods_) {
-      if (methods.real == nullptr) {
-        methods.real = file->pMethods;
-        methods.copy = *file->pMethods;
-        methods.copy.xWrite = &Write;
-      }
-      if (methods.real == file->pMethods) {
-        file->pMethods = &methods.copy;
-        break;
-      }
-    }
-    return code;
-  }
-  static int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
-    if (full_) return SQLITE_FULL;
-    for (const FullDiskMethods& methods : methods_) {
-      if (file->pMethods == &methods.copy) return methods.real->xWrite(file, data, amount, offset);
-    }
-    return SQLITE_IOERR_WRITE;
-  }
-
-  sqlite3_vfs vfs_{};
-  static inline sqlite3_vfs* real_ = nullptr;
-  static inline FullDiskMethods methods_[4];
-  static inline std::atomic<bool> full_ = false;
-};
-
 // A write on a full disk fails as a full disk: the status, its text and
 // the log line say so, and it is kept as the process's registry failure.
 TEST(RegistryFilesTest, FullDiskIsReportedAsAFullDisk) {
-  ScopedFullDiskVfs disk;
+  rlx_test::ScopedFullDiskVfs disk;
   rlx_test::ScopedTempPrefix prefix;
   RegKey key;
   ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Full", kKeyAllAccess, nullptr, &key, nullptr),
