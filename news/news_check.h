@@ -35,10 +35,10 @@ bool TakeNewsInstance(platform::NamedMutex* instance);
 
 // How one run of the daily check ended.
 enum class NewsRunOutcome {
-  kNotDue,       // checked earlier today: nothing was fetched
-  kChecked,      // at least one file came down; the check is stamped
-  kNoServer,     // no news server is set: nothing was fetched
-  kAllFailed,    // every download failed (each said why on stderr)
+  kNotDue,     // checked earlier today: nothing was fetched
+  kChecked,    // at least one file came down; the check is stamped
+  kNoServer,   // no news server is set: nothing was fetched
+  kAllFailed,  // every download failed (each said why on stderr)
 };
 
 // One run of the program while it holds the mutex: when the daily check is

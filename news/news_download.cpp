@@ -47,7 +47,8 @@ bool DownloadUrlToFile(std::string_view url, const std::string& file_name) {
     return false;
   }
   platform::File file;
-  platform::Status status = file.Open(file_name, platform::OpenMode::kCreateAlways, platform::File::kExclusive);
+  platform::Status status =
+      file.Open(file_name, platform::OpenMode::kCreateAlways, platform::File::kExclusive);
   if (status == platform::kSuccess) status = file.Write(result.body);
   if (status == platform::kSuccess) status = file.Close();
   if (status != platform::kSuccess) {

@@ -41,8 +41,8 @@ int RunConfiguration(const SetupVerb& verb) {
   RunSetup(verb.mode, SetupProgramFolder());
   if (ui) platform::ui::ShutdownUi();
   if (const platform::Status status = platform::FirstRegistryStoreFailure(); status != platform::kSuccess) {
-    return Failed(std::string(verb.verb) + " is incomplete: the registry failed: " +
-                  platform::StatusText(status));
+    return Failed(std::string(verb.verb) +
+                  " is incomplete: the registry failed: " + platform::StatusText(status));
   }
   return kSetupExitOk;
 }
@@ -82,7 +82,8 @@ const SetupVerb* FindSetupVerb(std::string_view tail) {
 std::string SetupUsage() {
   constexpr std::size_t kIndent = 14;
   constexpr std::size_t kWidth = 79;
-  std::string usage = "Usage: rlxsetup WORD\n\nThe installer runs rlxsetup with exactly one word, with its case:\n";
+  std::string usage =
+      "Usage: rlxsetup WORD\n\nThe installer runs rlxsetup with exactly one word, with its case:\n";
   for (const SetupVerb& verb : kVerbs) {
     std::string line = "  " + std::string(verb.verb);
     line.append(line.size() < kIndent ? kIndent - line.size() : 1, ' ');

@@ -18,9 +18,9 @@ inline constexpr int kSetupExitUsage = 2;   // the command line is not one of th
 
 // One word of the command line.
 struct SetupVerb {
-  std::string_view verb;  // compared with case against the whole command-line tail
-  SetupMode mode;         // kNone for the words that configure nothing
-  std::string_view usage;  // what the word does, one line of the usage text
+  std::string_view verb;                  // compared with case against the whole command-line tail
+  SetupMode mode;                         // kNone for the words that configure nothing
+  std::string_view usage;                 // what the word does, one line of the usage text
   int (*handler)(const SetupVerb& verb);  // runs it; returns the exit status
 };
 

@@ -276,10 +276,10 @@ TEST_F(NewsCheckTest, RunStampsOnlyWhenADownloadSucceeded) {
   struct Case {
     const char* what;
     std::string server;
-    const char* news_mode;    // how the server answers: "" the file, "404", "partial"
+    const char* news_mode;  // how the server answers: "" the file, "404", "partial"
     const char* notice_mode;
     NewsRunOutcome outcome;
-    std::size_t requests;     // requests that reached the test's server
+    std::size_t requests;  // requests that reached the test's server
   };
   const Case cases[] = {
       {"no server", "", "", "", NewsRunOutcome::kNoServer, 0},
