@@ -75,31 +75,44 @@ bool StoreNewsText(const std::string& file_name) {
   return true;
 }
 
-bool CheckNewsAndUpdate() {
+NewsCheckResult CheckNewsAndUpdate() {
+  NewsCheckResult result;
   // A program asked to end (a stop signal) takes no further step.
-  if (platform::ui::QuitRequested()) return false;
+  if (platform::ui::QuitRequested()) return result;
   const std::string news_file = GetLogsFolder() + "News.txt";
-  if (DownloadUrlToFile(NewsAddress(), news_file)) StoreNewsText(news_file);
-  if (platform::ui::QuitRequested()) return false;
+  if (DownloadUrlToFile(NewsAddress(), news_file)) {
+    ++result.downloads;
+    StoreNewsText(news_file);
+  }
+  if (platform::ui::QuitRequested()) return result;
 
   platform::TempFile notice_file;
-  if (notice_file.Create("rlx") != platform::kSuccess) return false;
-  if (!DownloadUrlToFile(UpdateAddress(), notice_file.path())) return false;
+  if (const platform::Status status = notice_file.Create("rlx"); status != platform::kSuccess) {
+    LogNewsLine("cannot create a temporary file for the update notice: " + platform::StatusText(status));
+    return result;
+  }
+  if (!DownloadUrlToFile(UpdateAddress(), notice_file.path())) return result;
+  ++result.downloads;
   const std::optional<std::string> bytes = ReadSmallFile(notice_file.path());
   notice_file.Remove();
-  if (!bytes) return false;
+  if (!bytes) return result;
   const std::optional<UpdateNotice> notice = UpdateNoticeOf(*bytes);
-  if (!notice) return false;
+  if (!notice) return result;
   const std::optional<std::string> own_version = OwnProductVersion();
-  if (!own_version) return false;
+  if (!own_version) return result;
   if (CompareVersions(*own_version, notice->version)) OfferUpdate(*notice);
-  return true;
+  result.compared = true;
+  return result;
 }
 
 bool TakeNewsInstance(platform::NamedMutex* instance) {
   return instance->Create(kNewsMutexName) == platform::kSuccess;
 }
 
-void RunDailyNewsCheck() {
-  if (IsUpdateCheckDue() && CheckNewsAndUpdate()) StampUpdateCheck();
+NewsRunOutcome RunDailyNewsCheck() {
+  if (!IsUpdateCheckDue()) return NewsRunOutcome::kNotDue;
+  if (NewsAddress().empty()) return NewsRunOutcome::kNoServer;
+  if (CheckNewsAndUpdate().downloads == 0) return NewsRunOutcome::kAllFailed;
+  StampUpdateCheck();
+  return NewsRunOutcome::kChecked;
 }

@@ -47,10 +47,13 @@ bool DownloadUrlToFile(std::string_view url, const std::string& file_name) {
     return false;
   }
   platform::File file;
-  if (file.Open(file_name, platform::OpenMode::kCreateAlways, platform::File::kExclusive) != platform::kSuccess ||
-      file.Write(result.body) != platform::kSuccess) {
-    LogNewsLine("cannot write " + file_name);
+  platform::Status status =
+      file.Open(file_name, platform::OpenMode::kCreateAlways, platform::File::kExclusive);
+  if (status == platform::kSuccess) status = file.Write(result.body);
+  if (status == platform::kSuccess) status = file.Close();
+  if (status != platform::kSuccess) {
+    LogNewsLine("cannot write " + file_name + ": " + platform::StatusText(status));
     return false;
   }
-  return file.Close() == platform::kSuccess;
+  return true;
 }

@@ -70,13 +70,10 @@ bool IsUpdateCheckDue() {
   platform::RegType type = platform::kRegNone;
   if (key.QueryValue(kLastUpdateChecked, &type, stored.data(), &size) != platform::kSuccess ||
       type != platform::kRegBinary || size != kStampBytes) {
-    WriteStamp(key, now);
     return true;
   }
   const platform::BrokenDownTime last = DecodeStatusTime(stored);
-  if (DateOf(last) == DateOf(now) && now.hour >= last.hour) return false;
-  if (DateOf(last) < DateOf(now)) WriteStamp(key, now);
-  return true;
+  return DateOf(last) != DateOf(now) || now.hour < last.hour;
 }
 
 bool StampUpdateCheck() {

@@ -18,11 +18,10 @@ extern const char kStatusKeyPath[];
 // Whether the daily news and update check is due, by calendar date in
 // local time on the platform clock: due when `LastUpdateChecked` cannot be
 // read, when it holds another date than today's, or when it holds today
-// at a later hour than now (the clock was set back). When the stored date
-// is earlier than today, or nothing could be read, today's time is written
-// at once, so a day whose download fails is not tried again until the
-// date changes. The Status key is created when missing, with
-// AllUsersSecurity.
+// at a later hour than now (the clock was set back). Writes no stamp: the
+// check is stamped (StampUpdateCheck) only once a download succeeded, so
+// a day whose downloads failed is tried again at the next start. The
+// Status key is created when missing, with AllUsersSecurity.
 bool IsUpdateCheckDue();
 
 // Writes the current local time as `LastUpdateChecked`; always true.

@@ -1,15 +1,10 @@
-// The configurator's command line: one word, compared with case against
-// the whole command-line tail.
+// The configurator's modes and the command-line tail they are read from
+// (the words themselves are setup_command.h).
 #pragma once
 
 #include <string>
-#include <string_view>
 
 enum class SetupMode { kNone = 0, kInstall = 1, kUninstall = 2, kRollback = 3 };
-
-// "-install", "-uninstall" or "-rollback" exactly; anything else, nothing
-// included, is kNone.
-SetupMode ParseSetupMode(std::string_view tail);
 
 // The command-line tail of argv: the arguments after the program name
 // joined by single blanks, so "-install extra" is not "-install".

@@ -144,7 +144,10 @@ Status File::Open(std::string_view path, OpenMode mode, unsigned flags) {
   // Only now, holding the lock, may the file change.
   // fchmod because the umask would otherwise strip the group's write bit.
   if (created && fchmod(fd, kFileMode) != 0) status = StatusFromErrno(errno);
-  if (status == kSuccess && mode == OpenMode::kCreateAlways && !created && ftruncate(fd, 0) != 0) {
+  // Only a regular file has a length to cut; a device (/dev/null) opens as
+  // it is, where ftruncate would fail with EINVAL.
+  if (status == kSuccess && mode == OpenMode::kCreateAlways && !created && S_ISREG(info.st_mode) &&
+      ftruncate(fd, 0) != 0) {
     status = StatusFromErrno(errno);
   }
   if (status != kSuccess) {

@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
+
+#include "platform/registry/reg_key.h"
 
 namespace platform {
 namespace {
@@ -79,7 +82,7 @@ Status StatusFromSqlite(int code) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
-      return kErrorBadFormat;
+      return kErrorBadDb;
     case SQLITE_PERM:
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
@@ -87,9 +90,10 @@ Status StatusFromSqlite(int code) {
       return kErrorAccessDenied;
     case SQLITE_NOMEM:
       return kErrorNotEnoughMemory;
-    case SQLITE_FULL:
+    case SQLITE_FULL:  // the unix VFS's answer to ENOSPC
+      return kErrorDiskFull;
     case SQLITE_IOERR:
-      return kErrorWriteFault;
+      return kErrorIoDevice;
     case SQLITE_CONSTRAINT:
       return kErrorAlreadyExists;
     default:
@@ -124,7 +128,20 @@ void BindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
                     SQLITE_STATIC);
 }
 
+// The first failure of any hive of this process (see
+// FirstRegistryStoreFailure); kSuccess until one fails.
+std::atomic<Status> first_failure{kSuccess};
+
+// Every failure a hive store reports passes here on its way out.
+Status Record(Status status) {
+  Status none = kSuccess;
+  if (status != kSuccess) first_failure.compare_exchange_strong(none, status);
+  return status;
+}
+
 }  // namespace
+
+Status FirstRegistryStoreFailure() { return first_failure.load(); }
 
 HiveStore::~HiveStore() {
   for (sqlite3_stmt* statement : {insert_key_, put_value_, add_value_, savepoint_, release_savepoint_,
@@ -140,15 +157,20 @@ Status HiveStore::Damaged(const char* why) {
   std::fprintf(stderr, "registry: %s %s\n", file_.c_str(), why);
   std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n",
                file_.c_str());
-  return kErrorBadFormat;
+  return Record(kErrorBadDb);
 }
 
 Status HiveStore::Fail(sqlite3* db, int code, const char* what) {
   Status status = StatusFromSqlite(code);
   if (status == kSuccess) status = kErrorGenFailure;  // a step that stopped where it should not
+  // The connection's message is the detail only while it still belongs to
+  // `code`: any later call on the connection replaces it, a successful one
+  // with "not an error".
+  const bool message_is_codes = db != nullptr && (sqlite3_errcode(db) & 0xFF) == (code & 0xFF);
   std::fprintf(stderr, "registry: %s %s: %s\n", what, file_.c_str(),
-               db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
-  if (status == kErrorBadFormat) {
+               message_is_codes ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+  Record(status);
+  if (status == kErrorBadDb) {
     std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n",
                  file_.c_str());
   }
@@ -184,7 +206,7 @@ Status HiveStore::Create(mode_t mode) {
   if (fd < 0) {
     int error = errno;
     std::fprintf(stderr, "registry: cannot create %s: %s\n", temp.c_str(), std::strerror(error));
-    return StatusFromErrno(error);
+    return Record(StatusFromErrno(error));
   }
   // Whatever the umask: SQLite makes the -wal and -shm files with the
   // database's own mode, so this one decides who can reach the hive.
@@ -201,7 +223,7 @@ Status HiveStore::Create(mode_t mode) {
   if (status == kSuccess && link(temp.c_str(), file_.c_str()) != 0 && errno != EEXIST) {
     int error = errno;
     std::fprintf(stderr, "registry: cannot create %s: %s\n", file_.c_str(), std::strerror(error));
-    status = StatusFromErrno(error);
+    status = Record(StatusFromErrno(error));
   }
   remove_temp();
   return status;
@@ -232,8 +254,11 @@ Status HiveStore::CheckOwnHive() {
   }
   if (code == SQLITE_DONE) code = SQLITE_OK;
   sqlite3_finalize(statement);
+  // Reported before the read transaction ends, while the connection's
+  // message still tells why the read failed.
+  const Status read = code == SQLITE_OK ? kSuccess : Fail(writer_, code, "cannot read");
   sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) return Fail(writer_, code, "cannot read");
+  if (read != kSuccess) return read;
 
   auto has = [&](const char* table) {
     return std::find(tables.begin(), tables.end(), table) != tables.end();
@@ -268,7 +293,7 @@ Status HiveStore::Open(const std::filesystem::path& file, mode_t mode) {
     if (errno != ENOENT) {
       int error = errno;
       std::fprintf(stderr, "registry: cannot open %s: %s\n", file_.c_str(), std::strerror(error));
-      return StatusFromErrno(error);
+      return Record(StatusFromErrno(error));
     }
     if (Status s = Create(mode); s != kSuccess) return s;
   } else if (info.st_size == 0) {

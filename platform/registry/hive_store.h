@@ -35,7 +35,7 @@ class HiveStore {
 
   // Opens the database `file`, creating it whole (schema and root key,
   // `mode`, which SQLite gives its -wal and -shm files too) when there is
-  // none. kErrorBadFormat for a file that is not
+  // none. kErrorBadDb for a file that is not
   // one of our hives (another program's database, an empty file, garbage)
   // or is damaged; the file is left as it is. kErrorAccessDenied when it
   // cannot be opened for writing, kErrorTimeout when other writers held it

@@ -16,7 +16,7 @@
 // handle lacks the right, or the host would refuse), kErrorInvalidHandle
 // (a closed handle), kErrorKeyDeleted (the key is gone), kErrorMoreData,
 // kErrorNoMoreItems, kErrorInvalidParameter, kErrorTimeout (other writers
-// held the hive too long), kErrorBadFormat (a damaged hive).
+// held the hive too long), kErrorBadDb (a damaged hive).
 //
 // Threads: a handle may be used from any thread, also from several at
 // once. Writes outside a Transaction (transaction.h) are each one durable
@@ -136,5 +136,13 @@ std::uint64_t RegistryCallsOnThisThread();
 // number stays the same. One atomic load after the hive is open. Any
 // thread.
 Status RegistryChangeCount(RegRoot root, std::uint64_t* count);
+
+// The status of the first time a hive file of this process could not be
+// opened, read or written (kErrorBadDb for a damaged hive, kErrorDiskFull,
+// kErrorAccessDenied, kErrorTimeout, ...), kSuccess while none failed. A
+// hive failure is written to stderr as it happens; a program that carries
+// on past failed registry steps (rlxsetup, rlxnews) ends with it as the
+// reason why its work is incomplete. Any thread.
+Status FirstRegistryStoreFailure();
 
 }  // namespace platform

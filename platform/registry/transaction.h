@@ -40,7 +40,7 @@ class Transaction {
   Transaction& operator=(const Transaction&) = delete;
 
   // kSuccess when the transaction began (or joined one); otherwise why not
-  // (kErrorTimeout, kErrorBadFormat, ...), and writes are not grouped.
+  // (kErrorTimeout, kErrorBadDb, ...), and writes are not grouped.
   Status status() const { return status_; }
 
   // Commits (outermost scope) or hands over to the outer scope. After the

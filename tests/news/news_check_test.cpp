@@ -26,6 +26,7 @@
 #include "platform/ui/message_box.h"
 #include "tests/support/https_test_server.h"
 #include "tests/support/ui_display.h"
+#include "tests/support/program_run.h"
 #include "tests/support/ui_fixture.h"
 
 extern char** environ;
@@ -35,6 +36,7 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 namespace headless = platform::ui::headless;
+using rlx_test::RunProgram;
 
 constexpr char kHeader[] = "NORVANE Vudizevi Zadozazo\n";
 constexpr char kNewsPath[] = "//update//news.txt";
@@ -124,7 +126,9 @@ TEST_F(NewsCheckTest, NewsStoredAndKeptInTheLogsFolder) {
   server_.SetFile("update/news.txt", file);
   server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\nhttps://d.example/setup.exe\n");
 
-  EXPECT_TRUE(CheckNewsAndUpdate());
+  const NewsCheckResult result = CheckNewsAndUpdate();
+  EXPECT_EQ(result.downloads, 2);
+  EXPECT_TRUE(result.compared);
   EXPECT_EQ(ReadStatus("News"), std::string("line oneline two\r\0", 18));
   EXPECT_EQ(ReadHostFile(NewsFile()), file);
   EXPECT_EQ(server_.RequestPaths(), (std::vector<std::string>{kNewsPath, kUpdatePath}));
@@ -139,16 +143,19 @@ TEST_F(NewsCheckTest, FailedNewsLeavesTheStoredNews) {
     const char* what;
     std::string bytes;
     std::string mode;
+    int downloads;
   };
   const Case cases[] = {
-      {"header in another case", "Norvane Vudizevi Zadozazo\nnew news\n", ""},
-      {"status 404", std::string(kHeader) + "new news\n", "404"},
-      {"broken off part-way", std::string(kHeader) + "new news\n", "partial"},
-      {"longer than 64 KiB", std::string(kHeader) + std::string(64 * 1024, 'n'), ""},
+      {"header in another case", "Norvane Vudizevi Zadozazo\nnew news\n", "", 2},
+      {"status 404", std::string(kHeader) + "new news\n", "404", 1},
+      {"broken off part-way", std::string(kHeader) + "new news\n", "partial", 1},
+      {"longer than 64 KiB", std::string(kHeader) + std::string(64 * 1024, 'n'), "", 1},
   };
   for (const Case& c : cases) {
     server_.SetFile("update/news.txt", c.bytes, c.mode);
-    EXPECT_TRUE(CheckNewsAndUpdate()) << c.what << ": the update notice is still read";
+    const NewsCheckResult result = CheckNewsAndUpdate();
+    EXPECT_TRUE(result.compared) << c.what << ": the update notice is still read";
+    EXPECT_EQ(result.downloads, c.downloads) << c.what;
     EXPECT_EQ(ReadStatus("News"), std::string("old news\0", 9)) << c.what;
   }
   // Only the well-formed download with a wrong header was written to disk.
@@ -167,7 +174,9 @@ TEST_F(NewsCheckTest, NoServerPlainHttpOrServerDownChangeNothing) {
   for (const std::string& server : servers) {
     UseServer(server);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(CheckNewsAndUpdate()) << server;
+    const NewsCheckResult result = CheckNewsAndUpdate();
+    EXPECT_FALSE(result.compared) << server;
+    EXPECT_EQ(result.downloads, 0) << server;
     const std::string log = testing::internal::GetCapturedStderr();
     if (server.rfind("http:", 0) == 0) {
       EXPECT_NE(log.find("only https:"), std::string::npos) << log;
@@ -182,15 +191,22 @@ TEST_F(NewsCheckTest, NoServerPlainHttpOrServerDownChangeNothing) {
 
 TEST_F(NewsCheckTest, FailedUpdateNoticeIsNotCompared) {
   server_.SetFile("update/news.txt", std::string(kHeader) + "new news\n");
-  const std::pair<std::string, std::string> notices[] = {
-      {std::string(kHeader) + "9.0.0.0\n", "404"},
-      {std::string(kHeader) + "9.0.0.0\n", "partial"},
-      {std::string(kHeader) + "9.0.0.0\n" + std::string(64 * 1024, 'u'), ""},
-      {"NORVANE VUDIZEVI ZADOZAZO\n9.0.0.0\n", ""},
+  struct Case {
+    std::string bytes;
+    std::string mode;
+    int downloads;
   };
-  for (const auto& [bytes, mode] : notices) {
-    server_.SetFile("update/update.txt", bytes, mode);
-    EXPECT_FALSE(CheckNewsAndUpdate()) << mode;
+  const Case notices[] = {
+      {std::string(kHeader) + "9.0.0.0\n", "404", 1},
+      {std::string(kHeader) + "9.0.0.0\n", "partial", 1},
+      {std::string(kHeader) + "9.0.0.0\n" + std::string(64 * 1024, 'u'), "", 1},
+      {"NORVANE VUDIZEVI ZADOZAZO\n9.0.0.0\n", "", 2},
+  };
+  for (const Case& c : notices) {
+    server_.SetFile("update/update.txt", c.bytes, c.mode);
+    const NewsCheckResult result = CheckNewsAndUpdate();
+    EXPECT_FALSE(result.compared) << c.mode;
+    EXPECT_EQ(result.downloads, c.downloads) << c.mode;
   }
   EXPECT_TRUE(headless::MessageBoxes().empty());
   EXPECT_TRUE(std::filesystem::is_empty(temp_.path()));
@@ -203,7 +219,7 @@ TEST_F(NewsCheckTest, NewerVersionIsOfferedAndOpenedInTheBrowser) {
   server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.10\nhttps://d.example/setup.exe?a=1&b=2\n");
 
   headless::QueueMessageBoxAnswer(platform::ui::kIdYes);
-  EXPECT_TRUE(CheckNewsAndUpdate());
+  EXPECT_TRUE(CheckNewsAndUpdate().compared);
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   const headless::ShownMessageBox& box = headless::MessageBoxes()[0];
   EXPECT_EQ(box.owner, platform::ui::kNoWindow);
@@ -248,35 +264,159 @@ TEST_F(NewsCheckTest, WhatIsOfferedAndWhatIsOpened) {
     headless::QueueMessageBoxAnswer(c.answer);
     headless::QueueMessageBoxAnswer(platform::ui::kIdOk);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(CheckNewsAndUpdate()) << c.what;
+    EXPECT_TRUE(CheckNewsAndUpdate().compared) << c.what;
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(headless::MessageBoxes().size(), c.boxes) << c.what;
   }
 }
 
-TEST_F(NewsCheckTest, RunStampsOnlyWhenTheComparisonRan) {
-  server_.SetFile("update/news.txt", std::string(kHeader) + "news\n");
-  server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\n");
+// The check is stamped once a download came down, and only then: with no
+// server, or every download failing, nothing is stamped, so the next start
+// the same day tries again.
+TEST_F(NewsCheckTest, RunStampsOnlyWhenADownloadSucceeded) {
   const std::string now = EncodeStatusTime(platform::LocalNow());
-
-  // Checked earlier today: nothing is downloaded.
-  platform::BrokenDownTime earlier = platform::LocalNow();
-  earlier.hour = 0;
   RegKey key;
   ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyAllAccess, nullptr, &key, nullptr),
             platform::kSuccess);
+  const std::string down = "https://localhost:" + std::to_string(rlx_test::ClosedLoopbackPort());
+  struct Case {
+    const char* what;
+    std::string server;
+    const char* news_mode;  // how the server answers: "" the file, "404", "partial"
+    const char* notice_mode;
+    NewsRunOutcome outcome;
+    std::size_t requests;  // requests that reached the test's server
+  };
+  const Case cases[] = {
+      {"no server", "", "", "", NewsRunOutcome::kNoServer, 0},
+      {"server down", down, "", "", NewsRunOutcome::kAllFailed, 0},
+      {"both files missing", server_.base_url(), "404", "404", NewsRunOutcome::kAllFailed, 2},
+      {"both broken off", server_.base_url(), "partial", "partial", NewsRunOutcome::kAllFailed, 2},
+      {"only the news", server_.base_url(), "", "404", NewsRunOutcome::kChecked, 2},
+      {"only the notice", server_.base_url(), "404", "", NewsRunOutcome::kChecked, 2},
+      {"both", server_.base_url(), "", "", NewsRunOutcome::kChecked, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseServer(c.server);
+    server_.SetFile("update/news.txt", std::string(kHeader) + "news\n", c.news_mode);
+    server_.SetFile("update/update.txt", std::string(kHeader) + "1.0.0.9\n", c.notice_mode);
+    key.DeleteValue("LastUpdateChecked");
+    const std::size_t before = server_.RequestPaths().size();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunDailyNewsCheck(), c.outcome);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(server_.RequestPaths().size() - before, c.requests);
+    if (c.outcome == NewsRunOutcome::kChecked) {
+      EXPECT_EQ(ReadStatus("LastUpdateChecked"), now);
+      EXPECT_EQ(RunDailyNewsCheck(), NewsRunOutcome::kNotDue) << "checked today";
+      EXPECT_EQ(server_.RequestPaths().size() - before, c.requests);
+    } else {
+      EXPECT_EQ(ReadStatus("LastUpdateChecked"), std::nullopt);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(RunDailyNewsCheck(), c.outcome) << "tried again at the next start";
+      testing::internal::GetCapturedStderr();
+      EXPECT_EQ(server_.RequestPaths().size() - before, 2 * c.requests);
+    }
+  }
+
+  // Checked earlier today: nothing is downloaded and the stamp stays.
+  platform::BrokenDownTime earlier = platform::LocalNow();
+  earlier.hour = 0;
   const std::string earlier_bytes = EncodeStatusTime(earlier);
   ASSERT_EQ(key.SetValue("LastUpdateChecked", platform::kRegBinary, earlier_bytes.data(), 16), platform::kSuccess);
-  RunDailyNewsCheck();
-  EXPECT_TRUE(server_.RequestPaths().empty());
+  const std::size_t before = server_.RequestPaths().size();
+  EXPECT_EQ(RunDailyNewsCheck(), NewsRunOutcome::kNotDue);
+  EXPECT_EQ(server_.RequestPaths().size(), before);
   EXPECT_EQ(ReadStatus("LastUpdateChecked"), earlier_bytes);
+}
 
-  // Never checked: both files are fetched and today is stamped.
-  ASSERT_EQ(key.DeleteValue("LastUpdateChecked"), platform::kSuccess);
-  RunDailyNewsCheck();
-  EXPECT_EQ(server_.RequestPaths(), (std::vector<std::string>{kNewsPath, kUpdatePath}));
-  EXPECT_EQ(ReadStatus("LastUpdateChecked"), now);
-  EXPECT_EQ(ReadStatus("News"), std::string("news\0", 5));
+// The rlxnews program itself: its exit status and what it says on
+// standard error for each way a run can end.
+TEST_F(NewsCheckTest, ProgramTellsHowTheRunEnded) {
+  const std::string notice = std::string(kHeader) + "0.0.0.1\nhttps://d.example/setup.exe\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string server;
+    const char* news_mode;  // how the server answers: "" the file, "404", "partial"
+    const char* notice_mode;
+    int exit_code;
+    std::vector<std::string> err;  // parts standard error must hold; none: it stays empty
+    bool stamped;
+  };
+  const std::string usage = "Usage: rlxnews\n";
+  const Case cases[] = {
+      {"help", {"--help"}, server_.base_url(), "", "", 0, {}, false},
+      {"an argument", {"now"}, server_.base_url(), "", "", 2, {"rlxnews: unknown argument \"now\"\n", usage}, false},
+      {"no server", {}, "", "", "", 1,
+       {"rlxnews: no news server is set (the prefix setting news_server); nothing was fetched\n"}, false},
+      {"every download fails", {}, server_.base_url(), "404", "partial", 1,
+       {"download of " + server_.base_url() + "//update//news.txt failed",
+        "download of " + server_.base_url() + "//update//update.txt failed",
+        "rlxnews: every download failed; the check is tried again at the next start\n"},
+       false},
+      {"the news alone", {}, server_.base_url(), "", "404", 0,
+       {"download of " + server_.base_url() + "//update//update.txt failed"}, true},
+      {"both", {}, server_.base_url(), "", "", 0, {}, true},
+  };
+  RegKey key;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyAllAccess, nullptr, &key, nullptr),
+            platform::kSuccess);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseServer(c.server);
+    server_.SetFile("update/news.txt", std::string(kHeader) + "news\n", c.news_mode);
+    server_.SetFile("update/update.txt", notice, c.notice_mode);
+    key.DeleteValue("LastUpdateChecked");
+    std::vector<std::string> args = {RLXNEWS_PROGRAM};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const rlx_test::ProgramRun run = RunProgram(args, prefix_.root(), {"DISPLAY", "WAYLAND_DISPLAY"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "");
+    }
+    for (const std::string& part : c.err) EXPECT_NE(run.err.find(part), std::string::npos) << part << "\n" << run.err;
+    const bool help = c.args == std::vector<std::string>{"--help"};
+    EXPECT_EQ(run.out.rfind(usage, 0) == 0, help) << run.out;
+    EXPECT_EQ(run.out.find("\n  1  nothing was fetched") != std::string::npos, help) << run.out;
+    EXPECT_EQ(ReadStatus("LastUpdateChecked").has_value(), c.stamped);
+  }
+}
+
+// A full disk (the news file on /dev/full, where every write meets ENOSPC)
+// is named as one; the update notice is still read and the check stamped.
+TEST_F(NewsCheckTest, ProgramNamesAFullDisk) {
+  server_.SetFile("update/news.txt", std::string(kHeader) + "new news\n");
+  server_.SetFile("update/update.txt", std::string(kHeader) + "0.0.0.1\n");
+  std::filesystem::create_directories(NewsFile().parent_path());
+  std::filesystem::create_symlink("/dev/full", NewsFile());
+  const rlx_test::ProgramRun run = RunProgram({RLXNEWS_PROGRAM}, prefix_.root(), {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_NE(run.err.find("rlxnews: cannot write C:\\Program Files\\Norvane\\Vudizevi Zadozazo\\Logs\\News.txt: "
+                         "There is not enough space on the disk.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadStatus("News"), std::string("old news\0", 9));
+  EXPECT_TRUE(ReadStatus("LastUpdateChecked").has_value());
+}
+
+// A local-machine hive overwritten with garbage: nothing can be checked or
+// stamped, and the program ends with the hive's state as the reason.
+TEST(NewsProgramTest, GarbageHiveEndsWithTheReason) {
+  rlx_test::ScopedTempPrefix prefix;
+  const std::filesystem::path hive = prefix.root() / "registry" / "hklm.db";
+  std::filesystem::create_directories(hive.parent_path());
+  std::ofstream(hive, std::ios::binary) << std::string(4096, 'x');
+  std::ofstream(prefix.root() / "settings", std::ios::app) << "news_server=https://localhost:"
+                                                          << rlx_test::ClosedLoopbackPort() << "\n";
+  const rlx_test::ProgramRun run = RunProgram({RLXNEWS_PROGRAM}, prefix.root(), {"DISPLAY", "WAYLAND_DISPLAY"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("file is not a database"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("rlxnews: the registry failed: The configuration registry database is corrupt.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find("not an error"), std::string::npos) << run.err;
 }
 
 TEST_F(NewsCheckTest, SecondProgramEndsAtOnceWhileTheFirstAsks) {
@@ -297,10 +437,9 @@ TEST_F(NewsCheckTest, SecondProgramEndsAtOnceWhileTheFirstAsks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_EQ(server_.RequestPaths().size(), 2u);
 
-  // Were the second to run, it would find no stamp and fetch again.
-  RegKey key;
-  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, kStatusKeyPath, platform::kKeyAllAccess, &key), platform::kSuccess);
-  ASSERT_EQ(key.DeleteValue("LastUpdateChecked"), platform::kSuccess);
+  // The first stamps only after its question: were the second to run, it
+  // would find no stamp and fetch again.
+  EXPECT_EQ(ReadStatus("LastUpdateChecked"), std::nullopt);
   setenv("RLX_PREFIX", prefix_.root().c_str(), 1);
   int exit_code = -1;
   EXPECT_EQ(platform::SpawnAndWait({RLXNEWS_PROGRAM}, &exit_code), platform::kSuccess);

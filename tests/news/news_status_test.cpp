@@ -69,45 +69,48 @@ TEST_F(NewsStatusTest, StampLayout) {
   EXPECT_EQ(EncodeStatusTime(back), bytes);
 }
 
+// Whether a check is due; the due check itself never moves the stamp, so
+// a day whose downloads fail is tried again.
 TEST_F(NewsStatusTest, DueOncePerCalendarDate) {
   struct Case {
     const char* what;
     BrokenDownTime stored;
     BrokenDownTime now;
     bool due;
-    bool stamp_moves;
   };
   const Case cases[] = {
-      {"earlier the same day", Time(2024, 3, 10, 8), Time(2024, 3, 10, 15), false, false},
-      {"the same hour", Time(2024, 3, 10, 15), Time(2024, 3, 10, 15), false, false},
-      {"yesterday at a later hour", Time(2024, 3, 9, 22), Time(2024, 3, 10, 7), true, true},
-      {"the same day of the last month", Time(2024, 2, 10, 8), Time(2024, 3, 10, 15), true, true},
-      {"the same day of the last year", Time(2023, 3, 10, 8), Time(2024, 3, 10, 15), true, true},
-      {"new year's eve to new year", Time(2023, 12, 31, 23), Time(2024, 1, 1, 0), true, true},
-      {"end of a month to the next", Time(2024, 1, 31, 12), Time(2024, 2, 1, 12), true, true},
-      {"later the same day (clock set back)", Time(2024, 3, 10, 20), Time(2024, 3, 10, 9), true, false},
-      {"a later date (clock set back)", Time(2024, 3, 11, 8), Time(2024, 3, 10, 15), true, false},
+      {"earlier the same day", Time(2024, 3, 10, 8), Time(2024, 3, 10, 15), false},
+      {"the same hour", Time(2024, 3, 10, 15), Time(2024, 3, 10, 15), false},
+      {"yesterday at a later hour", Time(2024, 3, 9, 22), Time(2024, 3, 10, 7), true},
+      {"the same day of the last month", Time(2024, 2, 10, 8), Time(2024, 3, 10, 15), true},
+      {"the same day of the last year", Time(2023, 3, 10, 8), Time(2024, 3, 10, 15), true},
+      {"new year's eve to new year", Time(2023, 12, 31, 23), Time(2024, 1, 1, 0), true},
+      {"end of a month to the next", Time(2024, 1, 31, 12), Time(2024, 2, 1, 12), true},
+      {"later the same day (clock set back)", Time(2024, 3, 10, 20), Time(2024, 3, 10, 9), true},
+      {"a later date (clock set back)", Time(2024, 3, 11, 8), Time(2024, 3, 10, 15), true},
   };
   for (const Case& c : cases) {
     WriteStamp(EncodeStatusTime(c.stored));
     clock_.SetUnixTimeMs(UnixMs(c.now.year, c.now.month, c.now.day, c.now.hour));
     EXPECT_EQ(IsUpdateCheckDue(), c.due) << c.what;
-    EXPECT_EQ(StoredStamp(), EncodeStatusTime(c.stamp_moves ? platform::LocalNow() : c.stored)) << c.what;
+    EXPECT_EQ(IsUpdateCheckDue(), c.due) << c.what << ", asked again";
+    EXPECT_EQ(StoredStamp(), EncodeStatusTime(c.stored)) << c.what;
   }
 }
 
-TEST_F(NewsStatusTest, UnreadableStampIsDueAndRewritten) {
+TEST_F(NewsStatusTest, UnreadableStampIsDueAndLeftAlone) {
   clock_.SetUnixTimeMs(UnixMs(2024, 3, 10, 15));
-  const std::string now = EncodeStatusTime(platform::LocalNow());
   EXPECT_TRUE(IsUpdateCheckDue()) << "no Status key yet";
-  EXPECT_EQ(StoredStamp(), now);
-  EXPECT_FALSE(IsUpdateCheckDue()) << "checked today";
+  EXPECT_TRUE(ReadValue("LastUpdateChecked").empty());
+  EXPECT_TRUE(IsUpdateCheckDue()) << "still never checked";
 
   for (const std::string& damaged : {std::string(15, '\x01'), std::string(17, '\x01')}) {
     WriteStamp(damaged);
     EXPECT_TRUE(IsUpdateCheckDue()) << damaged.size() << " bytes";
-    EXPECT_EQ(StoredStamp(), now);
+    EXPECT_EQ(StoredStamp(), damaged);
   }
+  EXPECT_TRUE(StampUpdateCheck());
+  EXPECT_FALSE(IsUpdateCheckDue()) << "checked today";
 }
 
 TEST_F(NewsStatusTest, StampAndStatusValues) {

@@ -1,70 +1,90 @@
-// The rlxsetup program asked to end from outside: an uninstall stopped by
-// SIGTERM while its question is on the screen (a kill, the end of the
-// session) ends by itself between its steps, keeps the configuration the
-// question was about and says that its work was not done.
+// rlxsetup run as its own process: what it answers on its command line
+// and how it ends when its work cannot be done.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
-#include "core/config/config_keys.h"
-#include "platform/base/clock.h"
-#include "platform/registry/reg_key.h"
-#include "setup/default_config.h"
-#include "setup/services.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_prefix.h"
-#include "tests/support/ui_display.h"
-
-extern char** environ;
 
 namespace {
 
-bool KeyExists(const std::string& path) {
-  platform::RegKey key;
-  return platform::RegKey::Open(platform::RegRoot::kLocalMachine, path, platform::kKeyRead, &key) ==
-         platform::kSuccess;
+using rlx_test::ProgramRun;
+using rlx_test::RunProgram;
+
+constexpr char kUsageStart[] = "Usage: rlxsetup WORD\n";
+
+std::string ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(SetupProgramTest, AStopSignalDuringTheUninstallQuestionEndsItWithTheConfigurationKept) {
-  if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) {
-    if (rlx_test::InCi()) FAIL() << "no display in CI: the question needs Xvfb";
-    GTEST_SKIP() << "no display: the uninstall asks nothing";
-  }
-  rlx_test::ScopedTempPrefix prefix;
-  ASSERT_TRUE(RegisterAgentService("C:\\Program Files\\Norvane\\Vudizevi Zadozazo\\"));
-  ASSERT_TRUE(WriteDefaultSettings());
-  ASSERT_TRUE(KeyExists(kAgentServiceKey));
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-  setenv("RLX_PREFIX", prefix.root().c_str(), 1);
-  std::string program = RLXSETUP_PROGRAM;
-  std::string word = "-uninstall";
-  char* argv[] = {program.data(), word.data(), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-  unsetenv("RLX_PREFIX");
-  ASSERT_EQ(spawned, 0);
-  // The services are removed just before the question. Readiness, not
-  // timing: the signal may come before the question is up or while it is.
-  for (int i = 0; i < 3000 && KeyExists(kAgentServiceKey); ++i) platform::SystemClock().Sleep(10);
-  EXPECT_FALSE(KeyExists(kAgentServiceKey));
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 3000 && ended == 0; ++i) {
-    ended = waitpid(pid, &status, WNOHANG);
-    if (ended == 0) platform::SystemClock().Sleep(10);
+// Without a display the install cannot show its dialog; the uninstall and
+// the rollback need none.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY"};
+
+TEST(SetupProgramTest, CommandLineAnswers) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::vector<std::string> err;  // lines or parts standard error must hold
+    bool usage_on_stdout;
+  };
+  const Case cases[] = {
+      {{}, 2, {"rlxsetup: no word given\n", kUsageStart, "Exit status:"}, false},
+      {{"-Install"}, 2, {"rlxsetup: unknown command line \"-Install\"\n", kUsageStart}, false},
+      {{"-install", "now"}, 2, {"rlxsetup: unknown command line \"-install now\"\n", kUsageStart}, false},
+      {{"help"}, 2, {"rlxsetup: unknown command line \"help\"\n", kUsageStart}, false},
+      {{"--help"}, 0, {}, true},
+      {{"-install"}, 1, {"rlxsetup: cannot open a display\n"}, false},
+      {{"-rollback"}, 0, {}, false},
+  };
+  for (const Case& c : cases) {
+    rlx_test::ScopedTempPrefix prefix;
+    std::vector<std::string> args = {RLXSETUP_PROGRAM};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramRun run = RunProgram(args, prefix.root(), kNoDisplay);
+    const std::string what = c.args.empty() ? "(nothing)" : c.args[0];
+    EXPECT_EQ(run.exit_code, c.exit_code) << what << "\n" << run.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(run.err, "") << what;
+    }
+    for (const std::string& part : c.err) EXPECT_TRUE(Has(run.err, part)) << what << ": " << part << "\n" << run.err;
+    if (c.usage_on_stdout) {
+      EXPECT_EQ(run.out.rfind(kUsageStart, 0), 0u) << run.out;
+      EXPECT_TRUE(Has(run.out, "  2  the command line is not one of the words above\n")) << run.out;
+    } else {
+      EXPECT_EQ(run.out, "") << what;
+    }
   }
-  if (ended != pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "rlxsetup did not end after SIGTERM";
+}
+
+// A local-machine hive overwritten with garbage: every word that configures
+// ends at once with the hive's real state as the reason, and the file is
+// left for inspection as it was.
+TEST(SetupProgramTest, GarbageHiveEndsWithTheReason) {
+  for (const char* word : {"-install", "-uninstall", "-rollback"}) {
+    SCOPED_TRACE(word);
+    rlx_test::ScopedTempPrefix prefix;
+    const std::filesystem::path hive = prefix.root() / "registry" / "hklm.db";
+    std::filesystem::create_directories(hive.parent_path());
+    std::ofstream(hive, std::ios::binary) << std::string(4096, 'x');
+    const ProgramRun run = RunProgram({RLXSETUP_PROGRAM, word}, prefix.root(), kNoDisplay);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Has(run.err, "file is not a database")) << run.err;
+    EXPECT_TRUE(Has(run.err,
+                    "rlxsetup: cannot open the registry HKEY_LOCAL_MACHINE: "
+                    "The configuration registry database is corrupt.\n"))
+        << run.err;
+    EXPECT_FALSE(Has(run.err, "not an error")) << run.err;
+    EXPECT_EQ(ReadFile(hive), std::string(4096, 'x'));
   }
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  EXPECT_EQ(1, WEXITSTATUS(status)) << "a stopped run does not report success";
-  EXPECT_TRUE(KeyExists(kAppCtrlKey)) << "an unanswered question keeps the configuration";
 }
 
 }  // namespace

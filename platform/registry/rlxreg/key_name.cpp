@@ -62,14 +62,14 @@ std::string StatusText(platform::Status status) {
       return "access denied (a key with sub-keys needs /tree)";
     case platform::kErrorInvalidParameter:
       return "invalid parameter";
-    case platform::kErrorBadFormat:
+    case platform::kErrorBadDb:
       return "the hive is damaged";
     case platform::kErrorTimeout:
       return "the hive is busy (timed out waiting for other writers)";
     case platform::kErrorKeyDeleted:
       return "the key was deleted";
     default:
-      return "error " + std::to_string(status);
+      return platform::StatusText(status);
   }
 }
 

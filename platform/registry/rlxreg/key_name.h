@@ -21,7 +21,8 @@ std::string_view RootName(platform::RegRoot root);
 std::string FullKeyName(platform::RegRoot root, std::string_view path);
 
 // A short human text for a registry status ("the key or value does not
-// exist", ...), for error messages.
+// exist", ...), for error messages; the system's text for a status the
+// tool has no words of its own for.
 std::string StatusText(platform::Status status);
 
 }  // namespace rlxreg

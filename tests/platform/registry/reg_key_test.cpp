@@ -22,6 +22,7 @@
 #include "platform/registry/transaction.h"
 #include "platform/security/account.h"
 #include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/full_disk_vfs.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
@@ -586,13 +587,44 @@ TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
     RegKey key;
     Status status = RegKey::Open(RegRoot::kLocalMachine, "", kKeyRead, &key);
     std::string logged = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, kErrorBadFormat);
+    EXPECT_EQ(status, kErrorBadDb);
     EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software", kKeyAllAccess, nullptr, &key, nullptr),
-              kErrorBadFormat);
+              kErrorBadDb);
     EXPECT_NE(logged.find(file.string()), std::string::npos) << logged;
     EXPECT_NE(logged.find("damaged"), std::string::npos) << logged;
+    // The detail is the reason SQLite gave, not the text of a later call
+    // that succeeded.
+    EXPECT_EQ(logged.find("not an error"), std::string::npos) << logged;
+    if (c.what == std::string("garbage")) {
+      EXPECT_NE(logged.find("file is not a database"), std::string::npos) << logged;
+    }
+    EXPECT_NE(FirstRegistryStoreFailure(), kSuccess);
     EXPECT_EQ(ReadFile(file), before);
   }
+}
+
+// A write on a full disk fails as a full disk: the status, its text and
+// the log line say so, and it is kept as the process's registry failure.
+TEST(RegistryFilesTest, FullDiskIsReportedAsAFullDisk) {
+  rlx_test::ScopedFullDiskVfs disk;
+  rlx_test::ScopedTempPrefix prefix;
+  RegKey key;
+  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Full", kKeyAllAccess, nullptr, &key, nullptr),
+            kSuccess);
+  ASSERT_EQ(SetDword(key, "Before", 1), kSuccess);
+
+  disk.SetFull(true);
+  testing::internal::CaptureStderr();
+  const Status status = SetDword(key, "During", 2);
+  const std::string logged = testing::internal::GetCapturedStderr();
+  disk.SetFull(false);
+  EXPECT_EQ(status, kErrorDiskFull);
+  EXPECT_EQ(StatusText(status), "There is not enough space on the disk.");
+  EXPECT_NE(logged.find("disk is full"), std::string::npos) << logged;
+  EXPECT_NE(FirstRegistryStoreFailure(), kSuccess);
+  EXPECT_EQ(GetDword(key, "During", 0), 0u) << "nothing of the failed write stays";
+  EXPECT_EQ(SetDword(key, "After", 3), kSuccess) << "room again: the hive writes again";
+  EXPECT_EQ(GetDword(key, "After", 0), 3u);
 }
 
 // A hive written before hives were marked is still ours: it opens with its
