@@ -482,16 +482,7 @@ TEST_F(NewsCheckTest, AStopSignalEndsTheProgramBetweenItsSteps) {
   EXPECT_EQ(server_.RequestPaths().size(), 2u);
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 3000 && ended == 0; ++i) {
-    ended = waitpid(pid, &status, WNOHANG);
-    if (ended == 0) platform::SystemClock().Sleep(10);
-  }
-  if (ended != pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "rlxnews did not end after SIGTERM";
-  }
+  ASSERT_TRUE(rlx_test::WaitForChild(pid, 30000, &status)) << "rlxnews did not end after SIGTERM";
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(ReadStatus("News"), std::string("news\0", 5));
   EXPECT_TRUE(std::filesystem::is_empty(temp_.path())) << "the update notice's file is deleted";

@@ -15,6 +15,7 @@
 #include "platform/registry/reg_key.h"
 #include "setup/default_config.h"
 #include "setup/services.h"
+#include "tests/support/program_run.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/ui_display.h"
 
@@ -52,16 +53,7 @@ TEST(SetupStopSignalTest, AStopSignalDuringTheUninstallQuestionEndsItWithTheConf
   EXPECT_FALSE(KeyExists(kAgentServiceKey));
   ASSERT_EQ(kill(pid, SIGTERM), 0);
   int status = 0;
-  pid_t ended = 0;
-  for (int i = 0; i < 3000 && ended == 0; ++i) {
-    ended = waitpid(pid, &status, WNOHANG);
-    if (ended == 0) platform::SystemClock().Sleep(10);
-  }
-  if (ended != pid) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    FAIL() << "rlxsetup did not end after SIGTERM";
-  }
+  ASSERT_TRUE(rlx_test::WaitForChild(pid, 30000, &status)) << "rlxsetup did not end after SIGTERM";
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(1, WEXITSTATUS(status)) << "a stopped run does not report success";
   EXPECT_TRUE(KeyExists(kAppCtrlKey)) << "an unanswered question keeps the configuration";

@@ -1,6 +1,7 @@
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/base/clock.h"
 #include "tests/support/temp_prefix.h"
 
 extern char** environ;
@@ -60,6 +62,18 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesyste
   run.out = ReadWhole(out_file);
   run.err = ReadWhole(err_file);
   return run;
+}
+
+bool WaitForChild(pid_t pid, int limit_ms, int* status) {
+  for (int waited = 0; waited < limit_ms; waited += 10) {
+    const pid_t ended = waitpid(pid, status, WNOHANG);
+    if (ended == pid) return true;
+    if (ended < 0) return false;
+    platform::SystemClock().Sleep(10);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return false;
 }
 
 }  // namespace rlx_test

@@ -3,6 +3,8 @@
 // status, standard output and standard error).
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,5 +22,11 @@ struct ProgramRun {
 // standard input from /dev/null, and waits for it to end.
 ProgramRun RunProgram(const std::vector<std::string>& args, const std::filesystem::path& prefix,
                       const std::vector<std::string>& unset = {});
+
+// Waits up to `limit_ms` of real time, polling, for the child `pid` to
+// end, and stores its wait status in `*status`. A child still running at
+// the limit is killed and reaped, and the answer is false: a test that
+// waits for a program to end fails instead of hanging.
+bool WaitForChild(pid_t pid, int limit_ms, int* status);
 
 }  // namespace rlx_test
