@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 namespace platform {
 namespace {
@@ -20,10 +20,22 @@ std::map<std::string, Status> DeclaredStatuses() {
   std::stringstream text;
   text << in.rdbuf();
   const std::string header = text.str();
-  const std::regex declaration(R"(inline constexpr Status (k\w+) = (\d+);)");
+  // Lines "inline constexpr Status kName = 123;", read by hand: GCC 12 warns
+  // falsely inside <regex> under ASan.
+  constexpr std::string_view kLead = "inline constexpr Status k";
   std::map<std::string, Status> statuses;
-  for (std::sregex_iterator it(header.begin(), header.end(), declaration), end; it != end; ++it)
-    statuses[(*it)[1]] = static_cast<Status>(std::stoul((*it)[2]));
+  std::istringstream lines(header);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(kLead, 0) != 0) continue;
+    const std::size_t equals = line.find(" = ", kLead.size());
+    if (equals == std::string::npos) continue;
+    const std::size_t digits = equals + 3;
+    std::size_t end = digits;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    if (end == digits || end >= line.size() || line[end] != ';') continue;
+    statuses[line.substr(kLead.size() - 1, equals - (kLead.size() - 1))] =
+        static_cast<Status>(std::stoul(line.substr(digits, end - digits)));
+  }
   return statuses;
 }
 
