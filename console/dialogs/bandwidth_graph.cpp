@@ -65,9 +65,14 @@ GraphPlot PlotGraph(const BandwidthHistory& level, const Rect& area, int offset,
                     const GraphFontMetrics& font) {
   GraphPlot plot;
   plot.area = area;
-  plot.axis = GraphAxisFor(std::max<std::uint64_t>(level.MaxBytesIn(), level.MaxBytesOut()));
+  const std::uint64_t largest = std::max<std::uint64_t>(level.MaxBytesIn(), level.MaxBytesOut());
+  plot.axis = GraphAxisFor(largest);
+  // Below one byte per second nothing would show above the baseline: the
+  // frame and the smallest scale are drawn all the same, so a new
+  // installation sees empty graphs rather than blank bands.
+  const bool quiet = plot.axis.top == 0;
+  if (quiet) plot.axis = GraphAxisFor(300);
   const std::uint64_t top = plot.axis.top;
-  if (top == 0) return plot;
 
   const int g = font.metrics.average_char_width / 2;
   const int h = font.metrics.ascent / 4;
@@ -112,6 +117,17 @@ GraphPlot PlotGraph(const BandwidthHistory& level, const Rect& area, int offset,
     }
   }
 
+  plot.label_area = {x0, y1 + h / 2 + 1, x1, area.bottom - h / 2 - 1};
+  if (quiet) {
+    if (largest == 0) {
+      plot.texts.push_back({kGraphNoData,
+                            {x0 + 1, y0 + 1, x1, y1},
+                            platform::ui::kDtCenter | platform::ui::kDtVCenter | platform::ui::kDtSingleLine,
+                            kGraphNotice});
+    }
+    return plot;
+  }
+
   // One history element per pixel column, newest (element 0) at the right.
   const auto value_at = [&](int array, int column) {
     const std::size_t index = static_cast<std::size_t>(static_cast<std::int64_t>(column) * level.size() / width);
@@ -130,7 +146,6 @@ GraphPlot PlotGraph(const BandwidthHistory& level, const Rect& area, int offset,
     // Over a stretch without traffic the line runs just above the axis.
     current = v == 0 ? Point{to.x, y1 - 1} : to;
   }
-  plot.label_area = {x0, y1 + h / 2 + 1, x1, area.bottom - h / 2 - 1};
   return plot;
 }
 
@@ -220,12 +235,30 @@ platform::ui::Font GraphLabelFont() {
 void DrawGraphPlot(platform::ui::DrawingContext& dc, const GraphPlot& plot) {
   dc.FillRect(plot.area, platform::ui::Rgb(255, 255, 255));
   dc.SetFont(GraphLabelFont());
-  dc.SetTextColour(kGraphAxis);
-  for (const GraphText& text : plot.texts) dc.DrawText(text.text, text.box, text.format);
+  for (const GraphText& text : plot.texts) {
+    if (text.colour == kGraphNotice) continue;
+    dc.SetTextColour(text.colour);
+    dc.DrawText(text.text, text.box, text.format);
+  }
   for (const GraphLine& line : plot.lines) {
     dc.SetPen(line.colour);
     dc.MoveTo(line.from.x, line.from.y);
     dc.LineTo(line.to.x, line.to.y);
+  }
+  // The notice goes over the grid on a white patch of its own, so no grid
+  // line runs through its words.
+  for (const GraphText& text : plot.texts) {
+    if (text.colour != kGraphNotice) continue;
+    const platform::ui::Size extent = dc.TextExtent(text.text);
+    const int centre_x = (text.box.left + text.box.right) / 2;
+    const int centre_y = (text.box.top + text.box.bottom) / 2;
+    const Rect patch{centre_x - extent.width / 2 - 4, centre_y - extent.height / 2 - 1,
+                     centre_x + extent.width / 2 + 4, centre_y + extent.height / 2 + 1};
+    dc.FillRect(Rect{std::max(patch.left, text.box.left), std::max(patch.top, text.box.top),
+                     std::min(patch.right, text.box.right), std::min(patch.bottom, text.box.bottom)},
+                platform::ui::Rgb(255, 255, 255));
+    dc.SetTextColour(text.colour);
+    dc.DrawText(text.text, text.box, text.format);
   }
 }
 

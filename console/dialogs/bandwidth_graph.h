@@ -18,7 +18,7 @@
 
 // The vertical axis of a level whose largest sample is `max_bytes` bytes
 // per 5-minute slot: top value (bytes per second; 0 when the largest is
-// below one byte per second, and nothing is drawn) and the three labels
+// below one byte per second) and the three labels
 // (top, middle, "0"), each with its unit (" ", " k ", " m ").
 struct GraphAxis {
   std::uint64_t top = 0;
@@ -37,17 +37,21 @@ struct GraphText {
   std::string text;
   platform::ui::Rect box;
   unsigned format = 0;  // platform::ui::kDt*
+  platform::ui::Colour colour = platform::ui::Rgb(0, 0, 0);
   bool operator==(const GraphText&) const = default;
 };
 
 // One graph in drawing order: the white area, the axis texts and lines.
+// A level below one byte per second still gets its frame, axes, grid and
+// time labels, on the smallest scale; one that holds no traffic at all
+// says so in the middle of its plot.
 struct GraphPlot {
   platform::ui::Rect area;
   GraphAxis axis;
   std::vector<GraphText> texts;
   std::vector<GraphLine> lines;
-  // Where the time labels go (under the plot); empty when nothing was
-  // drawn.
+  // Where the time labels go (under the plot); empty when the area is too
+  // small for a plot.
   platform::ui::Rect label_area;
 };
 
@@ -61,6 +65,8 @@ inline constexpr platform::ui::Colour kGraphIncoming = platform::ui::Rgb(0, 204,
 inline constexpr platform::ui::Colour kGraphOutgoing = platform::ui::Rgb(0, 0, 255);
 inline constexpr platform::ui::Colour kGraphGrid = platform::ui::Rgb(128, 128, 128);
 inline constexpr platform::ui::Colour kGraphAxis = platform::ui::Rgb(0, 0, 0);
+inline constexpr platform::ui::Colour kGraphNotice = platform::ui::Rgb(128, 128, 128);
+inline constexpr const char* kGraphNoData = "No data yet";
 
 // The plot of `level` in `area`: a grid line every `per_division` samples,
 // the newest one `offset` samples into its division.

@@ -116,6 +116,27 @@ ConfigNotify PresetNotify() {
   return notify;
 }
 
+bool RequestsPending() {
+  PendingRequestsLock.Enter();
+  const bool pending = !PendingRequests.empty();
+  PendingRequestsLock.Leave();
+  return pending;
+}
+
+// The end of a Learn Application or category wizard. Requests that came
+// while it was open and that no review page took (the run was cancelled
+// before one) still wait for an answer; with the state normal again a
+// request goes to the prompt, so the main window hears of them as of a
+// new request and they are answered now instead of being listed again by
+// the next run. Requests queued before the run were the prompt's, and a
+// review page may have taken them: the prompt looks at the queue again.
+void HandQueueToPrompt(CLearnHost& host, bool queued_before) {
+  if (!queued_before && !RequestsPending()) return;
+  if (host.LearnOwner() != nullptr && host.LearnOwner()->exists()) {
+    ui::PostMessage(host.LearnOwner()->hwnd(), WM_ENGINE_REQUEST, 0, 0);
+  }
+}
+
 }  // namespace
 
 // A window of no size that is never shown: the owner of the boot
@@ -221,6 +242,7 @@ void CLearnFlows::RunCategoryWizard(CLearnHost& host, const std::string& categor
   }
   wizard_.AddStep({kPageLearnComplete, "Learn Complete"});
   EnsureLearnMode(host, nullptr);
+  const bool queued_before = RequestsPending();
   CFirewallApp& app = host.LearnApp();
   app.Mode = 4;
   host.RefreshStatus();
@@ -230,6 +252,7 @@ void CLearnFlows::RunCategoryWizard(CLearnHost& host, const std::string& categor
   host.RefreshStatus();
   NotifySettingsChanged(1);
   wizard_.DestroyPages();
+  HandQueueToPrompt(host, queued_before);
 }
 
 void CLearnFlows::RunLearnApplication(CLearnHost& host) {
@@ -251,6 +274,7 @@ void CLearnFlows::RunLearnApplication(CLearnHost& host) {
     key.Close();
     NotifySettingsChanged(0);
   }
+  const bool queued_before = RequestsPending();
   CFirewallApp& app = host.LearnApp();
   app.Mode = 4;
   host.RefreshStatus();
@@ -265,6 +289,7 @@ void CLearnFlows::RunLearnApplication(CLearnHost& host) {
   host.RefreshStatus();
   NotifySettingsChanged(1);
   wizard_.DestroyPages();
+  HandQueueToPrompt(host, queued_before);
 }
 
 void CLearnFlows::RunLearningWizard(CLearnHost& host, bool boot_steps) {

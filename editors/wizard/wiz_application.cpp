@@ -46,6 +46,15 @@ ui::DialogTemplate ApplicationTemplate() {
       });
 }
 
+// Two requests of one program for the same protocol, port and remote
+// address (when given): the same row and the same allow rule.
+bool SameConnection(const CAppRequest& a, const CAppRequest& b) {
+  const bool address_a = (a.request_flags & kRequestAddressGiven) != 0;
+  const bool address_b = (b.request_flags & kRequestAddressGiven) != 0;
+  return a.protocol_bit == b.protocol_bit && a.port == b.port && address_a == address_b &&
+         (!address_a || a.remote_address == b.remote_address);
+}
+
 }  // namespace
 
 CWizApplication::CWizApplication(CDlgWizard& sheet)
@@ -112,7 +121,11 @@ void CWizApplication::LoadPending() {
       group = made.get();
       groups_.push_back(std::move(made));
     }
-    group->requests.push_back(std::move(request));
+    // The same connection asked twice (the program connected again, or
+    // its request outlived a cancelled run) is one row and one rule.
+    const bool repeated = std::any_of(group->requests.begin(), group->requests.end(),
+                                      [&](const auto& taken) { return SameConnection(*taken, *request); });
+    if (!repeated) group->requests.push_back(std::move(request));
   }
   PendingRequests.clear();
   PendingRequestsLock.Leave();

@@ -96,11 +96,43 @@ TEST(BandwidthGraphTest, SamplesMapToPixelColumnsNewestAtTheRight) {
   EXPECT_EQ(plot.label_area, (Rect{31, 82, 295, 98}));
   ASSERT_EQ(plot.texts.size(), 3u);
   EXPECT_EQ(plot.texts[0], (GraphText{"160 ", {0, 3, 27, 17}, platform::ui::kDtRight | platform::ui::kDtSingleLine}));
+}
 
-  const GraphPlot quiet = PlotGraph(BandwidthHistory(288, 6, nullptr), {0, 0, 300, 100}, 5, 24, FixedFont());
-  EXPECT_TRUE(quiet.lines.empty());
-  EXPECT_TRUE(quiet.texts.empty());
-  EXPECT_EQ(quiet.label_area.width(), 0);
+// A level without traffic keeps its frame, axes, grid, smallest scale and
+// time labels, draws no bar or line and says "No data yet"; one below a
+// byte per second draws the same frame without the notice.
+TEST(BandwidthGraphTest, AQuietLevelKeepsItsFrameAndScale) {
+  BandwidthHistory trickle(288, 6, nullptr);
+  trickle.samples(0)[3] = 200;
+  const struct {
+    const char* name;
+    BandwidthHistory level;
+    bool notice;
+  } cases[] = {{"empty", BandwidthHistory(288, 6, nullptr), true},
+               {"below a byte per second", trickle, false}};
+  for (const auto& c : cases) {
+    const GraphPlot plot = PlotGraph(c.level, {0, 0, 300, 100}, 5, 24, FixedFont());
+    // Widest label "2 " (12): x0 = 19, y0 = 3, y1 = 80, x1 = 295.
+    EXPECT_EQ(plot.axis.labels[0], "2 ") << c.name;
+    EXPECT_TRUE(HasLine(plot, {{16, 3}, {295, 3}, kGraphAxis})) << c.name;
+    EXPECT_TRUE(HasLine(plot, {{19, 3}, {19, 83}, kGraphAxis})) << c.name;
+    EXPECT_TRUE(HasLine(plot, {{295, 80}, {16, 80}, kGraphAxis})) << c.name;
+    EXPECT_TRUE(HasLine(plot, {{290, 3}, {290, 83}, kGraphGrid})) << c.name;
+    EXPECT_EQ(std::count_if(plot.lines.begin(), plot.lines.end(),
+                            [](const GraphLine& line) {
+                              return line.colour == kGraphIncoming || line.colour == kGraphOutgoing;
+                            }),
+              0)
+        << c.name;
+    EXPECT_EQ(plot.label_area, (Rect{19, 82, 295, 98})) << c.name;
+    ASSERT_EQ(plot.texts.size(), c.notice ? 4u : 3u) << c.name;
+    EXPECT_EQ(plot.texts[2].text, "0 ") << c.name;
+    if (c.notice) {
+      EXPECT_EQ(plot.texts[3].text, "No data yet");
+      EXPECT_EQ(plot.texts[3].box, (Rect{20, 4, 295, 80}));
+    }
+    EXPECT_EQ(TimeLabels(GraphKind::kDaily, 0, plot.label_area).size(), 7u) << c.name;
+  }
 }
 
 TEST(BandwidthGraphTest, TimeLabelsOfAFixedLocalTime) {
@@ -194,6 +226,29 @@ TEST_F(ZoneTest, TheWindowPaintsItsGraphsAndGivesEachAQuarterOfTheExtraHeight) {
         << i;
   }
   EXPECT_TRUE(platform::ui::headless::PaintPending(dialog));
+  dialog.DestroyWindow();
+}
+
+// A fresh installation's window: every graph shows its frame and axes in
+// black and the grey notice, not a blank white band.
+TEST_F(ZoneTest, TheWindowOfAFreshHistoryDrawsEachGraphsFrame) {
+  ResetBandwidthHistory();
+  CDlgBandwidth dialog;
+  ASSERT_TRUE(dialog.Open());
+  platform::ui::Bitmap shot = platform::ui::headless::Paint(dialog);
+  for (int i = 0; i < 4; ++i) {
+    const Rect graph = dialog.GraphRect(i);
+    int axis = 0;
+    int notice = 0;
+    for (int y = graph.top; y < graph.bottom; ++y) {
+      for (int x = graph.left; x < graph.right; ++x) {
+        axis += shot.PixelAt(x, y) == kGraphAxis ? 1 : 0;
+        notice += shot.PixelAt(x, y) == kGraphNotice ? 1 : 0;
+      }
+    }
+    EXPECT_GT(axis, graph.width()) << i;
+    EXPECT_GT(notice, 0) << i;
+  }
   dialog.DestroyWindow();
 }
 

@@ -1,7 +1,8 @@
 // The Connections window with live rows from the stand-in engines through
 // the engine link, and the Bandwidth window over a generated year of
-// history, drawn by GTK under Xvfb. The shots go to the test's temporary
-// folder (connections.png, bandwidth.png), or to RLX_SHOTS_DIR when set;
+// history and without any, drawn by GTK under Xvfb. The shots go to the
+// test's temporary folder (connections.png, bandwidth_year.png,
+// bandwidth.png), or to RLX_SHOTS_DIR when set;
 // the Reports window (reports.png) and the System Information window of
 // this computer (sys_info.png).
 #include <gtest/gtest.h>
@@ -159,7 +160,7 @@ TEST(ViewDialogsUiTest, BandwidthWindowDrawsAYearOfHistory) {
     CDlgBandwidth dialog;
     ASSERT_TRUE(dialog.Open());
     platform::ui::gtk::PaintForTest(dialog);
-    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("bandwidth.png"));
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("bandwidth_year.png"));
     ASSERT_GT(shot.width, 0);
     // Each graph has green bars just left of its right edge.
     for (int i = 0; i < 4; ++i) {
@@ -171,6 +172,45 @@ TEST(ViewDialogsUiTest, BandwidthWindowDrawsAYearOfHistory) {
     dialog.DestroyWindow();
     std::lock_guard lock(BandwidthLock);
     ResetBandwidthHistory();
+  }
+  platform::ui::ShutdownUi();
+}
+
+// A fresh installation's window: no traffic yet. Each graph keeps its
+// frame, axes, smallest scale and time labels and says "No data yet";
+// nothing green or blue is drawn.
+TEST(ViewDialogsUiTest, BandwidthWindowOfAFreshInstallationShowsEmptyGraphs) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    {
+      std::lock_guard lock(BandwidthLock);
+      ResetBandwidthHistory();
+      BandwidthCurrentSlot = static_cast<std::int32_t>(1'773'160'800 / 300);
+    }
+    CDlgBandwidth dialog;
+    ASSERT_TRUE(dialog.Open());
+    platform::ui::gtk::PaintForTest(dialog);
+    const auto shot = platform::ui::gtk::SnapshotForTest(dialog, rlx_test::ShotPath("bandwidth.png"));
+    ASSERT_GT(shot.width, 0);
+    for (int i = 0; i < 4; ++i) {
+      const platform::ui::Rect area = dialog.GraphRect(i);
+      int axis = 0;
+      int traffic = 0;
+      int text = 0;
+      for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+          const std::uint32_t pixel = shot.At(x, y);
+          axis += pixel == 0x000000 ? 1 : 0;
+          traffic += pixel == 0x00cc00 || pixel == 0x0000ff ? 1 : 0;
+          // The grey notice and the grid, darker than the white ground.
+          text += pixel != 0xffffff && pixel != 0x000000 ? 1 : 0;
+        }
+      }
+      EXPECT_GT(axis, area.width()) << "graph " << i;
+      EXPECT_GT(text, 0) << "graph " << i;
+      EXPECT_EQ(traffic, 0) << "graph " << i;
+    }
+    dialog.DestroyWindow();
   }
   platform::ui::ShutdownUi();
 }

@@ -286,4 +286,39 @@ TEST_F(LearningEndToEndTest, FirstRunTellsTheEngineByLevel) {
   EXPECT_EQ(remote_rules, 1);
 }
 
+// Requests that arrive while Learn Application runs and that no review page
+// took (the run was cancelled on its first page) are prompt requests once
+// the state is normal again: the prompt shows them at once. A second run
+// with the same connections lists each connection once.
+TEST_F(LearningEndToEndTest, ACancelledLearnApplicationHandsItsRequestsToThePromptAndNoRowRepeats) {
+  ASSERT_TRUE(Start());
+  WhenShown([&] {
+    Connect(801, "Fernleaf", "fernleaf.exe", 443);
+    Connect(802, "Quillmail", "quillmail.exe", 993);
+    ASSERT_TRUE(ui::RunLoopForTest([&] { return Pending() == 2; }, 20000));
+    Press("WizardCancel");
+  });
+  ui::SendMessage(main_->hwnd(), ui::kWmCommand, ui::MakeWParam(ID_LEARN_APPLICATION, 0));
+  EXPECT_EQ(app_.Mode, 0);
+  EXPECT_TRUE(ui::RunLoopForTest([&] { return main_->prompt() && main_->prompt()->visible(); }, 20000));
+  EXPECT_EQ(Pending(), 2u);
+
+  // The prompt left unanswered, the same two programs connect again.
+  std::vector<std::size_t> rows;
+  WhenShown([&] {
+    Connect(801, "Fernleaf", "fernleaf.exe", 443);
+    Connect(802, "Quillmail", "quillmail.exe", 993);
+    ASSERT_TRUE(ui::RunLoopForTest([&] { return Pending() == 4; }, 20000));
+    Press("WizardNext");
+    for (const auto& group : dynamic_cast<CWizApplication*>(Shown())->groups())
+      rows.push_back(group->requests.size());
+    Press("WizardCancel");
+  });
+  ui::SendMessage(main_->hwnd(), ui::kWmCommand, ui::MakeWParam(ID_LEARN_APPLICATION, 0));
+  EXPECT_EQ(rows, (std::vector<std::size_t>{1, 1}));
+  // The review took the prompt's requests too: the prompt does not go on
+  // showing one of them.
+  EXPECT_TRUE(ui::RunLoopForTest([&] { return !main_->prompt()->visible(); }, 20000));
+}
+
 }  // namespace
