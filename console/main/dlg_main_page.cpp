@@ -305,6 +305,8 @@ void CDlgMain::fnRunWizard(const std::string& category) {
 
 void CDlgMain::RunLearnFlow(LearnFlow flow, const std::string& category) {
   if (editors_.learn) editors_.learn(*this, flow, category);
+  // The learning wizard stores prompt values the Advanced panel shows.
+  ShowMiscSettings();
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {

@@ -419,13 +419,16 @@ TEST_F(DlgMainTest, SettingsPanelValuesOutsideTheirLimitsAreNotStored) {
 }
 
 // The Advanced panel and the Settings sheet's Prompts page store some of
-// the same values. The panel is filled again when the sheet closes, and its
-// Apply stores only the fields the user changed there, so neither editor
-// undoes the other.
+// the same values. The panel is filled again when the sheet closes (and
+// when a learning run ends), and its Apply stores only the fields the user
+// changed there, so neither editor undoes the other.
 TEST_F(DlgMainTest, AdvancedPanelShowsWhatTheSheetStoredAndAppliesOnlyItsOwnChanges) {
   CEditorSet editors;
   editors.settings = [](platform::ui::Window*, CExternalDispatch&) {
     rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 25);  // the Prompts page's Apply
+  };
+  editors.learn = [](CLearnHost&, LearnFlow, const std::string&) {
+    rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 40);  // the learning wizard's prompt values
   };
   main_ = std::make_unique<CDlgMain>(app_, external_, std::move(editors));
   ASSERT_TRUE(Start());
@@ -456,6 +459,10 @@ TEST_F(DlgMainTest, AdvancedPanelShowsWhatTheSheetStoredAndAppliesOnlyItsOwnChan
   EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxWait"), 100u);
   EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxAppWait"), 200u);
   EXPECT_EQ(StoredDword(kAppCtrlKey, "TcpOut"), 1u);
+  // So does a run of the learning wizard.
+  main_->fnRunWizard("1");
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").back(),
+            (std::vector<std::string>{"60|20|50|20|50|20|50|5|120|1|1|40|100|0|1|0"}));
 }
 
 TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
