@@ -1,6 +1,7 @@
 // The settings page's "|"-separated text as the page sends it on Apply,
 // stored through the registry of a scratch prefix. What the page is shown
-// afterwards, applied again, must settle on one text.
+// afterwards, applied again, must settle on one text; applied against the
+// text it was shown, an unchanged text must change nothing.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,5 +50,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fprintf(stderr, "settled: %s\nagain:   %s\n", settled.c_str(), again.c_str());
     abort();
   }
+
+  // Applied against the text the page was shown, an unchanged text stores
+  // nothing new, and the input taken as changes of it still settles.
+  // Fresh prompt-queue values: without AppCtrl they are not stored at all.
+  CPromptQueueSettings unchanged_prompt;
+  CFirewallSettings unchanged(unchanged_prompt);
+  unchanged.ReadAll();
+  const std::string stored = unchanged.ToPageText();
+  if (!unchanged.FromPageText("1", stored, stored)) abort();
+  CPromptQueueSettings reread_prompt;
+  CFirewallSettings reread(reread_prompt);
+  reread.ReadAll();
+  if (reread.ToPageText() != stored) {
+    std::fprintf(stderr, "unchanged Apply moved: %s\nto:                    %s\n", stored.c_str(),
+                 reread.ToPageText().c_str());
+    abort();
+  }
+  CPromptQueueSettings changes_prompt;
+  CFirewallSettings changes(changes_prompt);
+  changes.ReadAll();
+  if (changes.FromPageText("1", text, stored)) ApplyAndShow(changes.ToPageText());
   return 0;
 }

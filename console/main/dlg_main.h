@@ -98,7 +98,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   void RefreshStatus() override;
   // The page's security-level slider: "0" High, "1" Custom, "2" Low.
   void SetPageFirewallStatus(const std::string& slider_value);
-  // The Advanced panel's values from the stored settings.
+  // The Advanced panel's values from the stored settings; shown again
+  // whenever another editor (the Settings sheet) may have changed them.
   void ShowMiscSettings();
   // Opens help topic `topic` ("Alerts.html"; "" the default topic) in the
   // help window.
@@ -279,6 +280,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   std::array<DISPID, kMainPageFunctionCount> page_functions_{};
   PageScript page_script_;
   bool page_bound_ = false;
+  // The text the Advanced panel was last filled with: its Apply stores
+  // only the fields the user changed from it.
+  std::string misc_shown_;
   // Alerts, unused, graphs, news; then the icon's retry.
   std::array<TimerRecord, 5> timers_;
   std::string status_text_;

@@ -146,6 +146,8 @@ void CDlgMain::OnSettings() {
   SettingsEditCount += 1;
   SettingsSheetOpen = false;
   RefreshStatus();
+  // The sheet's Prompts page writes values the Advanced panel shows.
+  ShowMiscSettings();
 }
 
 void CDlgMain::OnStatisticsReport(int command) {

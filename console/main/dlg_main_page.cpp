@@ -115,7 +115,8 @@ void CDlgMain::HighlightAlertContent(const std::string& text) {
 void CDlgMain::ShowMiscSettings() {
   CFirewallSettings settings(app_.m_prompt);
   settings.ReadAll();
-  CallPage(kFnCfgMiscSetInitialValues, {settings.ToPageText()});
+  std::string text = settings.ToPageText();
+  if (CallPage(kFnCfgMiscSetInitialValues, {text})) misc_shown_ = std::move(text);
 }
 
 // ---- view switching
@@ -286,8 +287,8 @@ void CDlgMain::fnCfgMiscPassValues(const std::string& command, const std::string
   // mode among them) are written back as they are.
   CFirewallSettings settings(app_.m_prompt, EngineNotify());
   settings.ReadAll();
-  settings.FromPageText(command, fields);
-  if (command == "2") ShowMiscSettings();
+  settings.FromPageText(command, fields, misc_shown_);
+  ShowMiscSettings();
 }
 
 // ---- learning runs
@@ -304,6 +305,8 @@ void CDlgMain::fnRunWizard(const std::string& category) {
 
 void CDlgMain::RunLearnFlow(LearnFlow flow, const std::string& category) {
   if (editors_.learn) editors_.learn(*this, flow, category);
+  // The learning wizard stores prompt values the Advanced panel shows.
+  ShowMiscSettings();
 }
 
 void CDlgMain::fnCfgAddNew(const std::string& code) {

@@ -1,5 +1,6 @@
 #include "core/config/firewall_settings.h"
 
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -204,7 +205,8 @@ void CFirewallSettings::AppendPromptText(std::string* text) {
   }
 }
 
-bool CFirewallSettings::FromPageText(std::string_view command, std::string_view text) {
+bool CFirewallSettings::FromPageText(std::string_view command, std::string_view text,
+                                     std::string_view shown) {
   if (command == "2") {
     // Set to Default is the one way the prompt-queue defaults reach the
     // application object.
@@ -215,24 +217,34 @@ bool CFirewallSettings::FromPageText(std::string_view command, std::string_view 
 
   const std::vector<std::string_view> field = SplitFields(text);
   if (field.size() < kPageFields) return false;
-  th_syn = FieldWord(field[0]);
-  syn_delta = FieldWord(field[1]);
-  th_udp = FieldWord(field[2]);
-  udp_delta = FieldWord(field[3]);
-  th_icmp = FieldWord(field[4]);
-  icmp_delta = FieldWord(field[5]);
-  num_ports = FieldWord(field[6]);
-  zombie_period = FieldWord(field[7]);
-  hisec_period = static_cast<std::uint32_t>(platform::Atoi(field[8]));
-  options = 0;
-  if (field[9] == "1") options = kOptionBlockFragments;
-  if (field[10] == "1") options |= kOptionVerifyChecksums;
-  prompt_.set_max_num(platform::Atoi(field[11]));
-  prompt_.set_max_wait(platform::Atoi(field[12]));
-  prompt_.set_max_app_wait(std::int64_t{2} * prompt_.max_wait());
-  prompt_.set_show_window(field[13] == "1");
-  fail_low_mem = field[14] == "1";
-  all_four = field[15] == "1";
-  tcp_in = tcp_out = udp_in = udp_out = all_four;
+  // A field the user left as it was shown keeps the member as read, so that
+  // a value another editor stored since the page was filled is not undone.
+  const std::vector<std::string_view> before = SplitFields(shown);
+  const bool compare = before.size() >= kPageFields;
+  const auto changed = [&](std::size_t i) { return !compare || field[i] != before[i]; };
+  std::uint16_t* const words[] = {&th_syn,  &syn_delta,  &th_udp,    &udp_delta,
+                                  &th_icmp, &icmp_delta, &num_ports, &zombie_period};
+  for (std::size_t i = 0; i < std::size(words); ++i)
+    if (changed(i)) *words[i] = FieldWord(field[i]);
+  if (changed(8)) hisec_period = static_cast<std::uint32_t>(platform::Atoi(field[8]));
+  if (changed(9))
+    options = static_cast<std::uint16_t>(field[9] == "1" ? options | kOptionBlockFragments
+                                                         : options & ~kOptionBlockFragments);
+  if (changed(10))
+    options = static_cast<std::uint16_t>(field[10] == "1" ? options | kOptionVerifyChecksums
+                                                          : options & ~kOptionVerifyChecksums);
+  if (!compare)
+    options = static_cast<std::uint16_t>(options & (kOptionBlockFragments | kOptionVerifyChecksums));
+  if (changed(11)) prompt_.set_max_num(platform::Atoi(field[11]));
+  if (changed(12)) {
+    prompt_.set_max_wait(platform::Atoi(field[12]));
+    prompt_.set_max_app_wait(std::int64_t{2} * prompt_.max_wait());
+  }
+  if (changed(13)) prompt_.set_show_window(field[13] == "1");
+  if (changed(14)) fail_low_mem = field[14] == "1";
+  if (changed(15)) {
+    all_four = field[15] == "1";
+    tcp_in = tcp_out = udp_in = udp_out = all_four;
+  }
   return WriteAll();
 }

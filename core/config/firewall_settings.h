@@ -78,8 +78,10 @@ class CFirewallSettings {
   // prompt-queue values held to their limits; a flag field is set when it
   // is "1"; field 16 sets all four switches), then WriteAll. A text of fewer
   // than sixteen fields changes and writes nothing and gives false; else the
-  // result of WriteAll.
-  bool FromPageText(std::string_view command, std::string_view text);
+  // result of WriteAll. With `shown`, the sixteen-field text the page was
+  // filled with, a field equal to its shown field leaves its member as it
+  // is (as read): the Apply writes back only what the user changed.
+  bool FromPageText(std::string_view command, std::string_view text, std::string_view shown = {});
 
   bool fail_low_mem = true;  // fail when resources are low
   bool all_four = true;      // tcp_in, tcp_out, udp_in and udp_out all set

@@ -51,6 +51,28 @@ bool IsByteText(std::string_view text) {
 
 void LogRefusedOk(const char* why) { std::fprintf(stderr, "%s: network rule not taken: %s\n", kProductCaption, why); }
 
+// A rule as the list first makes it (before any rule was added) has the
+// single address 0.0.0.0 and the port range 0-0 on both sides: no packet
+// ever matches it. A new rule starts with any address and any port on such
+// a side instead, which is what the user means by leaving them alone; a
+// side the user built (a zone, a host, another address) is kept.
+void OpenNeverMatchingSides(CNetRule& rule) {
+  for (CNetAddrSpec* side : {&rule.addresses.source, &rule.addresses.destination}) {
+    if (side->type == kNetAddrSingle && side->start == 0 && side->end == 0 && side->zone_name.empty() &&
+        side->host_name.empty()) {
+      side->type = kNetAddrAny;
+      side->end = 0xFFFFFFFF;
+    }
+  }
+  for (CNetPortSpec* side : {&rule.ports.source, &rule.ports.destination}) {
+    if (side->type == kNetPortRange && side->start == 0 && side->end == 0) {
+      side->type = kNetPortAny;
+      side->end = 65535;
+      side->set.clear();
+    }
+  }
+}
+
 }  // namespace
 
 CDlgNwRule::CDlgNwRule() : CDialog(RuleTemplate()) {}
@@ -73,6 +95,7 @@ bool CDlgNwRule::OnInitDialog() {
     external->Register(this, kIdApplyCancel, [this](const ExternalArgs&) { fnCfgNWRuleApplyCancel(); });
     external->Register(this, kIdApplyHelp, [this](const ExternalArgs&) { fnCfgNWRuleApplyHelp(); });
   }
+  if (new_rule_ != 0) OpenNeverMatchingSides(rule_);
   m_browser.Bind(*this, IDC_BROWSER);
   LoadPage(this, &m_browser, "\\NwRule.html");
   return TRUE;

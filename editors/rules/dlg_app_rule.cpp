@@ -61,6 +61,17 @@ ui::DialogTemplate AppRuleTemplate() {
   return t;
 }
 
+// A rule as the list first makes it (before any rule was added) holds the
+// single address 0.0.0.0 and the port range 0 - 0: no connection ever
+// matches it. A new rule starts with any address and any port instead,
+// which is what the user means by leaving them alone; what the user builds
+// is kept as it is.
+void OpenNeverMatchingSides(CAppRule& rule) {
+  if (rule.address.kind == kAddrSingle && rule.address.start == 0 && rule.address.end == 0)
+    rule.address.SetRange(0, 0xFFFFFFFF);
+  if (rule.ports.first == 0 && rule.ports.last == 0) rule.ports = {0, 65535};
+}
+
 }  // namespace
 
 CDlgAppRule::CDlgAppRule(CExternalDispatch& external)
@@ -146,6 +157,7 @@ bool CDlgAppRule::OnInitDialog() {
     for (const char* text : {"TCP", "UDP", "TCP/UDP"}) combo->AddString(text);
     combo->SetCurSel(0);
   }
+  if (new_rule != 0) OpenNeverMatchingSides(m_rule);
   m_strPath = m_rule.filename;
   m_strAddress = m_rule.address.GetText();
   m_strPort = m_rule.ports.GetText();

@@ -1,7 +1,6 @@
 #include "editors/settings/prop_prompts.h"
 
 #include <cstdint>
-#include <utility>
 
 #include "console/app/firewall_app.h"
 #include "core/config/config_keys.h"
@@ -99,6 +98,7 @@ bool CPropPrompts::OnInitDialog() {
     UdpIn = ReadRegBool(key, "UdpIn", static_cast<std::uint32_t>(UdpIn));
     UdpOut = ReadRegBool(key, "UdpOut", static_cast<std::uint32_t>(UdpOut));
   }
+  read_ = Values();
   UpdateData(false);
   if (auto* spin = Item<ui::Spin>(IDC_MAX_NUM_SPIN)) spin->SetRange(1, 50);
   if (auto* spin = Item<ui::Spin>(IDC_MAX_WAIT_SPIN)) spin->SetRange(1, 600);
@@ -122,21 +122,41 @@ bool CPropPrompts::OnCommand(int id, int code, ui::Hwnd control) {
   return CSettingsPage::OnCommand(id, code, control);
 }
 
+std::array<CPropPrompts::StoredValue, 13> CPropPrompts::Values() const {
+  const auto flag = [](int value) { return static_cast<std::uint32_t>(value != 0); };
+  return {{{"FailLowMem", flag(FailLowMem)},
+           {"MaxNum", MaxNum},
+           {"MaxWait", MaxWait},
+           {"MaxAppWait", MaxAppWait},
+           {"Beep", flag(Beep)},
+           {"Flash", flag(Flash)},
+           {"Focus", flag(Focus)},
+           {"OnTop", flag(OnTop)},
+           {"LogFile", flag(LogFile)},
+           {"TcpIn", flag(TcpIn)},
+           {"TcpOut", flag(TcpOut)},
+           {"UdpIn", flag(UdpIn)},
+           {"UdpOut", flag(UdpOut)}}};
+}
+
 bool CPropPrompts::StoreValues() {
   AllUsersSecurity security;
   platform::Transaction transaction(platform::RegRoot::kLocalMachine);
   if (transaction.status() != platform::kSuccess) return false;
   platform::RegKey key;
-  if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
-                               security.attributes(), &key, nullptr) != platform::kSuccess)
+  if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey,
+                               platform::kKeyRead | platform::kKeyWrite, security.attributes(), &key,
+                               nullptr) != platform::kSuccess)
     return false;
-  const std::pair<const char*, std::uint32_t> values[] = {
-      {"FailLowMem", FailLowMem != 0}, {"MaxNum", MaxNum}, {"MaxWait", MaxWait}, {"MaxAppWait", MaxAppWait},
-      {"Beep", Beep != 0},             {"Flash", Flash != 0}, {"Focus", Focus != 0}, {"OnTop", OnTop != 0},
-      {"LogFile", LogFile != 0},       {"TcpIn", TcpIn != 0}, {"TcpOut", TcpOut != 0}, {"UdpIn", UdpIn != 0},
-      {"UdpOut", UdpOut != 0}};
-  for (const auto& [name, value] : values)
-    if (WriteRegDword(key, name, value) != platform::kSuccess) return false;
+  // A value the user left alone is written only when it is not stored yet.
+  const auto values = Values();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    platform::RegType type{};
+    std::uint32_t size = 0;
+    const bool stored = key.QueryValue(values[i].name, &type, nullptr, &size) == platform::kSuccess;
+    if (stored && values[i].value == read_[i].value) continue;
+    if (WriteRegDword(key, values[i].name, values[i].value) != platform::kSuccess) return false;
+  }
   key.Close();
   return transaction.Commit() == platform::kSuccess;
 }
@@ -149,20 +169,33 @@ bool CPropPrompts::WriteChanges() {
                    ui::kMbOk | ui::kMbIconWarning);
     return false;
   }
+  // The prompt takes what is stored now: the user's changes, and what
+  // another editor stored meanwhile for the values left alone.
+  const auto values = Values();
+  const auto changed = [&](std::size_t i) { return values[i].value != read_[i].value; };
   if (CFirewallApp* app = TheApp()) {
-    app->m_prompt.set_max_num(MaxNum);
-    app->m_prompt.set_max_wait(MaxWait);
-    app->m_prompt.set_max_app_wait(MaxAppWait);
-    app->Beep = Beep;
-    app->Flash = Flash;
-    app->Focus = Focus;
-    app->OnTop = OnTop;
+    platform::RegKey key;
+    const bool open = platform::RegKey::Open(platform::RegRoot::kLocalMachine, kAppCtrlKey,
+                                             platform::kKeyRead, &key) == platform::kSuccess;
+    const auto stored = [&](std::size_t i) {
+      return open ? ReadRegDword(key, values[i].name, values[i].value) : values[i].value;
+    };
+    app->m_prompt.set_max_num(stored(1));
+    app->m_prompt.set_max_wait(stored(2));
+    app->m_prompt.set_max_app_wait(stored(3));
+    app->Beep = stored(4) != 0;
+    app->Flash = stored(5) != 0;
+    app->Focus = stored(6) != 0;
+    app->OnTop = stored(7) != 0;
   }
-  if (LogFile) {
-    EnableDailyLog();
-  } else {
-    CloseDailyLog();
+  if (changed(8)) {
+    if (LogFile) {
+      EnableDailyLog();
+    } else {
+      CloseDailyLog();
+    }
   }
+  read_ = values;
   NotifySettings(0);
   return true;
 }

@@ -6,6 +6,9 @@
 // object, switches the daily log and tells the engine (settings values).
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "editors/settings/settings_page.h"
 
 class CPropPrompts : public CSettingsPage {
@@ -55,7 +58,20 @@ class CPropPrompts : public CSettingsPage {
   void DoDataExchange(platform::ui::DataExchange& dx) override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
   bool WriteChanges() override;
-  // Writes the thirteen values to AppCtrl as one commit; false when the key
-  // could not be created or a value not written (then nothing is stored).
+  // Writes the values the user changed since the page read them to AppCtrl
+  // as one commit; false when the key could not be created or a value not
+  // written (then nothing is stored).
   virtual bool StoreValues();
+
+ private:
+  struct StoredValue {
+    const char* name;
+    std::uint32_t value;
+  };
+  // The thirteen AppCtrl values as the page holds them, in storing order.
+  std::array<StoredValue, 13> Values() const;
+  // The values as read when the page was shown, or as last stored by it:
+  // an Apply writes only the ones that differ, so that a value another
+  // editor stored meanwhile is not undone.
+  std::array<StoredValue, 13> read_{};
 };

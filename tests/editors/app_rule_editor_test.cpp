@@ -3,6 +3,8 @@
 // choosers, the builders run from the page, and PumpMessages.
 #include "editors/rules/dlg_app_rule.h"
 
+#include <sstream>
+
 #include "editors/rules/pump_messages.h"
 #include "tests/editors/editor_fixture.h"
 
@@ -71,6 +73,46 @@ TEST_F(AppRuleEditorTest, NewRuleModeAndTheSecondShowingBindsAgain) {
                      Call(view(), "fnARCancel");
                    }),
               ui::kIdCancel);
+  }
+}
+
+// Mend: a rule added from the list's first template (the single address
+// 0.0.0.0 and the ports 0 - 0) could never match a connection. A new rule
+// starts with any address and any port instead; what the user built, and
+// every rule that is edited, keeps its own.
+TEST_F(AppRuleEditorTest, ANewRuleThatCouldNeverMatchStartsWithAnyAddressAndPort) {
+  CAppRule fresh;
+  fresh.filename = "C:\\App\\mail.exe";
+  CAppRule port_only = fresh;  // the user gave a port, not an address
+  port_only.ports = {25, 25};
+  struct Case {
+    const CAppRule& rule;
+    bool new_rule;
+    const char* address;
+    const char* ports;
+  };
+  const Case cases[] = {
+      {fresh, true, "0.0.0.0 - 255.255.255.255", "0 - 65535"},
+      {port_only, true, "0.0.0.0 - 255.255.255.255", "25"},
+      {MailRule(), true, "10.0.0.5", "25"},
+      {fresh, false, "0.0.0.0", "0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> fields;
+    ASSERT_EQ(Open(c.rule, c.new_rule,
+                   [&] {
+                     const auto values = LastCall(view(), "RLX_SetInitialValues");
+                     ASSERT_EQ(values.size(), 1u);
+                     std::istringstream text(values[0]);
+                     for (std::string field; std::getline(text, field, '|');) fields.push_back(field);
+                     Ok("1|-1|0|0|1|0|");
+                   }),
+              ui::kIdOk);
+    ASSERT_EQ(fields.size(), 10u);
+    EXPECT_EQ(fields[4], c.address) << c.new_rule;
+    EXPECT_EQ(fields[5], c.ports) << c.new_rule;
+    EXPECT_EQ(editor_.m_rule.address.GetText(), c.address);
+    EXPECT_EQ(editor_.m_rule.ports.GetText(), c.ports);
   }
 }
 

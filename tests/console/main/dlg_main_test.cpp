@@ -418,6 +418,53 @@ TEST_F(DlgMainTest, SettingsPanelValuesOutsideTheirLimitsAreNotStored) {
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 4u);
 }
 
+// The Advanced panel and the Settings sheet's Prompts page store some of
+// the same values. The panel is filled again when the sheet closes (and
+// when a learning run ends), and its Apply stores only the fields the user
+// changed there, so neither editor undoes the other.
+TEST_F(DlgMainTest, AdvancedPanelShowsWhatTheSheetStoredAndAppliesOnlyItsOwnChanges) {
+  CEditorSet editors;
+  editors.settings = [](platform::ui::Window*, CExternalDispatch&) {
+    rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 25);  // the Prompts page's Apply
+  };
+  editors.learn = [](CLearnHost&, LearnFlow, const std::string&) {
+    rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 40);  // the learning wizard's prompt values
+  };
+  main_ = std::make_unique<CDlgMain>(app_, external_, std::move(editors));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").back(),
+            (std::vector<std::string>{"50|20|50|20|50|20|50|5|120|1|0|20|120|0|1|1"}));
+  platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand,
+                            platform::ui::MakeWParam(ID_SETTINGS, 0));
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").back(),
+            (std::vector<std::string>{"50|20|50|20|50|20|50|5|120|1|0|25|120|0|1|1"}));
+
+  // Stored behind the panel's back: a number, one prompt switch and the
+  // time to pause a program, which the panel does not show.
+  rlx_test::StoreDword(kAppCtrlKey, "MaxNum", 30);
+  rlx_test::StoreDword(kAppCtrlKey, "TcpIn", 0);
+  rlx_test::StoreDword(kAppCtrlKey, "MaxAppWait", 77);
+  main_->fnCfgMiscPassValues("1", "60|20|50|20|50|20|50|5|120|1|1|25|120|0|1|1");
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "ThSyn"), 60u);
+  EXPECT_EQ(StoredDword(kNetCtrlKey, "Options"), 6u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxNum"), 30u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "TcpIn"), 0u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "TcpOut"), 1u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxAppWait"), 77u);
+  // The panel shows what is stored now.
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").back(),
+            (std::vector<std::string>{"60|20|50|20|50|20|50|5|120|1|1|30|120|0|1|0"}));
+  // A field the user changes is stored, MaxAppWait following MaxWait.
+  main_->fnCfgMiscPassValues("1", "60|20|50|20|50|20|50|5|120|1|1|30|100|0|1|0");
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxWait"), 100u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "MaxAppWait"), 200u);
+  EXPECT_EQ(StoredDword(kAppCtrlKey, "TcpOut"), 1u);
+  // So does a run of the learning wizard.
+  main_->fnRunWizard("1");
+  EXPECT_EQ(CallsOf("RLX_fnCfgMiscSetInitialValues").back(),
+            (std::vector<std::string>{"60|20|50|20|50|20|50|5|120|1|1|40|100|0|1|0"}));
+}
+
 TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
   std::vector<std::string> runs;
   CEditorSet editors;

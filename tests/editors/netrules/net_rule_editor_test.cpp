@@ -205,6 +205,44 @@ TEST_F(NetRulesTest, EditorBindsItsPageAndTakesTheOkOfThePage) {
   EXPECT_FALSE(editor().exists());
 }
 
+// Mend: a rule added from the list's first template (both sides the
+// single address 0.0.0.0, both port sides 0-0) could never match a packet.
+// A new rule starts with any address and any port on such a side; a side
+// the user built, and every rule that is edited, keeps its own.
+TEST_F(NetRulesTest, ANewRuleThatCouldNeverMatchStartsWithAnyAddressAndPort) {
+  CNetRule built;
+  built.addresses.source.type = kNetAddrRange;
+  built.addresses.source.start = 0xC0A80164;
+  built.addresses.source.end = 0xC0A801C8;
+  built.ports.destination.type = kNetPortSingle;
+  built.ports.destination.start = built.ports.destination.end = 80;
+  struct Case {
+    CNetRule rule;
+    bool adding;
+    std::vector<std::string> texts;  // source, destination addresses; source, destination ports
+  };
+  const Case cases[] = {
+      {CNetRule{}, true, {"0.0.0.0 - 255.255.255.255", "0.0.0.0 - 255.255.255.255", "0-65535", "0-65535"}},
+      {built, true, {"192.168.1.100 - 192.168.1.200", "0.0.0.0 - 255.255.255.255", "0-65535", "80"}},
+      {CNetRule{}, false, {"0.0.0.0", "0.0.0.0", "0-0", "0-0"}},
+  };
+  for (const Case& c : cases) {
+    CNetRule rule;
+    rule.CopyFrom(c.rule);
+    std::vector<std::string> args;
+    OnceBound(editor(), [&] {
+      args = headless::PageCalls(*editor().browser().view()).at(0).args;
+      Page(editor(), "fnCfgNWRuleApplyOK", {"0|2|0|Icmp Echo Reply(Ping Reply)|0|0|1|0|0|0|0|0|1"});
+    });
+    ASSERT_TRUE(editor().Edit(rule, c.adding, &host_));
+    ASSERT_EQ(args.size(), 18u);
+    EXPECT_EQ((std::vector<std::string>{args[14], args[15], args[16], args[17]}), c.texts) << c.adding;
+    EXPECT_EQ((std::vector<std::string>{rule.addresses.source.GetText(), rule.addresses.destination.GetText(),
+                                        rule.ports.source.GetText(), rule.ports.destination.GetText()}),
+              c.texts);
+  }
+}
+
 // Each "Build..." runs its builder on the side (the page's call comes
 // first: what the user does in the builder runs inside its modal loop); OK gives the page the
 // side's new text with the side's code, Cancel changes nothing and calls

@@ -170,8 +170,10 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
 
     ui::ListView& view = *host.list.list();
     ASSERT_EQ(view.item_count(), 1);
-    EXPECT_EQ(view.GetItemText(0, 4), "Source: 192.168.1.100 - 192.168.1.200 - Destination 0.0.0.0");
-    EXPECT_EQ(view.GetItemText(0, 5), "Source: 0-0 - Destination: 80,443 ");
+    // The sides the user did not build are any address and any port.
+    EXPECT_EQ(view.GetItemText(0, 4),
+              "Source: 192.168.1.100 - 192.168.1.200 - Destination 0.0.0.0 - 255.255.255.255");
+    EXPECT_EQ(view.GetItemText(0, 5), "Source: 0-65535 - Destination: 80,443 ");
     gtk::PaintForTest(host);
     gtk::SnapshotForTest(host, rlx_test::ShotPath("net_rule_list.png"));
 

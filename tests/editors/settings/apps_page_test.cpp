@@ -88,8 +88,11 @@ TEST_F(AppsPageTest, AddRuleStartsFromANewRecord) {
       EXPECT_EQ(editor.m_rule.type, kRuleList);
       EXPECT_EQ(editor.m_rule.parent_filename, "-");
       EXPECT_EQ(editor.m_rule.protocol.mask, 10);
+      // A new record's single address 0.0.0.0 and ports 0 - 0 would never
+      // match: the editor opens it with any address and any port.
+      EXPECT_EQ(editor.m_rule.address.GetText(), "0.0.0.0 - 255.255.255.255");
       EXPECT_EQ(editor.m_rule.ports.first, 0);
-      EXPECT_EQ(editor.m_rule.ports.last, 0);
+      EXPECT_EQ(editor.m_rule.ports.last, 65535);
       editor.EndDialog(ui::kIdCancel);
     });
     EXPECT_FALSE(page().is_modified());

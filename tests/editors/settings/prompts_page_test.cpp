@@ -125,6 +125,36 @@ TEST_F(PromptsPageTest, ApplyStoresTellsTheApplicationAndClosesTheDailyLogAtOnce
   EXPECT_EQ(announced_, std::vector<std::string>{"settings 0"});  // the OK after Apply writes nothing more
 }
 
+// Mend: the Advanced panel of the main window stores some of the same
+// values. An Apply here writes only what the user changed on this page, so
+// a value stored by another editor while the page was open is not undone,
+// neither in the registry nor in the prompt.
+TEST_F(PromptsPageTest, ApplyWritesOnlyWhatTheUserChanged) {
+  CFirewallApp app;
+  platform::RegKey key;
+  ASSERT_EQ(platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyWrite,
+                                     nullptr, &key, nullptr),
+            platform::kSuccess);
+  WriteRegDword(key, "MaxNum", 20);
+  WriteRegDword(key, "TcpIn", 1);
+  RunSheet(sheet_, kPrompts, [&] {
+    EXPECT_EQ(page().GetDlgItem(CPropPrompts::IDC_MAX_NUM)->text(), "20");
+    // Another editor stores while the page is open.
+    WriteRegDword(key, "MaxNum", 25);
+    WriteRegDword(key, "TcpIn", 0);
+    app.m_prompt.set_max_num(25);
+    Type(page(), CPropPrompts::IDC_MAX_WAIT, "300");
+    Click(sheet_.sheet(), ui::kIdApplyNow);
+    Click(sheet_.sheet(), ui::kIdOk);
+  });
+  EXPECT_EQ(StoredDword("MaxWait"), 300u);
+  EXPECT_EQ(StoredDword("MaxNum"), 25u);
+  EXPECT_EQ(StoredDword("TcpIn"), 0u);
+  EXPECT_EQ(StoredDword("Beep"), 1u);  // not stored before: the value shown fills it
+  EXPECT_EQ(app.m_prompt.max_wait(), 300);
+  EXPECT_EQ(app.m_prompt.max_num(), 25);
+}
+
 // Mend: values that cannot be stored change nothing else either; the user
 // is told and the page stays modified.
 class UnstorablePrompts : public CPropPrompts {
