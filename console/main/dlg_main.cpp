@@ -593,6 +593,9 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
 }
 
 bool CDlgMain::CallPage(MainPageFunction function, const std::vector<std::string>& arguments) {
+  // Before the page is in (alerts, the status and the adapters are reported
+  // while it loads), the browser keeps the call for it.
+  if (!page_script_) return KeepPageCall(browser_, kMainPageFunctionNames[function], arguments) != FALSE;
   if (!page_bound_) return false;
   return CallPageFunction(page_script_, arguments, page_functions_[function]) != FALSE;
 }

@@ -80,6 +80,12 @@ BOOL CallPageFunction(const PageScript& script, const CStringArray& arguments, D
   return TRUE;
 }
 
+BOOL KeepPageCall(CExplorer1& browser, const std::string& name, const CStringArray& arguments) {
+  platform::ui::WebView* view = browser.view();
+  if (view == nullptr || view->document_ready() || view->url().empty()) return FALSE;
+  return view->CallPageFunction(name, arguments) ? TRUE : FALSE;
+}
+
 namespace {
 
 std::function<void(const std::string&)>& HelpOpener() {

@@ -51,6 +51,14 @@ BOOL GetPageFunctionId(const PageScript& script, const std::string& name, DISPID
 // with the same box.
 BOOL CallPageFunction(const PageScript& script, const CStringArray& arguments, DISPID id);
 
+// For a dialog whose page is still on its way (not bound yet): the browser
+// keeps the call of page function `name` and makes it, after the calls kept
+// before it, once the page has loaded and before the dialog's
+// DocumentComplete. Dropped without a box when the loaded page lacks `name`
+// or the browser loads another page first. FALSE, and nothing kept, when the
+// browser has no page on its way (none asked for, or already loaded).
+BOOL KeepPageCall(CExplorer1& browser, const std::string& name, const CStringArray& arguments);
+
 // Opens help topic `topic` ("Zone.html") through the opener that the main
 // dialog installs; nothing while none is installed.
 void ShowPageHelp(const std::string& topic);

@@ -378,10 +378,17 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
 }
 
 void CDlgAppPrompt::PositionWindow() {
+  // In the bottom right corner of the work area, so that no panel or dock
+  // covers it or is covered: one pixel from its right edge and a margin
+  // above its bottom edge.
+  constexpr int kRightMargin = 1;
+  constexpr int kBottomMargin = 26;
   const ui::Rect work = ui::WorkArea();
   const int width = rect().width();
   const int height = rect().height();
-  const ui::Rect corner{work.right - width, work.bottom - height, work.right, work.bottom};
+  const int right = work.right - kRightMargin;
+  const int bottom = work.bottom - kBottomMargin;
+  const ui::Rect corner{right - width, bottom - height, right, bottom};
   if (rect() == corner) return;
   Move(corner);
   SetTopmost(switches_.on_top);

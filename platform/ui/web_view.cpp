@@ -98,6 +98,8 @@ bool WebView::Navigate(const std::string& url) {
   document_ready_ = false;
   functions_.clear();
   reported_failures_.clear();
+  kept_calls_.clear();
+  ++navigations_;
   if (auto* view_peer = dynamic_cast<WebViewPeer*>(peer())) view_peer->Navigate(url);
   return true;
 }
@@ -107,6 +109,10 @@ bool WebView::HasPageFunction(const std::string& name) const {
 }
 
 bool WebView::CallPageFunction(const std::string& name, const std::vector<std::string>& args) {
+  if (!document_ready_ && !url_.empty() && exists()) {
+    kept_calls_.push_back(KeptCall{name, args});
+    return true;
+  }
   if (!HasPageFunction(name)) return false;
   if (auto* view_peer = dynamic_cast<WebViewPeer*>(peer())) view_peer->CallFunction(name, args);
   return true;
@@ -124,6 +130,20 @@ void WebView::DocumentLoaded(const std::string& url, std::set<std::string> funct
   document_ready_ = true;
   functions_ = std::move(functions);
   reported_failures_.clear();
+  // Before the parent hears of the document: what it calls from its
+  // DocumentComplete is newer than the kept calls and must land after them.
+  // A kept call may run a nested loop (a script error's box) in which the
+  // view goes away or navigates again; the calls are taken first, and the
+  // rest dropped when either happened.
+  std::vector<KeptCall> kept = std::move(kept_calls_);
+  kept_calls_.clear();
+  const Hwnd self = hwnd();
+  const std::uint64_t navigation = navigations_;
+  for (const KeptCall& call : kept) {
+    if (FromHandle(self) != this || navigations_ != navigation) return;
+    CallPageFunction(call.name, call.args);
+  }
+  if (FromHandle(self) != this) return;
   WebViewNotify record;
   record.url = url;
   NotifyParentRecord(&record.header, kWvnDocumentComplete);

@@ -6,6 +6,10 @@
 // - The page's function names are known once the document has loaded, so a
 //   parent binding functions on DocumentComplete learns at once whether each
 //   exists.
+// - A call made while a document is loading is kept, in call order, and made
+//   once the document has loaded and its functions are known, before the
+//   parent hears of the document; a kept call to a function the document
+//   lacks is dropped. A new Navigate discards the calls kept for the old one.
 // - The page calls the program through window.external, which exists only in
 //   res: documents; its methods are the names of the program-wide table
 //   (PageHostConfig) and each call reaches the program-wide handler with the
@@ -17,6 +21,7 @@
 // document). UI thread only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -94,8 +99,9 @@ class WebView : public Control {
   // True when the loaded document defines a global function `name`.
   bool HasPageFunction(const std::string& name) const;
   // Calls page function `name` with `args` (strings, first argument first).
-  // False when no document is loaded or it has no such function; a failure
-  // inside the function is reported later through kWvnScriptError.
+  // While a document is loading the call is kept for it (true). False when
+  // nothing was navigated to, or the loaded document has no such function; a
+  // failure inside the function is reported later through kWvnScriptError.
   bool CallPageFunction(const std::string& name, const std::vector<std::string>& args);
 
   // The keys a page never sees: F5 (refresh), Esc, and with Ctrl held O
@@ -103,7 +109,7 @@ class WebView : public Control {
   static bool FiltersKey(int vk);
 
   // Backend use: the document at `url` finished loading and defines
-  // `functions`; tells the parent.
+  // `functions`; makes the calls kept for it, then tells the parent.
   void DocumentLoaded(const std::string& url, std::set<std::string> functions);
   // Backend use: a called page function failed.
   void ScriptFailed(const std::string& function);
@@ -118,6 +124,15 @@ class WebView : public Control {
   bool document_ready_ = false;
   std::set<std::string> functions_;
   std::set<std::string> reported_failures_;
+  // Calls made while the document loads, in call order.
+  struct KeptCall {
+    std::string name;
+    std::vector<std::string> args;
+  };
+  std::vector<KeptCall> kept_calls_;
+  // Counts Navigate calls, so that a document change during the kept calls
+  // is seen.
+  std::uint64_t navigations_ = 0;
 };
 
 }  // namespace platform::ui

@@ -87,6 +87,39 @@ TEST_F(DlgMainTest, AMissingPageFunctionStopsTheStartAndTheWindowStaysHidden) {
   EXPECT_EQ(headless::MessageBoxes().size(), 2u);  // the agent's box and the page's failure box
 }
 
+// Alerts reported while the page is still loading reach it once it has
+// loaded, in order: the summary shows the same high-priority alerts as the
+// Alerts view however fast the page came.
+TEST_F(DlgMainTest, AlertsReportedWhileThePageLoadsReachItOnceLoaded) {
+  ASSERT_TRUE(main_->CreateMainWindow());
+  // The page is asked for once the engine link's start has finished; the
+  // alerts list starts reporting from then on.
+  platform::ui::WebView& view = *main_->browser().view();
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return !view.url().empty(); }, 5000));
+  ASSERT_FALSE(view.document_ready());
+  std::vector<std::vector<std::string>> highlighted;
+  for (int i = 1; i <= 5; ++i) {
+    const std::string text = "High alert " + std::to_string(i);
+    main_->HighlightAlertContent(text);
+    main_->SetAlertCount(i);
+    highlighted.push_back({text});
+  }
+  main_->SetAlertDescription("the last one");
+  EXPECT_TRUE(headless::PageCalls(view).empty());
+  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, 5000));
+  EXPECT_EQ(CallsOf("RLX_fnChangeHighlightAlertCont"), highlighted);
+  const auto counts = CallsOf("RLX_fnSummaryContentAlerts");
+  ASSERT_GE(counts.size(), 5u);
+  EXPECT_EQ(counts[4], (std::vector<std::string>{"5"}));
+  EXPECT_EQ(CallsOf("RLX_fnSetAlertLargeDescr"), (std::vector<std::vector<std::string>>{{"the last one"}}));
+  // The kept calls came first; what the window sends once the page is
+  // bound (the hardware text, the status) follows them.
+  const auto& calls = headless::PageCalls(view);
+  ASSERT_GE(calls.size(), 11u);
+  EXPECT_EQ(calls[10].function, "RLX_fnSetAlertLargeDescr");
+  EXPECT_FALSE(CallsOf("RLX_fnHWdataDisp").empty());
+}
+
 // Tells whether the connection table's lock is free while the page's
 // application graph function runs (a failing page function reports back to
 // the dialog from inside the call).

@@ -111,6 +111,28 @@ TEST_F(PageCallsTest, BindingAnswersAtDocumentCompleteAndStopsAtTheFirstMissingN
   dialog.DestroyWindow();
 }
 
+// A dialog calling its page before the page is bound: kept by the browser
+// and made once the page has loaded, before the dialog binds; a function
+// the page lacks is dropped without a box. Nothing is kept once the page is
+// in, nor for a browser that was never asked for a page.
+TEST_F(PageCallsTest, CallsKeptWhileThePageLoadsArriveOnceLoaded) {
+  HtmlDialog dialog({"RLX_fnA"});
+  ASSERT_TRUE(dialog.Create());
+  EXPECT_EQ(KeepPageCall(dialog.browser, "RLX_fnB", {"early"}), TRUE);
+  EXPECT_EQ(KeepPageCall(dialog.browser, "RLX_fnMissing", {}), TRUE);
+  EXPECT_EQ(KeepPageCall(dialog.browser, "RLX_fnA", {"1", "2"}), TRUE);
+  platform::ui::PumpPendingMessages();
+  ASSERT_TRUE(dialog.script);
+  const std::vector<headless::PageCall> expected = {{"RLX_fnB", {"early"}}, {"RLX_fnA", {"1", "2"}}};
+  EXPECT_EQ(headless::PageCalls(*dialog.browser.view()), expected);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  EXPECT_EQ(KeepPageCall(dialog.browser, "RLX_fnA", {"late"}), FALSE);
+  EXPECT_EQ(headless::PageCalls(*dialog.browser.view()), expected);
+  CExplorer1 unbound;
+  EXPECT_EQ(KeepPageCall(unbound, "RLX_fnA", {}), FALSE);
+  dialog.DestroyWindow();
+}
+
 TEST_F(PageCallsTest, CallsPassStringsAndFailuresShowTheBox) {
   HtmlDialog dialog({"RLX_fnA", "RLX_fnB", "RLX_fnBroken"});
   ASSERT_TRUE(dialog.Create());

@@ -32,11 +32,11 @@ TEST_F(AppPromptTest, ThreeProgramsAskAtOnceAndTheUserStepsThroughThem) {
   Request(503, 5222, kAddrA, 3);
   ASSERT_TRUE(WaitShown("1 of 3"));
 
-  // The window: in the corner of the work area, above the others, with the
-  // sound and the attention the default switches ask for, without taking
-  // the focus.
-  EXPECT_EQ(prompt().rect().right, 1280);
-  EXPECT_EQ(prompt().rect().bottom, 996);
+  // The window: in the corner of the work area (1 pixel from its right
+  // edge, 26 above the bottom panel), above the others, with the sound and
+  // the attention the default switches ask for, without taking the focus.
+  EXPECT_EQ(prompt().rect().right, 1279);
+  EXPECT_EQ(prompt().rect().bottom, 954);
   EXPECT_TRUE(prompt().topmost());
   EXPECT_GE(headless::Beeps(), 1);
   EXPECT_TRUE(prompt().attention());

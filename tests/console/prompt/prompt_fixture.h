@@ -45,7 +45,8 @@ class AppPromptTest : public ::testing::Test {
     headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
     headless::SetFakePage("AppInfo.html",
                           {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
-    headless::SetDesktop({0, 0, 1280, 1024}, {0, 0, 1280, 996});
+    // A panel on the left and one at the bottom.
+    headless::SetDesktop({0, 0, 1280, 1024}, {48, 0, 1280, 980});
     external_.Install();
     ASSERT_TRUE(main_.Create());
   }

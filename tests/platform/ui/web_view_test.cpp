@@ -23,6 +23,8 @@ class PageDialog : public Dialog {
   std::vector<std::string> completed;
   std::vector<std::string> script_errors;
   bool had_function_at_complete = false;
+  // The page's calls so far, seen when the dialog hears of the document.
+  std::size_t calls_at_complete = 0;
 
  protected:
   LResult OnNotify(const NotifyHeader& header) override {
@@ -30,6 +32,7 @@ class PageDialog : public Dialog {
     if (header.code == kWvnDocumentComplete) {
       completed.push_back(record.url);
       had_function_at_complete = view()->HasPageFunction("RLX_fnSet");
+      calls_at_complete = headless::PageCalls(*view()).size();
     } else if (header.code == kWvnScriptError) {
       script_errors.push_back(record.function);
     }
@@ -80,6 +83,29 @@ TEST_F(WebViewTest, FunctionsAreKnownAtDocumentCompleteAndCallsKeepOrder) {
   EXPECT_TRUE(dialog_.view()->CallPageFunction("RLX_fnSet", {}));
   const std::vector<headless::PageCall> expected = {{"RLX_fnSet", {"a", "b", "c"}}, {"RLX_fnSet", {}}};
   EXPECT_EQ(headless::PageCalls(*dialog_.view()), expected);
+}
+
+// Calls made while the page loads reach it once loaded, in call order and
+// before the dialog's DocumentComplete; a function the page lacks is
+// dropped, and a second navigation discards what was kept for the first.
+TEST_F(WebViewTest, CallsMadeWhileThePageLoadsArriveInOrderOnceItHasLoaded) {
+  WebView& view = *dialog_.view();
+  const std::string url = BuildResUrl("/opt/rlx/RLX.exe", "Page.html");
+  ASSERT_TRUE(view.Navigate(BuildResUrl("/opt/rlx/RLX.exe", "Other.html")));
+  EXPECT_TRUE(view.CallPageFunction("RLX_fnSet", {"for the old document"}));
+  ASSERT_TRUE(view.Navigate(url));
+  EXPECT_TRUE(view.CallPageFunction("RLX_fnSet", {"1"}));
+  EXPECT_TRUE(view.CallPageFunction("RLX_fnMissing", {"x"}));
+  EXPECT_TRUE(view.CallPageFunction("RLX_fnSet", {"2", "3"}));
+  EXPECT_TRUE(headless::PageCalls(view).empty());
+  PumpPendingMessages();
+  ASSERT_EQ(dialog_.completed, (std::vector<std::string>{url}));
+  const std::vector<headless::PageCall> expected = {{"RLX_fnSet", {"1"}}, {"RLX_fnSet", {"2", "3"}}};
+  EXPECT_EQ(headless::PageCalls(view), expected);
+  EXPECT_EQ(dialog_.calls_at_complete, 2u);
+  // Made once: a later document does not see them again.
+  Load("Page.html");
+  EXPECT_EQ(headless::PageCalls(view), expected);
 }
 
 TEST_F(WebViewTest, ScriptErrorIsReportedOncePerFunctionAndDocument) {

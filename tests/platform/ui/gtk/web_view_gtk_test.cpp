@@ -132,6 +132,28 @@ TEST_F(WebViewGtkTest, PageFromResKnowsItsFunctionsAndGetsArgumentsAsValues) {
   EXPECT_EQ(dialog_.script_errors, (std::vector<std::string>{"RLX_fnThrow"}));
 }
 
+
+// Calls made right after the navigation, long before the web process has
+// the page, reach the real page once it has loaded, in call order.
+TEST_F(WebViewGtkTest, CallsMadeWhileThePageLoadsReachItInOrder) {
+  const int before = dialog_.completed;
+  ASSERT_TRUE(dialog_.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html")));
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnEcho", {"first"}));
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnMissing", {"dropped"}));
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnEcho", {"second", "2"}));
+  std::vector<std::string> echoed;
+  ASSERT_TRUE(RunLoopForTest(
+      [&] {
+        echoed.clear();
+        for (const ExternalCall& call : calls_) {
+          if (call.method == "fnEcho") echoed.push_back(call.args.at(0).text);
+        }
+        return dialog_.completed > before && echoed.size() >= 2;
+      },
+      kMaxTurns));
+  EXPECT_EQ(echoed, (std::vector<std::string>{"first", "second"}));
+  EXPECT_TRUE(dialog_.script_errors.empty());
+}
 TEST_F(WebViewGtkTest, OnlyResDocumentsReachWindowExternal) {
   // A document of another scheme tries both the object and the raw channel.
   const int before = dialog_.completed;
