@@ -109,7 +109,7 @@ class InterfaceList {
     link.sll_family = AF_PACKET;
     link.sll_hatype = link_type;
     link.sll_halen = static_cast<unsigned char>(hardware.size());
-    std::memcpy(link.sll_addr, hardware.data(), hardware.size());
+    if (!hardware.empty()) std::memcpy(link.sll_addr, hardware.data(), hardware.size());
     Add(name, flags, reinterpret_cast<sockaddr*>(&link), nullptr);
   }
   void Ipv4(const char* name, const char* address, const char* mask, unsigned flags = 0) {
