@@ -17,19 +17,25 @@ constexpr int kIdSetType = 45;  // window.external fnSetNWIPType
 constexpr int kIdOk = 46;       // fnIPDlgApplyOK
 constexpr int kIdCancel = 47;   // fnIPDlgApplyCancel
 
+// Wide enough for the title "Define IP Address" to show whole in a window
+// manager's caption beside the window's icon and three boxes (at 134 units
+// it lost a letter); the fields keep their 12-unit margins.
+constexpr int kWidth = 150;
+constexpr int kFieldWidth = kWidth - 24;
+
 ui::DialogTemplate IpTemplate() {
   ui::DialogTemplate t;
   t.id = CDlgNwIP::IDD;
   t.title = "Define IP Address";
-  t.cx = 134;
+  t.cx = kWidth;
   t.cy = 217;
   // The native controls lie under the page's labels "IP Address :", "End
   // Range :" and "Zone :" (NwRuleIPBuilder.html leaves their places
   // empty); the page below them is created first.
-  t.controls = {{ui::ControlKind::kWebView, CDlgNwIP::IDC_BROWSER, "", 0, 0, 134, 217, 0},
-                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_START, "", 12, 98, 110, 14, 0},
-                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_END, "", 12, 124, 110, 14, 0},
-                {ui::ControlKind::kComboBox, CDlgNwIP::IDC_ZONE, "", 12, 150, 110, 14, ui::kStyleDropDownList}};
+  t.controls = {{ui::ControlKind::kWebView, CDlgNwIP::IDC_BROWSER, "", 0, 0, kWidth, 217, 0},
+                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_START, "", 12, 98, kFieldWidth, 14, 0},
+                {ui::ControlKind::kIpAddress, CDlgNwIP::IDC_END, "", 12, 124, kFieldWidth, 14, 0},
+                {ui::ControlKind::kComboBox, CDlgNwIP::IDC_ZONE, "", 12, 150, kFieldWidth, 14, ui::kStyleDropDownList}};
   return t;
 }
 

@@ -16,27 +16,33 @@ constexpr int kIdFnApplyOk = 53;      // window.external fnARIPApplyOK
 constexpr int kIdFnApplyCancel = 54;  // window.external fnARIPApplyCancel
 constexpr std::uint32_t kAnyEnd = 0xFFFFFFFF;
 
+// Wide enough for the title "Define IP Address" to show whole in a window
+// manager's caption beside the window's icon and three boxes (at 114 units
+// it was cut to "Defi...ress"); the fields keep their 10-unit margins.
+constexpr int kWidth = 150;
+constexpr int kFieldWidth = kWidth - 20;
+
 ui::DialogTemplate AddressTemplate() {
   ui::DialogTemplate t;
   t.id = CDlgAppRuleIP::IDD;
   t.title = "Define IP Address";
-  t.cx = 114;
+  t.cx = kWidth;
   t.cy = 212;
   // Under the page's "Type" frame the five radios; below them each field
   // beside the label the page draws for it (the first label is the native
   // static 1105, whose text follows the type).
   t.controls = {
-      {ui::ControlKind::kWebView, CDlgAppRuleIP::IDC_BROWSER, "", 0, 0, 114, 212, 0},
+      {ui::ControlKind::kWebView, CDlgAppRuleIP::IDC_BROWSER, "", 0, 0, kWidth, 212, 0},
       {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_SINGLE, "Single IP", 16, 25, 84, 11, ui::kStyleGroup},
       {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_RANGE, "IP Range", 16, 36, 84, 11, 0},
       {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ZONE_RADIO, "Zone", 16, 47, 84, 11, 0},
       {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_NAME_RADIO, "Name", 16, 58, 84, 11, 0},
       {ui::ControlKind::kRadioButton, CDlgAppRuleIP::IDC_ANY, "Any", 16, 69, 84, 11, 0},
-      {ui::ControlKind::kStatic, CDlgAppRuleIP::IDC_LABEL, "Start Range:", 10, 86, 94, 9, 0},
-      {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_START, "", 10, 96, 94, 14, 0},
-      {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_END, "", 10, 123, 94, 14, 0},
-      {ui::ControlKind::kComboBox, CDlgAppRuleIP::IDC_ZONE, "", 10, 150, 94, 14, ui::kStyleDropDownList},
-      {ui::ControlKind::kEdit, CDlgAppRuleIP::IDC_NAME, "", 10, 177, 94, 13, 0},
+      {ui::ControlKind::kStatic, CDlgAppRuleIP::IDC_LABEL, "Start Range:", 10, 86, kFieldWidth, 9, 0},
+      {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_START, "", 10, 96, kFieldWidth, 14, 0},
+      {ui::ControlKind::kIpAddress, CDlgAppRuleIP::IDC_END, "", 10, 123, kFieldWidth, 14, 0},
+      {ui::ControlKind::kComboBox, CDlgAppRuleIP::IDC_ZONE, "", 10, 150, kFieldWidth, 14, ui::kStyleDropDownList},
+      {ui::ControlKind::kEdit, CDlgAppRuleIP::IDC_NAME, "", 10, 177, kFieldWidth, 13, 0},
   };
   return t;
 }

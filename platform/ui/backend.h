@@ -20,6 +20,7 @@ class Menu;
 class TrayIcon;
 class TrayIconPeer;
 struct FileDialogOptions;
+struct FileDialogStart;
 
 class Backend {
  public:
@@ -34,8 +35,10 @@ class Backend {
   // Shows a message box and returns the button pressed (kIdOk ...).
   virtual int ShowMessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                              unsigned type) = 0;
-  // Runs a file chooser; the chosen host path or nullopt when cancelled.
-  virtual std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options) = 0;
+  // Runs a file chooser opened at `start`; the chosen host path or nullopt
+  // when cancelled.
+  virtual std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options,
+                                                    const FileDialogStart& start) = 0;
   // Average character width and height of the dialog font, in pixels.
   virtual Size DialogBaseUnits() = 0;
   // Shows `menu` as a popup at `at` (screen pixels) or at the pointer and

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <future>
 
+#include "platform/fs/drive_map.h"
 #include "platform/fs/path_map.h"
+#include "platform/process/module_path.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/message_queue.h"
 
@@ -76,8 +78,50 @@ std::vector<FileFilter> ParseFileFilter(const std::string& filter) {
   return filters;
 }
 
+namespace {
+
+bool IsFolder(const std::filesystem::path& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// `path` or its nearest existing parent folder; empty when none exists.
+std::filesystem::path NearestFolder(std::filesystem::path path) {
+  while (!path.empty() && !IsFolder(path)) {
+    if (path == path.parent_path()) return {};
+    path = path.parent_path();
+  }
+  return path;
+}
+
+}  // namespace
+
+FileDialogStart ResolveFileDialogStart(const FileDialogOptions& options) {
+  FileDialogStart start;
+  if (!options.initial_file.empty()) {
+    const std::filesystem::path initial = HostPathOf(options.initial_file);
+    std::error_code error;
+    if (IsFolder(initial)) {
+      start.folder = initial;
+    } else if (!initial.empty() && std::filesystem::exists(initial, error)) {
+      start.folder = initial.parent_path();
+      start.file = initial;
+    } else if (IsFolder(initial.parent_path())) {
+      start.folder = initial.parent_path();
+    }
+  }
+  // Without a folder of its own the chooser would open on the toolkit's
+  // recent files, outside the prefix.
+  if (start.folder.empty()) start.folder = NearestFolder(HostPathOf(ProgramFolder()));
+  for (const Drive& drive : ListDrives()) {
+    if (IsFolder(drive.host_root)) start.places.push_back(drive.host_root);
+  }
+  return start;
+}
+
 std::optional<std::string> GetOpenFileName(Hwnd owner, const FileDialogOptions& options) {
-  std::optional<std::string> chosen = CurrentBackend().ShowFileDialog(owner, options);
+  std::optional<std::string> chosen =
+      CurrentBackend().ShowFileDialog(owner, options, ResolveFileDialogStart(options));
   if (!chosen) return std::nullopt;
   // The backend answers host paths; the system keeps Windows-form ones. A
   // path already in Windows form (a scripted answer) passes unchanged.

@@ -1,6 +1,7 @@
 // Message boxes and the file chooser.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,20 @@ struct FileFilter {
   std::vector<std::string> patterns;
 };
 std::vector<FileFilter> ParseFileFilter(const std::string& filter);
+
+// Where a file chooser opens and what it offers beside, as host paths.
+struct FileDialogStart {
+  std::filesystem::path folder;               // the folder shown first; empty: none exists
+  std::filesystem::path file;                 // the file selected in it, or empty
+  std::vector<std::filesystem::path> places;  // the prefix's drives, in letter order
+};
+// The start of a chooser for `options`: the folder of the initial file (the
+// file itself selected when it exists); without one, or when its folder is
+// gone, the program folder (platform::ProgramFolder), where the user starts
+// from as a Windows program's chooser starts in its working folder. A
+// missing folder gives way to its nearest existing parent. The places are
+// the drives of the drive map whose host folders exist.
+FileDialogStart ResolveFileDialogStart(const FileDialogOptions& options);
 
 // An open-file chooser over `owner`. The chosen file as a Windows-form path
 // (through the drive map; "Z:\..." for host files), or nullopt when the

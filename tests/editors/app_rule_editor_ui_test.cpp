@@ -110,7 +110,9 @@ TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields
       OnPageCall(external, editor, 29, &CDlgAppRule::fnARBuildIP, [&] {
         if (!ui::RunLoopForTest([&] { return address.browser().view() != nullptr; }, kMaxTurns)) return;
         const auto ip = Shot(address, address.browser().view(), 25, "app_rule_ip_builder.png");
-        EXPECT_EQ(ip.width, 171);
+        // 150 dialog units: the title "Define IP Address" fits a caption
+        // beside the window's icon and three boxes (114 cut it).
+        EXPECT_EQ(ip.width, 225);
         EXPECT_EQ(ip.height, 345);
         ip_shot = ip.width > 0;
         address.EndDialog(ui::kIdCancel);

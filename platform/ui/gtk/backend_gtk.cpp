@@ -3,10 +3,10 @@
 // view in web_view_gtk.cpp.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 
-#include "platform/fs/drive_map.h"
-#include "platform/fs/path_map.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/control.h"
 #include "platform/ui/desktop.h"
@@ -123,7 +123,10 @@ class TopLevelPeer : public WindowPeer {
     } else {
       gtk_window_set_position(GTK_WINDOW(widget_), GTK_WIN_POS_CENTER);
     }
-    if (dialog != nullptr && dialog->modal()) gtk_window_set_modal(GTK_WINDOW(widget_), TRUE);
+    if (dialog != nullptr && dialog->modal()) {
+      gtk_window_set_modal(GTK_WINDOW(widget_), TRUE);
+      MarkAsDialog(GTK_WINDOW(widget_));
+    }
     // A modal window's grab covers its window group; a group of its own
     // keeps this window out of every other window's grab.
     if (dialog != nullptr && dialog->dialog_template().apart_from_modal) {
@@ -557,29 +560,7 @@ class GtkBackend : public Backend {
   int ShowMessageBox(Hwnd owner, const std::string& text, const std::string& caption,
                      unsigned type) override {
     if (!started_) return kIdCancel;
-    GtkMessageType icon = GTK_MESSAGE_OTHER;
-    switch (type & kMbIconMask) {
-      case kMbIconError:
-        icon = GTK_MESSAGE_ERROR;
-        break;
-      case kMbIconQuestion:
-        icon = GTK_MESSAGE_QUESTION;
-        break;
-      case kMbIconWarning:
-        icon = GTK_MESSAGE_WARNING;
-        break;
-      case kMbIconInformation:
-        icon = GTK_MESSAGE_INFO;
-        break;
-      default:
-        break;
-    }
-    GtkButtonsType buttons = GTK_BUTTONS_OK;
-    if ((type & kMbButtonMask) == kMbOkCancel) buttons = GTK_BUTTONS_OK_CANCEL;
-    if ((type & kMbButtonMask) == kMbYesNo) buttons = GTK_BUTTONS_YES_NO;
-    GtkWidget* box =
-        gtk_message_dialog_new(GtkWindowOf(owner), GTK_DIALOG_MODAL, icon, buttons, "%s", text.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    GtkWidget* box = NewMessageBox(GtkWindowOf(owner), text, caption, type);
     GtkWidget* outer = g_message_box;
     g_message_box = box;
     const int response = RunDialog(GTK_DIALOG(box));
@@ -588,7 +569,8 @@ class GtkBackend : public Backend {
     return ResponseToId(response, type);
   }
 
-  std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options) override {
+  std::optional<std::string> ShowFileDialog(Hwnd owner, const FileDialogOptions& options,
+                                            const FileDialogStart& start) override {
     if (!started_) return std::nullopt;
     GtkWidget* chooser = gtk_file_chooser_dialog_new(
         options.title.empty() ? "Open" : options.title.c_str(), GtkWindowOf(owner),
@@ -596,8 +578,8 @@ class GtkBackend : public Backend {
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_show_hidden(files, TRUE);
     // The prefix's drives are the places a Windows program's user starts from.
-    for (const Drive& drive : ListDrives()) {
-      gtk_file_chooser_add_shortcut_folder(files, drive.host_root.c_str(), nullptr);
+    for (const std::filesystem::path& place : start.places) {
+      gtk_file_chooser_add_shortcut_folder(files, place.c_str(), nullptr);
     }
     for (const FileFilter& entry : ParseFileFilter(options.filter)) {
       GtkFileFilter* filter = gtk_file_filter_new();
@@ -613,14 +595,10 @@ class GtkBackend : public Backend {
       }
       gtk_file_chooser_add_filter(files, filter);
     }
-    if (!options.initial_file.empty()) {
-      const std::filesystem::path initial = HostPathOf(options.initial_file);
-      std::error_code error;
-      if (!initial.empty() && std::filesystem::exists(initial, error)) {
-        gtk_file_chooser_set_filename(files, initial.c_str());
-      } else if (!initial.empty() && std::filesystem::is_directory(initial.parent_path(), error)) {
-        gtk_file_chooser_set_current_folder(files, initial.parent_path().c_str());
-      }
+    if (!start.file.empty()) {
+      gtk_file_chooser_set_filename(files, start.file.c_str());
+    } else if (!start.folder.empty()) {
+      gtk_file_chooser_set_current_folder(files, start.folder.c_str());
     }
     std::optional<std::string> chosen;
     GtkWidget* outer = g_file_dialog;
@@ -721,6 +699,31 @@ GtkWindow* GtkWindowOf(Hwnd hwnd) {
   while (window != nullptr && TopLevelPeerOf(window) == nullptr) window = window->parent();
   TopLevelPeer* peer = TopLevelPeerOf(window);
   return peer != nullptr ? GTK_WINDOW(peer->widget()) : nullptr;
+}
+
+void MarkAsDialog(GtkWindow* window) {
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+  // The functions go to the window on the display, which exists once the
+  // window is realized.
+  auto offer_move_and_close = +[](GtkWidget* widget, gpointer) {
+    const bool resizable = gtk_window_get_resizable(GTK_WINDOW(widget));
+    unsigned functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+    unsigned decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU;
+    if (resizable) {
+      functions |= GDK_FUNC_RESIZE;
+      decorations |= GDK_DECOR_RESIZEH;
+    }
+    GdkWindow* shown = gtk_widget_get_window(widget);
+    gdk_window_set_functions(shown, static_cast<GdkWMFunction>(functions));
+    // Some managers keep the boxes for every function a window gives up,
+    // and draw only the decorations it asks for.
+    gdk_window_set_decorations(shown, static_cast<GdkWMDecoration>(decorations));
+  };
+  if (gtk_widget_get_realized(GTK_WIDGET(window))) {
+    offer_move_and_close(GTK_WIDGET(window), nullptr);
+  } else {
+    g_signal_connect_after(window, "realize", G_CALLBACK(offer_move_and_close), nullptr);
+  }
 }
 
 void PlaceWindow(Window& window, GtkWidget* widget) {
@@ -960,6 +963,80 @@ bool AnswerMessageBoxForTest(int id) {
                                      : GTK_RESPONSE_CANCEL;
   gtk_dialog_response(GTK_DIALOG(g_message_box), response);
   return true;
+}
+
+namespace {
+
+// True when `window` says it is a dialog and offers neither a minimise nor
+// a maximise box (its Motif functions, 32-bit items that come as longs:
+// flags, functions, decorations, input mode, status).
+bool ShownAsDialog(GtkWidget* window) {
+  GdkWindow* shown = window != nullptr ? gtk_widget_get_window(window) : nullptr;
+  if (shown == nullptr || gtk_window_get_type_hint(GTK_WINDOW(window)) != GDK_WINDOW_TYPE_HINT_DIALOG) {
+    return false;
+  }
+  gdk_display_sync(gdk_display_get_default());
+  GdkAtom type = GDK_NONE;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  if (!gdk_property_get(shown, gdk_atom_intern_static_string("_MOTIF_WM_HINTS"), GDK_NONE, 0, 5, FALSE, &type,
+                        &format, &length, &data) ||
+      format != 32 || static_cast<std::size_t>(length) < 2 * sizeof(long)) {
+    g_free(data);
+    return false;
+  }
+  constexpr long kFunctionsGiven = 1, kAll = 1, kMinimise = 8, kMaximise = 16;
+  const auto* items = reinterpret_cast<const long*>(data);
+  const bool given = (items[0] & kFunctionsGiven) != 0;
+  // With "all" set the other bits are the ones taken away.
+  const long offered = (items[1] & kAll) != 0 ? ~items[1] : items[1];
+  g_free(data);
+  return given && (offered & (kMinimise | kMaximise)) == 0;
+}
+
+}  // namespace
+
+bool IsDialogWindowForTest(Window& top_level) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  return peer != nullptr && ShownAsDialog(peer->widget());
+}
+
+bool MessageBoxIsDialogForTest() { return ShownAsDialog(g_message_box); }
+
+std::string FileDialogFolderForTest() {
+  if (g_file_dialog == nullptr) return "";
+  gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(g_file_dialog));
+  std::string result = folder != nullptr ? folder : "";
+  g_free(folder);
+  return result;
+}
+
+std::string MessageBoxIconForTest() {
+  return g_message_box != nullptr ? MessageBoxIconOf(g_message_box) : "";
+}
+
+std::vector<std::string> MessageBoxButtonsForTest() {
+  std::vector<std::string> labels;
+  if (g_message_box == nullptr) return labels;
+  GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(g_message_box), GTK_RESPONSE_OK);
+  GtkWidget* yes = gtk_dialog_get_widget_for_response(GTK_DIALOG(g_message_box), GTK_RESPONSE_YES);
+  GtkWidget* area = gtk_widget_get_parent(ok != nullptr ? ok : yes);
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(area));
+  std::vector<std::pair<int, std::string>> placed;
+  for (GList* button = buttons; button != nullptr; button = button->next) {
+    GtkAllocation at;
+    gtk_widget_get_allocation(GTK_WIDGET(button->data), &at);
+    if (!gtk_widget_get_mapped(GTK_WIDGET(button->data)) || at.width <= 1) {
+      g_list_free(buttons);
+      return {};  // not laid out yet
+    }
+    placed.emplace_back(at.x, gtk_button_get_label(GTK_BUTTON(button->data)));
+  }
+  g_list_free(buttons);
+  std::sort(placed.begin(), placed.end());
+  for (auto& [x, label] : placed) labels.push_back(label);
+  return labels;
 }
 
 bool CancelFileDialogForTest() {

@@ -45,6 +45,15 @@ Point CursorPosition();
 Rect ScreenRect();
 Rect WorkArea();
 void Beep();
+// Marks a window as a dialog: it is answered, not put aside, so the window
+// manager gives it no minimise or maximise box (the type hint for managers
+// that go by it, the Motif functions for those that go by them).
+void MarkAsDialog(GtkWindow* window);
+// A message box of `type` (kMb* buttons and icon) over `owner`, not yet
+// shown; the caller runs and destroys it. Its icon's name ("" for none).
+GtkWidget* NewMessageBox(GtkWindow* owner, const std::string& text, const std::string& caption,
+                         unsigned type);
+std::string MessageBoxIconOf(GtkWidget* box);
 bool ForegroundCoversScreen();
 bool SetBusyCursor(bool busy);
 Colour ButtonFaceColour();

@@ -74,9 +74,22 @@ bool ClickMenuBarItemForTest(Window& top_level, int position);
 // kIdNo, kIdOk, kIdCancel); false when none is shown.
 bool MessageBoxShownForTest();
 bool AnswerMessageBoxForTest(int id);
+// The shown message box's icon name ("" for none) and its button labels
+// from left to right as laid out on the screen (none before the box is
+// laid out).
+std::string MessageBoxIconForTest();
+std::vector<std::string> MessageBoxButtonsForTest();
 // While a file dialog is shown: closes it as its Cancel button would;
 // false when none is shown.
 bool CancelFileDialogForTest();
+// The folder the shown file dialog shows (host path); empty when none is
+// shown or it shows no folder (its recent files).
+std::string FileDialogFolderForTest();
+
+// True when the shown window tells the window manager it is a dialog that
+// offers no minimise or maximise box; the same for the shown message box.
+bool IsDialogWindowForTest(Window& top_level);
+bool MessageBoxIsDialogForTest();
 
 // The bytes the res: scheme answers for `url`, as a page would get them;
 // nullopt when it answers with an error.

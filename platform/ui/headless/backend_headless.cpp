@@ -19,7 +19,7 @@ struct Recorder {
   std::deque<int> box_answers;
   std::vector<headless::ShownMessageBox> boxes;
   std::deque<std::optional<std::string>> file_answers;
-  std::vector<FileDialogOptions> file_dialogs;
+  std::vector<headless::ShownFileDialog> file_dialogs;
   std::map<std::string, headless::FakePage> pages;
   std::vector<std::string> shown_windows;
   std::deque<int> menu_choices;
@@ -139,8 +139,9 @@ class HeadlessBackend : public Backend {
     }
     return (type & kMbButtonMask) == kMbYesNo ? kIdYes : kIdOk;
   }
-  std::optional<std::string> ShowFileDialog(Hwnd, const FileDialogOptions& options) override {
-    Rec().file_dialogs.push_back(options);
+  std::optional<std::string> ShowFileDialog(Hwnd, const FileDialogOptions& options,
+                                            const FileDialogStart& start) override {
+    Rec().file_dialogs.push_back({options, start});
     if (Rec().file_answers.empty()) return std::nullopt;
     auto answer = Rec().file_answers.front();
     Rec().file_answers.pop_front();
@@ -231,7 +232,7 @@ const std::vector<ShownMessageBox>& MessageBoxes() { return Rec().boxes; }
 const std::vector<std::string>& ShownWindows() { return Rec().shown_windows; }
 
 void QueueFileDialogAnswer(std::optional<std::string> path) { Rec().file_answers.push_back(std::move(path)); }
-const std::vector<FileDialogOptions>& FileDialogs() { return Rec().file_dialogs; }
+const std::vector<ShownFileDialog>& FileDialogs() { return Rec().file_dialogs; }
 
 void QueueMenuChoice(int id) { Rec().menu_choices.push_back(id); }
 const std::vector<ShownMenu>& ShownMenus() { return Rec().menus; }

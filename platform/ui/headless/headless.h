@@ -19,7 +19,7 @@
 namespace platform::ui {
 class Dialog;
 class Window;
-}
+}  // namespace platform::ui
 
 namespace platform::ui::headless {
 
@@ -41,9 +41,13 @@ const std::vector<ShownMessageBox>& MessageBoxes();
 const std::vector<std::string>& ShownWindows();
 
 // The next file chooser answers `path` (nullopt: cancelled); unscripted
-// choosers are cancelled.
+// choosers are cancelled. Each chooser is recorded with its options and
+// where it opened (folder, selected file, places).
 void QueueFileDialogAnswer(std::optional<std::string> path);
-const std::vector<FileDialogOptions>& FileDialogs();
+struct ShownFileDialog : FileDialogOptions {
+  FileDialogStart start;
+};
+const std::vector<ShownFileDialog>& FileDialogs();
 
 // The page shown for every URL whose resource name is `page` ("About.html").
 struct FakePage {

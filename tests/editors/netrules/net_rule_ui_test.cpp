@@ -87,6 +87,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
 
     bool editor_shown = false, ip_shown = false, port_shown = false;
     std::uint32_t editor_banner = 0, ip_banner = 0, port_banner = 0;
+    int ip_width = 0;
     ui::PostTask(host.hwnd(), [&] {
       CDlgNwRule& editor = host.editor;
       editor_shown = Shown(editor);
@@ -104,7 +105,9 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           ip.start_control()->SetAddress(0xC0A80164);  // 192.168.1.100
           ip.end_control()->SetAddress(0xC0A801C8);    // 192.168.1.200
           gtk::PaintForTest(ip);
-          ip_banner = gtk::SnapshotForTest(ip, rlx_test::ShotPath("net_rule_ip_builder.png")).At(100, 43);
+          const auto ip_shot = gtk::SnapshotForTest(ip, rlx_test::ShotPath("net_rule_ip_builder.png"));
+          ip_banner = ip_shot.At(100, 43);
+          ip_width = ip_shot.width;
         }
         // The page's Ok stores the range before the run ends.
         Script(ip.browser(), "document.getElementById('btnOk').click()");
@@ -153,6 +156,9 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
     EXPECT_TRUE(port_shown);
     EXPECT_EQ(editor_banner, kBanner);
     EXPECT_EQ(ip_banner, kBanner);
+    // 150 dialog units: the title "Define IP Address" fits a caption beside
+    // the window's icon and three boxes (134 cut it).
+    EXPECT_EQ(ip_width, 225);
     EXPECT_EQ(port_banner, kBanner);
 
     std::vector<CNetRule> stored;

@@ -1,5 +1,9 @@
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "platform/fs/path_map.h"
+#include "platform/process/module_path.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/window.h"
 #include "tests/support/ui_fixture.h"
@@ -56,6 +60,49 @@ TEST_F(MessageBoxTest, FileChooserTakesScriptedAnswersAndParsesFilters) {
   EXPECT_EQ(filters[1].description, "Library Files (*.dll)");
   EXPECT_EQ(filters[1].patterns, (std::vector<std::string>{"*.dll", "*.ocx"}));
   EXPECT_EQ(filters[2].patterns, (std::vector<std::string>{"*.*"}));
+}
+
+// The chooser opens inside the prefix: at the initial file when it exists,
+// in its folder when only the folder does, and otherwise in the program
+// folder (or its nearest existing parent), never on the toolkit's recent
+// files. The prefix's drives are offered as places.
+TEST_F(MessageBoxTest, FileChooserOpensInThePrefix) {
+  namespace fs = std::filesystem;
+  const fs::path program_files = prefix_.drive_c() / "Program Files";
+  const fs::path app = program_files / "App";
+  fs::create_directories(app);
+  { std::ofstream(app / "app.exe") << "MZ"; }
+  struct Case {
+    std::string initial_file;
+    fs::path folder;
+    fs::path file;
+  };
+  const Case cases[] = {
+      {"", program_files, {}},  // the program folder is not installed: its parent
+      {"C:\\Program Files\\App\\app.exe", app, app / "app.exe"},
+      {"c:\\program files\\app\\gone.exe", app, {}},
+      {"C:\\Gone\\gone.exe", program_files, {}},
+      {(app / "app.exe").string(), app, app / "app.exe"},  // a host path
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial_file);
+    headless::Reset();
+    FileDialogOptions options;
+    options.initial_file = c.initial_file;
+    EXPECT_EQ(GetOpenFileName(kNoWindow, options), std::nullopt);
+    ASSERT_EQ(headless::FileDialogs().size(), 1u);
+    const FileDialogStart& start = headless::FileDialogs()[0].start;
+    EXPECT_EQ(start.folder, c.folder);
+    EXPECT_EQ(start.file, c.file);
+    EXPECT_EQ(start.places, (std::vector<fs::path>{prefix_.drive_c(), "/"}));
+  }
+
+  // Once the program folder exists the chooser starts in it.
+  fs::create_directories(HostPathOf(ProgramFolder()));
+  headless::Reset();
+  EXPECT_EQ(GetOpenFileName(kNoWindow, FileDialogOptions{}), std::nullopt);
+  ASSERT_EQ(headless::FileDialogs().size(), 1u);
+  EXPECT_EQ(headless::FileDialogs()[0].start.folder, HostPathOf(ProgramFolder()));
 }
 
 }  // namespace

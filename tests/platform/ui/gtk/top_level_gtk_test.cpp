@@ -1,11 +1,13 @@
 // Top-level windows as GTK places them under Xvfb: a window that was hidden
 // and shown again comes back where it was, not where GTK would place a new
-// window.
+// window. A modal dialog is a dialog to the window manager (no minimise or
+// maximise box); the main window and other modeless windows are not.
 #include <gtest/gtest.h>
 
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
+#include "platform/ui/message_queue.h"
 #include "tests/support/ui_display.h"
 
 namespace platform::ui {
@@ -59,6 +61,24 @@ TEST(TopLevelGtkTest, AWindowHiddenBeforeItWasPlacedIsCentredWhenShown) {
   const Rect screen = ScreenRect();
   EXPECT_NEAR(window.rect().left, (screen.width() - 300) / 2, 2);
   EXPECT_NEAR(window.rect().top, (screen.height() - 200) / 2, 2);
+}
+
+TEST(TopLevelGtkTest, AModalDialogIsADialogToTheWindowManager) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog main(PixelTemplate("main", 400, 300));
+  ASSERT_TRUE(main.Create());
+  main.Show(true);
+  EXPECT_FALSE(gtk::IsDialogWindowForTest(main));
+
+  Dialog builder(PixelTemplate("builder", 160, 90));
+  bool was_dialog = false;
+  PostTask(main.hwnd(), [&] {
+    was_dialog = gtk::IsDialogWindowForTest(builder);
+    builder.EndDialog(kIdCancel);
+  });
+  EXPECT_EQ(builder.DoModal(&main), kIdCancel);
+  EXPECT_TRUE(was_dialog);
+  main.DestroyWindow();
 }
 
 }  // namespace
