@@ -1,8 +1,11 @@
 #include "console/dialogs/dlg_app_info.h"
 
+#include "console/pagehost/external_dispatch.h"
 #include "platform/ui/program_icon.h"
 
 namespace {
+
+constexpr int kIdFnMoreinfoOK = 74;
 
 platform::ui::DialogTemplate AppInfoTemplate() {
   platform::ui::DialogTemplate t;
@@ -18,6 +21,10 @@ platform::ui::DialogTemplate AppInfoTemplate() {
 
 CDlgAppInfo::CDlgAppInfo() : CDialog(AppInfoTemplate()) {}
 
+CDlgAppInfo::~CDlgAppInfo() {
+  if (auto* external = TheExternalDispatch()) external->Unregister(this);
+}
+
 std::string CDlgAppInfo::PageInfoText() const {
   const std::string info = lookup_ ? lookup_(m_strProgramPath) : std::string(kNoFileDescription);
   return m_strParentText + "^" + info;
@@ -27,6 +34,15 @@ bool CDlgAppInfo::OnInitDialog() {
   CDialog::OnInitDialog();
   m_script = PageScript{};
   m_browser.Bind(*this, IDC_BROWSER);
+  // Without a call type the page's OK names no window the main dialog
+  // could close; answered here, it ends this dialog. With one, the call
+  // goes on to the opener's own handler (the wizard pages register one for
+  // this dialog) or the main dialog's.
+  auto* external = TheExternalDispatch();
+  if (external != nullptr && m_strCallType.empty()) {
+    external->Register(this, kIdFnMoreinfoOK,
+                       [this](const ExternalArgs&) { EndDialog(platform::ui::kIdOk); });
+  }
   LoadPage(this, &m_browser, "\\AppInfo.html");
   return TRUE;
 }
@@ -42,4 +58,10 @@ void CDlgAppInfo::OnDocumentComplete(int /*browser_id*/, const std::string& /*ur
   // The icon by the id its host issued (the page's own picture for none).
   CallPageFunction(m_script, {platform::ui::ProgramIconId(m_strProgramPath)}, m_iconId);
   CallPageFunction(m_script, {m_strCallType, PageInfoText()}, m_fillId);
+}
+
+bool CDlgAppInfo::PreTranslateKey(int vk) {
+  if (vk != platform::ui::kVkEscape) return false;
+  OnCancel();
+  return true;
 }

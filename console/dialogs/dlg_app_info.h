@@ -2,8 +2,11 @@
 // AppInfo.html over the whole dialog. Its opener sets the program, the
 // parent text and a call type; the page's OK hands the call type back to
 // the main dialog through window.external.fnMoreinfoOK, which closes the
-// window of that opener's dialog (type "1": the application prompt). The
-// page shows the program's icon beside its description.
+// window of that opener's dialog (type "1": the application prompt). An
+// opener that sets no call type (the Connections and Reports windows) has
+// nobody to close the window on the page's OK, so the dialog answers that
+// call itself. Esc closes the dialog from any opener. The page shows the
+// program's icon beside its description.
 #pragma once
 
 #include <string>
@@ -17,6 +20,7 @@ class CDlgAppInfo : public CDialog {
  public:
   enum { IDD = 120, IDC_BROWSER = 1240 };
   CDlgAppInfo();
+  ~CDlgAppInfo() override;
 
   void SetCallType(const std::string& call_type) { m_strCallType = call_type; }
   // The lookup that describes the program (app_info_lookup.h).
@@ -36,6 +40,9 @@ class CDlgAppInfo : public CDialog {
  protected:
   bool OnInitDialog() override;
   void OnDocumentComplete(int browser_id, const std::string& url) override;
+  // Esc: the page's web view keeps it from the dialog keys, so it is taken
+  // here.
+  bool PreTranslateKey(int vk) override;
 
  private:
   CExplorer1 m_browser;

@@ -56,6 +56,12 @@ void CDlgHelp::OnSize(int width, int height) {
   if (platform::ui::WebView* view = browser_.view()) view->Move(platform::ui::Rect{0, 0, width, height});
 }
 
+bool CDlgHelp::PreTranslateKey(int vk) {
+  if (vk != platform::ui::kVkEscape) return false;
+  OnCancel();
+  return true;
+}
+
 bool CDlgHelp::ShowTopic(const std::string& topic) {
   if (!exists() && !Create(nullptr)) return false;
   page_ = "help/" + (topic.empty() ? std::string(kDefaultHelpTopic) : topic);

@@ -39,6 +39,9 @@ class CDlgHelp : public CDialog {
   void OnCancel() override { Show(false); }
   // The page fills the window at any size.
   void OnSize(int width, int height) override;
+  // Esc hides the window like its close box; the page's web view keeps the
+  // key from the dialog keys, so it is taken here.
+  bool PreTranslateKey(int vk) override;
 
  private:
   CExplorer1 browser_;

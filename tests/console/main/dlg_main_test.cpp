@@ -312,7 +312,8 @@ TEST_F(DlgMainTest, SettingsRunsTheSheetWithTheRefreshHeldOff) {
   };
   main_ = std::make_unique<CDlgMain>(app_, external_, std::move(editors));
   ASSERT_TRUE(Start());
-  platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(ID_SETTINGS, 0));
+  platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand,
+                            platform::ui::MakeWParam(ID_SETTINGS, 0));
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(SettingsSheetOpen);
   EXPECT_EQ(SettingsEditCount, count_before + 2);
@@ -427,6 +428,20 @@ TEST_F(DlgMainTest, F1AsksThePageAndTheSectionPicksTheTopic) {
   EXPECT_EQ(main_->help().page(), "help/Firewall Basics.html");
 }
 
+// Esc in the help page hides the window like its close box; the next
+// topic shows it again.
+TEST_F(DlgMainTest, EscHidesTheHelpWindow) {
+  ASSERT_TRUE(Start());
+  main_->fnF1Pressed("2", "3");
+  ASSERT_TRUE(main_->help().visible());
+  EXPECT_TRUE(headless::PressKey(main_->help(), platform::ui::kVkEscape, true));
+  EXPECT_FALSE(main_->help().visible());
+  EXPECT_TRUE(main_->help().exists());
+  main_->fnF1Pressed("0", "7");
+  EXPECT_TRUE(main_->help().visible());
+  EXPECT_EQ(main_->help().page(), "help/Firewall Basics.html");
+}
+
 TEST_F(DlgMainTest, SettingsPanelValuesOutsideTheirLimitsAreNotStored) {
   ASSERT_TRUE(Start());
   const std::string good = "60|20|50|20|50|20|50|5|120|1|1|30|90|0|1|1";
@@ -509,10 +524,9 @@ TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(runs.empty());  // the engines are missing: no run continues
   for (const char* category : {"1", "2", "3", "7", "9", "8"}) main_->fnRunWizard(category);
-  const std::pair<int, std::int32_t> commands[] = {{ID_LEARN_APPLICATION, 0}, {ID_LEARN_BOOT, 0},
-                                                   {ID_CONTINUE_LEARNING, 0}, {ID_CONTINUE_LEARNING, 2},
-                                                   {ID_CONTINUE_LEARNING, 3}, {ID_LEARN_PRESET, 0},
-                                                   {ID_FIRST_RUN, 0}};
+  const std::pair<int, std::int32_t> commands[] = {
+      {ID_LEARN_APPLICATION, 0}, {ID_LEARN_BOOT, 0},   {ID_CONTINUE_LEARNING, 0}, {ID_CONTINUE_LEARNING, 2},
+      {ID_CONTINUE_LEARNING, 3}, {ID_LEARN_PRESET, 0}, {ID_FIRST_RUN, 0}};
   for (const auto& [id, state] : commands) {
     app_.Mode = state;
     platform::ui::SendMessage(main_->hwnd(), platform::ui::kWmCommand, platform::ui::MakeWParam(id, 0));
@@ -520,12 +534,13 @@ TEST_F(DlgMainTest, LearningCommandsReachTheLearnFlows) {
   const auto k = [](LearnFlow flow, const char* category = "") {
     return std::to_string(static_cast<int>(flow)) + ":" + category;
   };
-  EXPECT_EQ(runs, (std::vector<std::string>{
-                      k(LearnFlow::kCategoryWizard, "1"), k(LearnFlow::kLearnBootMode), k(LearnFlow::kCategoryWizard, "3"),
-                      k(LearnFlow::kCategoryWizard, "7"), k(LearnFlow::kCategoryWizard, "9"),
-                      k(LearnFlow::kPresetWizard), k(LearnFlow::kLearnApplication), k(LearnFlow::kLearnBootMode),
-                      k(LearnFlow::kContinueBootLearning), k(LearnFlow::kContinueLearning),
-                      k(LearnFlow::kPresetWizard), k(LearnFlow::kFirstRunWizard)}));
+  EXPECT_EQ(runs,
+            (std::vector<std::string>{k(LearnFlow::kCategoryWizard, "1"), k(LearnFlow::kLearnBootMode),
+                                      k(LearnFlow::kCategoryWizard, "3"), k(LearnFlow::kCategoryWizard, "7"),
+                                      k(LearnFlow::kCategoryWizard, "9"), k(LearnFlow::kPresetWizard),
+                                      k(LearnFlow::kLearnApplication), k(LearnFlow::kLearnBootMode),
+                                      k(LearnFlow::kContinueBootLearning), k(LearnFlow::kContinueLearning),
+                                      k(LearnFlow::kPresetWizard), k(LearnFlow::kFirstRunWizard)}));
 }
 
 TEST_F(DlgMainTest, MenuBarEnablesContinueLearningInLearningStatesTwoAndThree) {

@@ -101,24 +101,26 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     ASSERT_TRUE(main_dialog.Create());
     CDlgAppPrompt& prompt = main_dialog.prompt();
     prompt.more_info().SetInfoLookup([](const std::string& path) {
-      return path + "|118.0.2|Web Browser Project|Low|A web browser for the world wide web^";
+      return path +
+             "|118.0.2|Web Browser Project|Low|A web browser for the world wide web, with tabs, private "
+             "windows and a download manager^";
     });
     CConnectionTable connections;
     EngineLinkSetup setup;
     setup.main_window = main_dialog.hwnd();
     setup.connections = &connections;
     ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
-    stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443,
-                                                          501, 1, 0x5DB8D822, 11, 11, 0x0001),
-                                     EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80,
-                                                          502, 1, 0x5DB8D822, 12, 12, 0x0001)});
+    stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          443, 501, 1, 0x5DB8D822, 11, 11, 0x0001),
+                                     EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
+                                                          80, 502, 1, 0x5DB8D822, 12, 12, 0x0001)});
 
     auto view = [&] { return prompt.browser().view(); };
     ASSERT_TRUE(platform::ui::RunLoopForTest(
         [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
     // The page drawn: the line under its banner.
-    platform::ui::RunLoopForTest([&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; },
-                                 kMaxTurns);
+    platform::ui::RunLoopForTest(
+        [&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; }, kMaxTurns);
     platform::ui::gtk::PaintForTest(prompt);
     const auto shot = platform::ui::gtk::SnapshotForTest(prompt, rlx_test::ShotPath("app_prompt.png"));
     EXPECT_EQ(shot.width, 378);
@@ -141,7 +143,8 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
       CDlgAppInfo& info = prompt.more_info();
       auto info_view = [&] { return info.browser().view(); };
       info_shown = platform::ui::RunLoopForTest(
-          [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); }, kMaxTurns);
+          [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); },
+          kMaxTurns);
       if (info_shown) {
         // The page filled: the accent bar on the left of its box.
         platform::ui::RunLoopForTest(
@@ -170,8 +173,9 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     }
     // Remembered for any port and address, the rule answers the program's
     // other request too, then the one shown.
-    EXPECT_NE(verdicts.find("verdict tag1=11 tag2=11 code=1 proto=2 ports=0-65535 addrs=0.0.0.0-255.255.255.255"),
-              std::string::npos)
+    EXPECT_NE(
+        verdicts.find("verdict tag1=11 tag2=11 code=1 proto=2 ports=0-65535 addrs=0.0.0.0-255.255.255.255"),
+        std::string::npos)
         << verdicts;
 
     ShutdownEngineLink();

@@ -1,5 +1,6 @@
-// The More Information dialog: what its page is given, once, and its
-// closing through the main dialog's fnMoreinfoOK when the prompt opened it.
+// The More Information dialog: what its page is given, once, its closing
+// through the main dialog's fnMoreinfoOK when the prompt opened it, and by
+// Esc whoever opened it.
 #include "console/dialogs/dlg_app_info.h"
 
 #include "tests/console/prompt/prompt_fixture.h"
@@ -41,6 +42,33 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
             (std::vector<std::string>{"1", std::string(kParent) + "^File description not available!"}));
   EXPECT_EQ(QueueSize(), 1u);  // the request still waits for its answer
   EXPECT_TRUE(prompt().visible());
+}
+
+// Esc while the page has the keyboard ends the modal run for every
+// opener's call type: none (the Connections and Reports windows), the
+// prompt's, the connection list's and the wizard pages'. A task queued
+// after the key runs only when the dialog is still open; it then records
+// that and closes the window, so a failing case ends.
+TEST_F(AppPromptTest, EscClosesMoreInformationWhoeverOpenedIt) {
+  for (const char* call_type : {"", "1", "2", "3", "4"}) {
+    CDlgAppInfo info;
+    info.SetCallType(call_type);
+    bool pressed = false;
+    bool stayed_open = false;
+    platform::ui::PostTask(main_.hwnd(), [&] {
+      platform::ui::RunLoopUntil(
+          [&] { return info.browser().view() != nullptr && !InfoCalls(info).empty(); });
+      pressed = headless::PressKey(info, platform::ui::kVkEscape, true);
+      platform::ui::PostTask(info.hwnd(), [&] {
+        stayed_open = true;
+        platform::ui::PostMessage(info.hwnd(), platform::ui::kWmClose);
+      });
+    });
+    info.DoModal(nullptr);
+    EXPECT_TRUE(pressed) << "call type '" << call_type << "'";
+    EXPECT_FALSE(stayed_open) << "call type '" << call_type << "'";
+    EXPECT_FALSE(info.exists());
+  }
 }
 
 TEST_F(AppPromptTest, MoreInformationTakesItsTextFromTheInstalledLookup) {

@@ -70,11 +70,21 @@ TEST_F(LearnFlowsTest, TheLearningWizardsStepsComeFromLearnStep) {
     std::vector<std::string> titles;
   };
   const Case cases[] = {
-      {"LearnStep 3 without boot steps", 3, 0, false,
+      {"LearnStep 3 without boot steps",
+       3,
+       0,
+       false,
        {"Run Auto Updater", "Run Games", "Run Other Applications", "Finished"}},
       {"after Learn Boot Mode", 99, 2, true, {"Boot Applications", "Post Boot Applications", "Finished"}},
-      {"pending requests without boot steps", 5, 1, false, {"Boot Applications", "Run Other Applications", "Finished"}},
-      {"LearnStep 4 with boot steps", 4, 0, true,
+      {"pending requests without boot steps",
+       5,
+       1,
+       false,
+       {"Boot Applications", "Run Other Applications", "Finished"}},
+      {"LearnStep 4 with boot steps",
+       4,
+       0,
+       true,
        {"Run Games", "Games Applications", "Run Other Applications", "Other Applications", "Finished"}},
   };
   for (const Case& c : cases) {
@@ -150,11 +160,12 @@ TEST_F(LearnFlowsTest, RulesOfLearnedRequests) {
     std::uint16_t rule_first, rule_last;
   };
   const Case cases[] = {
-      {"zone not stored", false, 80, 0xC0A80105, kRequestAddressGiven, 0, 0, kAddrRange, 0, 0xFFFFFFFF, 80, 80},
-      {"remote outside the zone", true, 80, 0x08080808, kRequestAddressGiven, 0, 0, kAddrRange, 0, 0xFFFFFFFF, 80,
+      {"zone not stored", false, 80, 0xC0A80105, kRequestAddressGiven, 0, 0, kAddrRange, 0, 0xFFFFFFFF, 80,
        80},
-      {"remote inside the zone", true, 80, 0xC0A80105, kRequestAddressGiven, 0, 0, kAddrZone, kHomeStart, kHomeEnd,
+      {"remote outside the zone", true, 80, 0x08080808, kRequestAddressGiven, 0, 0, kAddrRange, 0, 0xFFFFFFFF,
        80, 80},
+      {"remote inside the zone", true, 80, 0xC0A80105, kRequestAddressGiven, 0, 0, kAddrZone, kHomeStart,
+       kHomeEnd, 80, 80},
       {"remote not given", true, 80, 0x08080808, 0, 0, 0, kAddrZone, kHomeStart, kHomeEnd, 80, 80},
       {"port in the range", true, 2350, 0, 0, 2300, 2400, kAddrZone, kHomeStart, kHomeEnd, 2300, 2400},
       {"port outside the range", true, 2500, 0, 0, 2300, 2400, kAddrZone, kHomeStart, kHomeEnd, 2500, 2500},
@@ -167,7 +178,8 @@ TEST_F(LearnFlowsTest, RulesOfLearnedRequests) {
     } else {
       zone.SetZone("Home", {});
     }
-    const CAppRule rule = MakeLearnedRule(*Request(kBrowserPath, c.port, c.remote, c.flags), zone, c.first, c.last);
+    const CAppRule rule =
+        MakeLearnedRule(*Request(kBrowserPath, c.port, c.remote, c.flags), zone, c.first, c.last);
     EXPECT_EQ(rule.address.kind, c.kind) << c.name;
     EXPECT_EQ(rule.address.start, c.start) << c.name;
     EXPECT_EQ(rule.address.end, c.end) << c.name;
@@ -200,7 +212,8 @@ TEST_F(LearnFlowsTest, ApproveAllPendingStoresEveryRequestAndEmptiesTheQueue) {
 // learned rules are asked: its rule stays, and the queue's lock is free
 // meanwhile.
 std::function<void()> g_during_digests;
-void DigestsWithSideEffect(const std::string& program, const std::string& parent, Sha1Digest* a, Sha1Digest* b) {
+void DigestsWithSideEffect(const std::string& program, const std::string& parent, Sha1Digest* a,
+                           Sha1Digest* b) {
   rlx_test::FakeDigests(program, parent, a, b);
   if (g_during_digests) g_during_digests();
 }
@@ -251,16 +264,18 @@ TEST_F(LearnFlowsTest, TheReviewPageStepsThroughThePrograms) {
             ASSERT_NE(page, nullptr);
             note(page);  // sorted: program paths descending
             const std::size_t before = headless::PageCalls(*page->browser().view()).size();
-            for (const char* spin : {"fnWizAppSpinFwd", "fnWizAppSpinFwd", "fnWizAppSpinFwd", "fnWizAppSpinBkw",
-                                     "fnWizAppSpinBkw"}) {
+            for (const char* spin : {"fnWizAppSpinFwd", "fnWizAppSpinFwd", "fnWizAppSpinFwd",
+                                     "fnWizAppSpinBkw", "fnWizAppSpinBkw"}) {
               PageCall(spin);  // the third forward at the end moves nothing
               note(page);
             }
             const auto& calls = headless::PageCalls(*page->browser().view());
             for (std::size_t i = before; i < calls.size(); ++i) {
-              if (calls[i].function == "RLX_fnEnaDisNaviBtns") arrows.push_back(calls[i].args[0] + calls[i].args[1]);
+              if (calls[i].function == "RLX_fnEnaDisNaviBtns")
+                arrows.push_back(calls[i].args[0] + calls[i].args[1]);
             }
-            list_rows = static_cast<std::size_t>(page->Item<ui::ListView>(CWizApplication::IDC_LIST)->item_count());
+            list_rows =
+                static_cast<std::size_t>(page->Item<ui::ListView>(CWizApplication::IDC_LIST)->item_count());
             columns = page->Item<ui::ListView>(CWizApplication::IDC_LIST)->column_count();
             PageCall("fnWizAppAllow");  // the browser: three rules
             note(page);
@@ -303,16 +318,18 @@ TEST_F(LearnFlowsTest, AnEmptyReviewTurnsEverythingOff) {
           [&] {
             Press("WizardNext");
             CWizApplication* page = ShownReview();
-            for (const char* f : {"RLX_fnUpdateNoOfAppsInfo", "RLX_fnEnaDisNaviBtns", "RLX_ChangeWizAppMoreInfoBtnState",
-                                  "RLX_ChangeWizAppAllowBtnState", "RLX_ChangeWizAppSkipBtnState"}) {
+            for (const char* f :
+                 {"RLX_fnUpdateNoOfAppsInfo", "RLX_fnEnaDisNaviBtns", "RLX_ChangeWizAppMoreInfoBtnState",
+                  "RLX_ChangeWizAppAllowBtnState", "RLX_ChangeWizAppSkipBtnState"}) {
               const auto made = Calls(page, f);
               calls.push_back(std::string(f) + "=" + (made.empty() ? "" : made.back()));
             }
             Press("WizardCancel");
           });
-  EXPECT_EQ(calls, (std::vector<std::string>{"RLX_fnUpdateNoOfAppsInfo=no applications", "RLX_fnEnaDisNaviBtns=0,3",
-                                             "RLX_ChangeWizAppMoreInfoBtnState=0", "RLX_ChangeWizAppAllowBtnState=0",
-                                             "RLX_ChangeWizAppSkipBtnState=0"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"RLX_fnUpdateNoOfAppsInfo=no applications", "RLX_fnEnaDisNaviBtns=0,3",
+                                      "RLX_ChangeWizAppMoreInfoBtnState=0", "RLX_ChangeWizAppAllowBtnState=0",
+                                      "RLX_ChangeWizAppSkipBtnState=0"}));
 }
 
 TEST_F(LearnFlowsTest, GamesAndDirectPlayRangesReachTheReviewPageShown) {
@@ -326,11 +343,13 @@ TEST_F(LearnFlowsTest, GamesAndDirectPlayRangesReachTheReviewPageShown) {
       {"games wizard", [&] { flows_->RunCategoryWizard(*host_, "7"); }, 0, 2300},
       {"DirectPlay ticked", [&] { flows_->RunLearnApplication(*host_); }, 1, 2300},
       {"DirectPlay ticked twice", [&] { flows_->RunLearnApplication(*host_); }, 2, 2350},
-      {"learning wizard with review steps", [&] {
+      {"learning wizard with review steps",
+       [&] {
          flows_->ContinueBootLearning(*host_);
          clock_.Advance(kBootLearningWaitMs);
          ui::RunLoopUntil([&] { return !flows_->waiting(); });
-       }, 0, 2300},
+       },
+       0, 2300},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteAppRules({}, 100));
@@ -338,7 +357,8 @@ TEST_F(LearnFlowsTest, GamesAndDirectPlayRangesReachTheReviewPageShown) {
     // The learning wizard starts with the boot review: its review steps are
     // 134 (boot), 140, 134 (games), 143, 134, and every one shows the page
     // of the first 134 entry.
-    const bool boot_review = c.direct_play_ticks == 0 && c.name == std::string("learning wizard with review steps");
+    const bool boot_review =
+        c.direct_play_ticks == 0 && c.name == std::string("learning wizard with review steps");
     if (boot_review) QueueRequest(Request(kMailPath, 25));
     std::uint16_t main_range_shown = 0;
     std::uint16_t main_range_after = 1;
@@ -516,7 +536,8 @@ TEST_F(LearnFlowsTest, TheLocalZoneStoresTheChosenRange) {
               mine = page->GetDlgItem(CWizLocalZone::IDC_MY_COMPUTER)->text();
               subnet = page->GetDlgItem(CWizLocalZone::IDC_SUBNET)->text();
               checked = page->Item<ui::Button>(CWizLocalZone::IDC_SUBNET)->check();
-              if (c.choice == Choice::kMyComputer) page->Item<ui::Button>(CWizLocalZone::IDC_MY_COMPUTER)->UserClick();
+              if (c.choice == Choice::kMyComputer)
+                page->Item<ui::Button>(CWizLocalZone::IDC_MY_COMPUTER)->UserClick();
               if (c.choice == Choice::kEditedField) {
                 page->Item<ui::IpAddress>(CWizLocalZone::IDC_RANGE_START)->UserSetField(3, "32");
               }
@@ -532,6 +553,54 @@ TEST_F(LearnFlowsTest, TheLocalZoneStoresTheChosenRange) {
     EXPECT_EQ(start, c.start);
     EXPECT_EQ(end, c.end);
   }
+}
+
+// The review page's More Information closes by its page's OK (call type
+// "3", which the page answers with its close command) and by Esc. A task
+// queued two turns behind the user's action runs only when the dialog is
+// still open; it then notes that and closes the window.
+TEST_F(LearnFlowsTest, TheReviewPagesMoreInformationClosesByOkAndByEsc) {
+  StoreHomeZone();
+  host_->app.DefaultZone = "Home";
+  QueueRequest(Request(kBrowserPath, 80, 0x08080808, kRequestAddressGiven));
+  std::vector<std::string> shown;
+  std::vector<std::string> stayed_open;
+  RunFlow([&] { flows_->RunCategoryWizard(*host_, "3"); },
+          [&] {
+            Press("WizardNext");
+            CWizApplication* page = ShownReview();
+            ASSERT_NE(page, nullptr);
+            CDlgAppInfo& info = page->more_info();
+            for (const std::string how : {"OK", "Esc"}) {
+              // Looks again on each turn until the dialog's modal run shows it
+              // (a wait inside this task would hold the run's start).
+              int turns = 0;
+              std::function<void()> act = [&, how] {
+                if (!info.exists() || info.browser().view() == nullptr) {
+                  if (++turns < 1000) ui::PostTask(owner_.hwnd(), act);
+                  return;
+                }
+                shown.push_back(how);
+                if (how == "OK") {
+                  headless::PageCallsExternal(*info.browser().view(), "fnMoreinfoOK", {headless::Str("3")});
+                } else {
+                  headless::PressKey(info, ui::kVkEscape, true);
+                }
+                ui::PostTask(info.hwnd(), [&, how] {
+                  ui::PostTask(info.hwnd(), [&, how] {
+                    stayed_open.push_back(how);
+                    ui::PostMessage(info.hwnd(), ui::kWmClose);
+                  });
+                });
+              };
+              ui::PostTask(owner_.hwnd(), act);
+              PageCall("fnWizAppDispMoreInfo");  // returns when the dialog has closed
+              EXPECT_FALSE(info.exists());
+            }
+            Press("WizardCancel");
+          });
+  EXPECT_EQ(shown, (std::vector<std::string>{"OK", "Esc"}));
+  EXPECT_EQ(stayed_open, std::vector<std::string>{});
 }
 
 }  // namespace
