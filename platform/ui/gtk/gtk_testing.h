@@ -52,6 +52,9 @@ bool ClickListRowOnScreenForTest(ListView& list, int row);
 // A click (or a double click) on the header of `column`.
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
+// The text an accessibility tool reads for the list's cell at `row`,
+// `column` (a marker in angle brackets when there is none).
+std::string ListCellAccessibleTextForTest(ListView& list, int row, int column);
 int ListTopRowForTest(ListView& list);
 // The width the rows of `list` are shown in, as laid out, and how far they
 // can be scrolled sideways in it (0 when they fit).
