@@ -139,6 +139,10 @@ std::string CAlertListCtrl::GetAdjacentAlertText(int vk) const {
 void CAlertListCtrl::ViewMasterAlertsLog() {
   const platform::Status status = logs_.ViewMasterAlertsLog();
   if (status == platform::kSuccess) return;
+  // No text viewer could be started (or the log could not be prepared for
+  // one): the log is still shown when it can be read, in a window of the
+  // console's own.
+  if (log_viewer_.ShowFile(logs_.MasterLogPath(), log_owner_)) return;
   platform::ui::MessageBox(MainDialogWindow(), FileErrorText(status, logs_.MasterLogPath()), kProductCaption,
                            platform::ui::kMbOk | platform::ui::kMbIconError);
 }
@@ -148,6 +152,7 @@ void CAlertListCtrl::ClearAlertList() { logs_.ClearTodayAlertsLog(); }
 void CAlertListCtrl::TrimMasterAlertsLog(const std::string& selection) { logs_.TrimMasterAlertsLog(selection); }
 
 void CAlertListCtrl::RegisterPageFunctions(CExternalDispatch& external, platform::ui::Window* main_dialog) {
+  log_owner_ = main_dialog;
   external.Register(main_dialog, kIdFnAlertViewLog, [this](const ExternalArgs&) { ViewMasterAlertsLog(); });
   external.Register(main_dialog, kIdFnAlertClearLog, [this](const ExternalArgs&) { ClearAlertList(); });
   external.Register(main_dialog, kIdFnAlertSizeSelectionLog,

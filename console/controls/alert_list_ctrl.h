@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console/controls/styled_list_ctrl.h"
+#include "console/dialogs/dlg_log_viewer.h"
 #include "core/alerts/alert_logs.h"
 #include "core/alerts/alert_record.h"
 #include "platform/ui/image_list.h"
@@ -97,6 +98,8 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   std::size_t alert_count() const { return alerts_.size(); }
   CAlertRecord AlertAt(std::size_t row) const { return alerts_.at(row); }
   CAlertLogs& logs() { return logs_; }
+  // The console's own window for the master log (View Log without a text viewer).
+  const CDlgLogViewer& log_viewer() const { return log_viewer_; }
 
  private:
   // AlertListSink: called by the logs during a poll or an application
@@ -113,4 +116,8 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   std::uint64_t appended_ = 0;
   CAlertLogs logs_;
   platform::ui::ImageList images_;
+  // The console's own view of the master log, for a desktop without a
+  // text viewer; over the main dialog the page functions were given.
+  CDlgLogViewer log_viewer_;
+  platform::ui::Window* log_owner_ = nullptr;
 };

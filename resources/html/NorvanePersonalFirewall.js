@@ -212,11 +212,11 @@ var RlxPage = (function () {
   // Slider values of the program: "0" High (closed), "1" Custom (normal),
   // "2" Low (open).
   var LEVELS = {
-    "0": {name: "High", stop: "levelHigh", code: FW_DISALLOW_ALL_ACTIVITIES,
+    "0": {name: "High", stop: "levelHigh", shield: "high", code: FW_DISALLOW_ALL_ACTIVITIES,
           status: "firewall closed - no connections approved"},
-    "1": {name: "Custom", stop: "levelCustom", code: FW_RUN_NORMAL,
+    "1": {name: "Custom", stop: "levelCustom", shield: "custom", code: FW_RUN_NORMAL,
           status: "firewall operating normally"},
-    "2": {name: "Low", stop: "levelLow", code: FW_ALLOW_ALL_ACTIVITIES,
+    "2": {name: "Low", stop: "levelLow", shield: "low", code: FW_ALLOW_ALL_ACTIVITIES,
           status: "firewall open - all connections approved"}
   };
   function showLevel(value) {
@@ -227,6 +227,7 @@ var RlxPage = (function () {
       stop.setAttribute("aria-checked", LEVELS[key] === level ? "true" : "false");
     });
     $("bannerLevelName").textContent = level ? level.name : "-";
+    $("bannerLogo").setAttribute("data-level", level ? level.shield : "");
     $("levelStatus").textContent = level ? level.status : "";
   }
   function chooseLevel(value) {

@@ -1012,6 +1012,12 @@ std::string FileDialogFolderForTest() {
   return result;
 }
 
+std::string MessageBoxTextForTest() {
+  if (g_message_box == nullptr) return "";
+  const auto* text = static_cast<const char*>(g_object_get_data(G_OBJECT(g_message_box), "rlx-message-text"));
+  return text != nullptr ? text : "";
+}
+
 std::string MessageBoxIconForTest() {
   return g_message_box != nullptr ? MessageBoxIconOf(g_message_box) : "";
 }

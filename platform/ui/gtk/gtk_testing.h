@@ -19,8 +19,11 @@ namespace platform::ui::gtk {
 // to click an element). Fire and forget.
 void RunPageScriptForTest(WebView& view, const std::string& script);
 // Receives the web-site URLs that pages would open in the desktop browser,
-// instead of the browser (an empty function restores it).
-void SetOutsideUrlOpenerForTest(std::function<void(const std::string&)> opener);
+// instead of the browser (an empty function restores it); its answer says
+// whether a browser was started.
+void SetOutsideUrlOpenerForTest(std::function<bool(const std::string&)> opener);
+// Opens `url` as a user's click on a page's link to it does in `view`.
+void OpenOutsideUrlForTest(WebView& view, const std::string& url);
 // True when something can be dropped into the page of `view`.
 bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.
@@ -49,6 +52,9 @@ bool ClickListRowOnScreenForTest(ListView& list, int row);
 // A click (or a double click) on the header of `column`.
 void ClickListHeaderForTest(ListView& list, int column, bool twice);
 // The first row the list shows at its top edge (-1 when none).
+// The text an accessibility tool reads for the list's cell at `row`,
+// `column` (a marker in angle brackets when there is none).
+std::string ListCellAccessibleTextForTest(ListView& list, int row, int column);
 int ListTopRowForTest(ListView& list);
 // The width the rows of `list` are shown in, as laid out, and how far they
 // can be scrolled sideways in it (0 when they fit).
@@ -78,6 +84,8 @@ bool AnswerMessageBoxForTest(int id);
 // from left to right as laid out on the screen (none before the box is
 // laid out).
 std::string MessageBoxIconForTest();
+// The shown message box's text ("" when none is shown).
+std::string MessageBoxTextForTest();
 std::vector<std::string> MessageBoxButtonsForTest();
 // While a file dialog is shown: closes it as its Cancel button would;
 // false when none is shown.

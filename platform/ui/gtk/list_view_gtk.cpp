@@ -460,10 +460,14 @@ class ListPeer : public ListViewPeer {
     auto* styled = reinterpret_cast<RlxListCell*>(cell);
     if (row == nullptr || index >= self->list_.column_count()) {
       styled->text = nullptr;
+      g_object_set(cell, "text", "", nullptr);
       return;
     }
     const std::size_t at = static_cast<std::size_t>(index);
     styled->text = at < row->texts.size() ? row->texts[at].c_str() : nullptr;
+    // The cell draws `styled->text` itself; the renderer's own text is what
+    // accessibility tools read for the cell, so it carries the same text.
+    g_object_set(cell, "text", styled->text != nullptr ? styled->text : "", nullptr);
     const ColumnAlign align = self->list_.column(index).align;
     styled->xalign = align == ColumnAlign::kRight ? 1.0F : align == ColumnAlign::kCenter ? 0.5F : 0.0F;
     // The parent is asked once per row, as the first column is drawn.
@@ -684,6 +688,32 @@ void ClickListHeaderForTest(ListView& list, int column, bool twice) {
   GtkWidget* button = gtk_tree_view_column_get_button(header);
   gtk_tree_view_column_clicked(header);
   SendButton(button, gtk_widget_get_window(button), GDK_2BUTTON_PRESS, 1, 4, 4);
+}
+
+std::string ListCellAccessibleTextForTest(ListView& list, int row, int column) {
+  ListPeer* peer = PeerOf(list);
+  if (peer == nullptr) return "<no list>";
+  AtkObject* table = gtk_widget_get_accessible(peer->tree());
+  if (table == nullptr || !ATK_IS_TABLE(table)) return "<no table>";
+  AtkObject* cell = atk_table_ref_at(ATK_TABLE(table), row, column);
+  if (cell == nullptr) return "<no cell>";
+  // The first column holds an image and a text: a cell of two parts.
+  const auto text_of = [](AtkObject* part) -> std::string {
+    if (!ATK_IS_TEXT(part)) return "";
+    gchar* chars = atk_text_get_text(ATK_TEXT(part), 0, -1);
+    std::string result = chars != nullptr ? chars : "";
+    g_free(chars);
+    return result;
+  };
+  std::string text = text_of(cell);
+  for (int i = 0; i < atk_object_get_n_accessible_children(cell); ++i) {
+    AtkObject* part = atk_object_ref_accessible_child(cell, i);
+    if (part == nullptr) continue;
+    text += text_of(part);
+    g_object_unref(part);
+  }
+  g_object_unref(cell);
+  return text;
 }
 
 int ListTopRowForTest(ListView& list) {

@@ -56,6 +56,7 @@ GtkWidget* NewMessageBox(GtkWindow* owner, const std::string& text, const std::s
     gtk_box_pack_start(GTK_BOX(row), image, FALSE, FALSE, 0);
   }
   GtkWidget* label = gtk_label_new(text.c_str());
+  g_object_set_data_full(G_OBJECT(box), "rlx-message-text", g_strdup(text.c_str()), g_free);
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);

@@ -140,13 +140,40 @@ GtkWidget* NewWebView(WebKitUserContentManager* content) {
                                  kContentPolicy, nullptr));
 }
 
-std::function<void(const std::string&)>& OutsideUrlOpenerForTest() {
-  static std::function<void(const std::string&)> opener;
+std::function<bool(const std::string&)>& OutsideUrlOpenerForTest() {
+  static std::function<bool(const std::string&)> opener;
   return opener;
+}
+
+// Opens the web site `uri` in the desktop's browser. When none can be
+// started (no browser installed, no handler for web addresses) the user is
+// told so in a message box over the page's window, instead of the click
+// doing nothing.
+void OpenInDesktopBrowser(GtkWidget* from, Hwnd owner, const std::string& uri) {
+  GtkWidget* top = gtk_widget_get_toplevel(from);
+  GtkWindow* window = GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr;
+  std::string problem;
+  if (OutsideUrlOpenerForTest()) {
+    if (!OutsideUrlOpenerForTest()(uri)) problem = "no program is set to open web addresses";
+  } else {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(window, uri.c_str(), GDK_CURRENT_TIME, &error)) {
+      problem = error != nullptr && error->message != nullptr ? error->message : "unknown error";
+    }
+    if (error != nullptr) g_error_free(error);
+  }
+  if (problem.empty()) return;
+  MessageBox(owner,
+             "No web browser could be started to open " + uri + " (" + problem +
+                 "). Install a web browser, or open the address in one yourself.",
+             "Web Browser", kMbOk | kMbIconWarning);
 }
 
 class WebViewPeerGtk : public WebViewPeer {
  public:
+  // The window the view lies in, the owner of the boxes it shows.
+  Hwnd OwnerWindow() const { return view_.parent() != nullptr ? view_.parent()->hwnd() : kNoWindow; }
+
   explicit WebViewPeerGtk(WebView& view) : view_(view) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler(content, kHandlerName);
@@ -316,13 +343,7 @@ class WebViewPeerGtk : public WebViewPeer {
       webkit_policy_decision_use(decision);
     } else {
       if (IsWebSite(uri) && self->UserActivated(action, uri)) {
-        if (OutsideUrlOpenerForTest()) {
-          OutsideUrlOpenerForTest()(uri);
-        } else {
-          GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(web_view));
-          gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri.c_str(),
-                                 GDK_CURRENT_TIME, nullptr);
-        }
+        OpenInDesktopBrowser(GTK_WIDGET(web_view), self->OwnerWindow(), uri);
       }
       webkit_policy_decision_ignore(decision);
     }
@@ -380,7 +401,7 @@ class WebViewPeerGtk : public WebViewPeer {
   // program's caption.
   static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<WebViewPeerGtk*>(data);
-    const Hwnd owner = self->view_.parent() != nullptr ? self->view_.parent()->hwnd() : kNoWindow;
+    const Hwnd owner = self->OwnerWindow();
     const std::string caption = CurrentPageHostConfig().dialog_caption;
     const std::string text = webkit_script_dialog_get_message(dialog);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
@@ -464,8 +485,12 @@ void FocusForTest(WebView& view) {
   if (WebViewPeerGtk* peer = PeerOf(view)) gtk_widget_grab_focus(peer->widget());
 }
 
-void SetOutsideUrlOpenerForTest(std::function<void(const std::string&)> opener) {
+void SetOutsideUrlOpenerForTest(std::function<bool(const std::string&)> opener) {
   OutsideUrlOpenerForTest() = std::move(opener);
+}
+
+void OpenOutsideUrlForTest(WebView& view, const std::string& url) {
+  if (WebViewPeerGtk* peer = PeerOf(view)) OpenInDesktopBrowser(peer->widget(), peer->OwnerWindow(), url);
 }
 
 bool AcceptsDropsForTest(WebView& view) {

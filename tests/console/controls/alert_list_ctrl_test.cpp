@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "console/pagehost/external_dispatch.h"
 #include "platform/ui/headless/headless.h"
@@ -196,8 +197,23 @@ TEST_F(AlertPageFunctionsTest, ViewLogCreatesTheMasterLogAndStartsTheViewer) {
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
-TEST_F(AlertPageFunctionsTest, AViewerThatCannotStartIsShownInAnErrorBox) {
+// Without a text viewer the log is shown in the console's own window; a log
+// that cannot be read at all is an error box naming it.
+TEST_F(AlertPageFunctionsTest, AViewerThatCannotStartShowsTheLogInTheConsolesOwnWindow) {
   std::ofstream(prefix_.root() / "settings", std::ios::app) << "text_viewer=/nonexistent/viewer\n";
+  Call("fnAlertViewLog");
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+  ASSERT_FALSE(headless::ShownWindows().empty());
+  EXPECT_EQ(headless::ShownWindows().back(), "Alerts Log");
+  std::ifstream master(prefix_.drive_c() / "Logs" / kMasterAlertsLogName, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(master)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(dialog_.alerts.log_viewer().text(), bytes);
+}
+
+TEST_F(AlertPageFunctionsTest, ALogThatCannotBeReadIsShownInAnErrorBox) {
+  std::ofstream(prefix_.root() / "settings", std::ios::app) << "text_viewer=/nonexistent/viewer\n";
+  std::filesystem::create_directories(prefix_.drive_c() / "Logs" / kMasterAlertsLogName);  // a folder, not a file
   Call("fnAlertViewLog");
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_NE(headless::MessageBoxes()[0].text.find(kMasterAlertsLogName), std::string::npos);

@@ -183,6 +183,27 @@ TEST_F(MainPageUiTest, SummaryFillsFromTheProgramsCalls) {
   CallPage("RLX_fnInitializeFirewallStatus", {""});
   EXPECT_EQ(Probe("document.querySelectorAll('.levelStop.on').length"), "0");
 
+  // The banner's shield follows the level: its colour and its mark change.
+  struct ShieldCase {
+    const char* slider;
+    const char* fill;
+    const char* check;
+    const char* warning;
+  };
+  const ShieldCase kShields[] = {{"0", "rgb(63, 155, 74)", "inline", "none"},
+                                 {"1", "rgb(242, 182, 50)", "inline", "none"},
+                                 {"2", "rgb(200, 55, 45)", "none", "inline"},
+                                 {"", "rgb(138, 150, 166)", "none", "none"}};
+  for (const ShieldCase& shield : kShields) {
+    CallPage("RLX_fnInitializeFirewallStatus", {shield.slider});
+    EXPECT_EQ(Probe("getComputedStyle(document.getElementById('bannerShield')).fill"), shield.fill)
+        << "level " << shield.slider;
+    EXPECT_EQ(Probe("getComputedStyle(document.getElementById('bannerCheck')).display"), shield.check)
+        << "level " << shield.slider;
+    EXPECT_EQ(Probe("getComputedStyle(document.getElementById('bannerWarning')).display"), shield.warning)
+        << "level " << shield.slider;
+  }
+
   CallPage("RLX_fnDrawSummTrafficNWGraph", {"60.0|30.0|0.0|10.0"});
   EXPECT_EQ(Probe("document.querySelectorAll('#protocolDonut .protocolSlice').length"), "3");
   EXPECT_EQ(Text("#protocolLegend"), "TCP60.0 %UDP30.0 %ICMP0.0 %Other10.0 %");

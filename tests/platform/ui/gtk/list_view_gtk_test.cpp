@@ -193,5 +193,18 @@ TEST_F(ListViewGtkTest, ADeletedSelectedRowLeavesNoOtherRowShownSelected) {
   EXPECT_EQ(gtk::ShownSelectedRowsForTest(*list_), std::vector<int>{0});
 }
 
+// Accessibility tools read each cell's own text, not the text the row
+// height is measured by.
+TEST_F(ListViewGtkTest, CellsGiveTheirTextsToAccessibilityTools) {
+  for (int i = 0; i < 2; ++i) list_->InsertItem(i, BigListDialog::NameOf(static_cast<std::uintptr_t>(i)));
+  list_->SetItemText(0, 1, "42");
+  list_->SetItemText(1, 1, "");
+  Settle();
+  EXPECT_EQ(gtk::ListCellAccessibleTextForTest(*list_, 0, 0), BigListDialog::NameOf(0));
+  EXPECT_EQ(gtk::ListCellAccessibleTextForTest(*list_, 0, 1), "42");
+  EXPECT_EQ(gtk::ListCellAccessibleTextForTest(*list_, 1, 0), BigListDialog::NameOf(1));
+  EXPECT_EQ(gtk::ListCellAccessibleTextForTest(*list_, 1, 1), "");
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -210,13 +211,52 @@ TEST_F(WebViewGtkTest, APageLoadsNothingFromOutsideTheProgramsResources) {
 
 TEST_F(WebViewGtkTest, APageCallOpensNoLinkInTheDesktopBrowser) {
   std::vector<std::string> opened;
-  gtk::SetOutsideUrlOpenerForTest([&](const std::string& url) { opened.push_back(url); });
+  gtk::SetOutsideUrlOpenerForTest([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
   ASSERT_TRUE(LoadEcho());
   // A page call counts as a user gesture inside the page; its click opens nothing.
   dialog_.view()->CallPageFunction("RLX_fnClickLink", {});
   dialog_.view()->CallPageFunction("RLX_fnEcho", {"calls done"});
   ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 2; }, kMaxTurns));
   EXPECT_TRUE(opened.empty());
+  gtk::SetOutsideUrlOpenerForTest({});
+}
+
+// A link to a web site with no browser to open it: the user is told, in a
+// box naming the address; with a browser nothing is shown.
+TEST_F(WebViewGtkTest, ALinkNoBrowserCanOpenSaysSo) {
+  ASSERT_TRUE(LoadEcho());
+  struct Case {
+    bool started;
+    bool told;
+  };
+  for (const Case& c : {Case{true, false}, Case{false, true}}) {
+    std::vector<std::string> opened;
+    gtk::SetOutsideUrlOpenerForTest([&](const std::string& url) {
+      opened.push_back(url);
+      return c.started;
+    });
+    std::string told;
+    const guint answer = g_timeout_add(
+        10,
+        [](gpointer data) -> gboolean {
+          if (!gtk::MessageBoxShownForTest()) return G_SOURCE_CONTINUE;
+          *static_cast<std::string*>(data) = gtk::MessageBoxTextForTest();
+          gtk::AnswerMessageBoxForTest(kIdOk);
+          return G_SOURCE_REMOVE;
+        },
+        &told);
+    gtk::OpenOutsideUrlForTest(*dialog_.view(), "https://www.example.org/support/");
+    if (told.empty()) g_source_remove(answer);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://www.example.org/support/"});
+    EXPECT_EQ(!told.empty(), c.told) << told;
+    if (c.told) {
+      EXPECT_NE(told.find("No web browser could be started"), std::string::npos) << told;
+      EXPECT_NE(told.find("https://www.example.org/support/"), std::string::npos) << told;
+    }
+  }
   gtk::SetOutsideUrlOpenerForTest({});
 }
 
