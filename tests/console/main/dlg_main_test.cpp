@@ -46,6 +46,27 @@ TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
   EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
 }
 
+// The window is created hidden and first shown when its page's document is
+// complete: until then nothing but the start-up picture is on screen, never
+// an empty frame. Watched after every dispatch of the start-up.
+TEST_F(DlgMainTest, WindowStaysHiddenUntilThePageDocumentIsComplete) {
+  ASSERT_TRUE(main_->CreateMainWindow());
+  int shown_before_page = 0;
+  int turns = 0;
+  ASSERT_TRUE(platform::ui::RunLoopForTest(
+      [&] {
+        ++turns;
+        platform::ui::WebView* view = main_->browser().view();
+        const bool loaded = view != nullptr && view->document_ready();
+        if (main_->visible() && !loaded) ++shown_before_page;
+        return main_->page_bound();
+      },
+      5000));
+  EXPECT_GT(turns, 1);
+  EXPECT_EQ(shown_before_page, 0);
+  EXPECT_TRUE(main_->visible());
+}
+
 // The engine link posts these when the application engine runs out of
 // memory or is of another version; each shows its error box over the main
 // window with the text of its string.
