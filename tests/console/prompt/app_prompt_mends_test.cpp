@@ -59,7 +59,10 @@ TEST_F(AppPromptTest, AnswerCarriesItsOwnRequestWhileANewRequestArrives) {
 
 // The prompt window is created hidden with its page: it is shown only once
 // that page has loaded, never as an empty box holding only its zone list.
+// A page draws only in a shown window: until it has been drawn the prompt
+// is shown fully transparent.
 TEST_F(AppPromptTest, PromptIsShownOnlyAfterItsPageLoaded) {
+  headless::HoldPagePaint(true);
   Connect();
   AddProgram(501, "browser.exe");
   Request(501, 80, kAddrA, 1);
@@ -73,6 +76,10 @@ TEST_F(AppPromptTest, PromptIsShownOnlyAfterItsPageLoaded) {
       },
       200000));
   EXPECT_EQ(shown_before_page, 0);
+  EXPECT_EQ(headless::WindowOpacity(prompt()), 0);
+  headless::PaintPages();
+  platform::ui::PumpPendingMessages();
+  EXPECT_EQ(headless::WindowOpacity(prompt()), 255);
 }
 
 TEST_F(AppPromptTest, OutsideTextsReachThePageAsData) {
