@@ -323,6 +323,11 @@ class WebViewPeerGtk : public WebViewPeer {
     // A page that navigated away meanwhile fails the call; DocumentPainted
     // ignores a URL that is no longer the view's.
     if (error != nullptr) g_error_free(error);
+    // A view that is gone (its widget being destroyed) draws nothing more.
+    if (ViewOf(pending->view) == nullptr) {
+      delete pending;
+      return;
+    }
     // The rendered frame reaches the screen with the view's next frame.
     gtk_widget_add_tick_callback(
         GTK_WIDGET(source),
