@@ -17,5 +17,7 @@ class CDialog : public platform::ui::Dialog {
  protected:
   // A web view of this dialog has loaded the document at `url`.
   virtual void OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {}
+  // That document has been drawn on screen for the first time.
+  virtual void OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) {}
   platform::ui::LResult OnNotify(const platform::ui::NotifyHeader& header) override;
 };

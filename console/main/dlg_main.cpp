@@ -22,6 +22,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/key_state.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_box.h"
@@ -291,19 +292,43 @@ void CDlgMain::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/
   Timer(kTimerNews).period = kNewsFirstDelay;
   platform::ui::SetTimer(hwnd(), kTimerNews, kNewsFirstDelay);
   if (!IsSysRestart(app_.command_line())) {
-    CSplashBitmapWnd::HideSplashScreen();
-    Show(true);
-    Activate();
+    RevealWhenPainted();
   } else {
     platform::ui::PostMessage(hwnd(), WM_SHOW_MAIN_WINDOW);
   }
+  platform::ui::SetTimer(hwnd(), kTimerTray, kTrayRetryPeriod);
+}
+
+void CDlgMain::RevealWhenPainted() {
+  platform::ui::WebView* view = browser_.view();
+  if (view == nullptr || view->document_painted()) {
+    Reveal();
+    return;
+  }
+  awaiting_paint_ = true;
+  transparent_until_painted_ = platform::ui::SetWindowOpacity(*this, 0);
+  Show(true);
+  platform::ui::SetTimer(hwnd(), kTimerRevealAnyway, kRevealAnywayDelay);
+}
+
+void CDlgMain::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) {
+  if (awaiting_paint_) Reveal();
+}
+
+void CDlgMain::Reveal() {
+  awaiting_paint_ = false;
+  platform::ui::KillTimer(hwnd(), kTimerRevealAnyway);
+  if (transparent_until_painted_) platform::ui::SetWindowOpacity(*this, 255);
+  transparent_until_painted_ = false;
+  CSplashBitmapWnd::HideSplashScreen();
+  Show(true);
+  Activate();
   // The splash dialog's last status, and its close, at once: its request
   // to show this window then comes before anything the user does next.
   if (splash_.exists()) {
     splash_.OnSplashStatus("Done Initializing components...");
     platform::ui::SendMessage(splash_.hwnd(), platform::ui::kWmClose);
   }
-  platform::ui::SetTimer(hwnd(), kTimerTray, kTrayRetryPeriod);
 }
 
 void CDlgMain::OnTimer(std::uintptr_t id) {
@@ -331,6 +356,9 @@ void CDlgMain::OnTimer(std::uintptr_t id) {
     record.period = kNewsPeriod;
     platform::ui::SetTimer(hwnd(), id, kNewsPeriod);
     record.busy = false;
+  } else if (id == kTimerRevealAnyway) {
+    if (awaiting_paint_) Reveal();
+    platform::ui::KillTimer(hwnd(), id);
   } else if (id == kTimerSlowStart) {
     platform::ui::KillTimer(hwnd(), id);
     if (!initialised_) ShowSplashDialog();
@@ -428,11 +456,21 @@ void CDlgMain::RefreshStatus() {
 }
 
 void CDlgMain::ShowAndActivate() {
+  // Asked for while the page is still being drawn: shown as it is.
+  if (awaiting_paint_) {
+    Reveal();
+    return;
+  }
   Show(true);
   Activate();
 }
 
-void CDlgMain::OnCancel() { Show(false); }
+void CDlgMain::OnCancel() {
+  // Closed while the page is still being drawn: the picture goes and the
+  // window stays hidden, opaque for the next time it shows.
+  if (awaiting_paint_) Reveal();
+  Show(false);
+}
 
 void CDlgMain::ShowSplashDialog() {
   if (IsSysRestart(app_.command_line()) || splash_.exists()) return;

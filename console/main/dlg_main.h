@@ -222,6 +222,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   void OnSize(int width, int height) override;
   bool PreTranslateKey(int vk) override;
   void OnDocumentComplete(int browser_id, const std::string& url) override;
+  void OnDocumentPainted(int browser_id, const std::string& url) override;
   void OnDestroy() override;
 
  private:
@@ -253,6 +254,12 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   void EndConsole();
   bool CallPage(MainPageFunction function, const std::vector<std::string>& arguments);
   void ShowAndActivate();
+  // At start-up the window shows itself, and the start-up picture and the
+  // splash dialog go, only once its page has been drawn: a page draws only
+  // in a shown window, so until then the window is shown fully transparent
+  // where the desktop can blend windows (else as it is, under the picture).
+  void RevealWhenPainted();
+  void Reveal();
   // Sets Operating, refreshes the display and writes AppCtrl Operating,
   // telling the application engine when `notify`.
   void ChangeOperating(std::int32_t value, bool notify);
@@ -290,6 +297,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   bool modal_open_ = false;
   int connect_result_ = 0;
   bool initialised_ = false;
+  // Between the page's DocumentComplete and its first drawing at start-up.
+  bool awaiting_paint_ = false;
+  bool transparent_until_painted_ = false;
   // EndConsole has run: the loop is ending.
   bool exiting_ = false;
   // A stop signal came before the engine link's start had finished.

@@ -29,6 +29,9 @@ inline constexpr std::uintptr_t kTimerTray = 104;
 // Once, 2 s after the engine link's start began: a start still waiting
 // for the link opens the splash dialog.
 inline constexpr std::uintptr_t kTimerSlowStart = 105;
+// Once, when the page is complete: a page that has not drawn itself by then
+// does not keep the window from being shown.
+inline constexpr std::uintptr_t kTimerRevealAnyway = 106;
 
 // Periods in milliseconds.
 inline constexpr std::uint32_t kAlertsPeriodHidden = 1000;
@@ -39,6 +42,7 @@ inline constexpr std::uint32_t kNewsFirstDelay = 10;
 inline constexpr std::uint32_t kNewsPeriod = 3600000;
 inline constexpr std::uint32_t kTrayRetryPeriod = 100;
 inline constexpr std::uint32_t kSlowStartDelay = 2000;
+inline constexpr std::uint32_t kRevealAnywayDelay = 15000;
 
 // The main dialog's private messages (the shell's icon callback, its own
 // start-up report and the splash's).

@@ -93,6 +93,7 @@ void CDlgAppPrompt::DestroyWindow() {
   CDialog::DestroyWindow();
   zones_.clear();
   timer_running_ = false;
+  transparent_until_painted_ = false;
 }
 
 bool CDlgAppPrompt::OnInitDialog() {
@@ -121,6 +122,12 @@ void CDlgAppPrompt::OnDocumentComplete(int /*browser_id*/, const std::string& /*
   ShowPrompt();
 }
 
+void CDlgAppPrompt::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) {
+  if (!transparent_until_painted_) return;
+  transparent_until_painted_ = false;
+  ui::SetWindowOpacity(*this, 255);
+}
+
 ui::LResult CDlgAppPrompt::WindowProc(ui::Message& message) {
   if (message.id == WM_ENGINE_REQUEST) {
     ShowPrompt();
@@ -136,6 +143,9 @@ void CDlgAppPrompt::ShowPrompt() {
   if (current_index_ < 0 || !m_script) return;
   if (switches_.beep) ui::MessageBeep();
   const bool full_screen_in_front = ui::ForegroundCoversScreen();
+  const ui::WebView* view = m_browser.view();
+  if (!visible() && view != nullptr && !view->document_painted())
+    transparent_until_painted_ = ui::SetWindowOpacity(*this, 0);
   Show(true);
   if (switches_.focus && !full_screen_in_front) Activate();
   if (switches_.flash) SetAttention(true);

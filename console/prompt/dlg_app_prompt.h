@@ -124,6 +124,8 @@ class CDlgAppPrompt : public CDialog {
  protected:
   bool OnInitDialog() override;
   void OnDocumentComplete(int browser_id, const std::string& url) override;
+  // The first drawing of the page makes a prompt shown transparent opaque.
+  void OnDocumentPainted(int browser_id, const std::string& url) override;
   void OnCancel() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
   void OnTimer(std::uintptr_t id) override;
@@ -182,6 +184,9 @@ class CDlgAppPrompt : public CDialog {
   bool trust_ = false;
   int current_index_ = -1;
   bool timer_running_ = false;
+  // Shown fully transparent while its page had not been drawn yet: a page
+  // draws only in a shown window, and an undrawn prompt is an empty box.
+  bool transparent_until_painted_ = false;
   std::uint32_t expiry_period_s_ = 0;
   std::vector<CZone> zones_;
   std::string program_path_;

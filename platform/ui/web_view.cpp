@@ -96,6 +96,7 @@ bool WebView::Navigate(const std::string& url) {
   if (!exists()) return false;
   url_ = url;
   document_ready_ = false;
+  document_painted_ = false;
   functions_.clear();
   reported_failures_.clear();
   kept_calls_.clear();
@@ -147,6 +148,14 @@ void WebView::DocumentLoaded(const std::string& url, std::set<std::string> funct
   WebViewNotify record;
   record.url = url;
   NotifyParentRecord(&record.header, kWvnDocumentComplete);
+}
+
+void WebView::DocumentPainted(const std::string& url) {
+  if (!document_ready_ || document_painted_ || url != url_) return;
+  document_painted_ = true;
+  WebViewNotify record;
+  record.url = url;
+  NotifyParentRecord(&record.header, kWvnDocumentPainted);
 }
 
 void WebView::ScriptFailed(const std::string& function) {

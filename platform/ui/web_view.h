@@ -33,6 +33,9 @@ namespace platform::ui {
 
 inline constexpr int kWvnDocumentComplete = -4001;
 inline constexpr int kWvnScriptError = -4002;
+// The loaded document has been drawn on screen for the first time (once per
+// document; only a shown window draws).
+inline constexpr int kWvnDocumentPainted = -4003;
 
 struct WebViewNotify {
   NotifyHeader header;
@@ -96,6 +99,8 @@ class WebView : public Control {
   const std::string& url() const { return url_; }
   // A document has finished loading (until the next Navigate).
   bool document_ready() const { return document_ready_; }
+  // The loaded document has been drawn on screen (until the next Navigate).
+  bool document_painted() const { return document_painted_; }
   // True when the loaded document defines a global function `name`.
   bool HasPageFunction(const std::string& name) const;
   // Calls page function `name` with `args` (strings, first argument first).
@@ -111,6 +116,10 @@ class WebView : public Control {
   // Backend use: the document at `url` finished loading and defines
   // `functions`; makes the calls kept for it, then tells the parent.
   void DocumentLoaded(const std::string& url, std::set<std::string> functions);
+  // Backend use: the loaded document at `url` has been drawn on screen;
+  // tells the parent once per document. Ignored for a document that is no
+  // longer the view's.
+  void DocumentPainted(const std::string& url);
   // Backend use: a called page function failed.
   void ScriptFailed(const std::string& function);
   // Backend use: the page called window.external. Ignored unless the view
@@ -122,6 +131,7 @@ class WebView : public Control {
   std::string url_;
   std::string document_url_;
   bool document_ready_ = false;
+  bool document_painted_ = false;
   std::set<std::string> functions_;
   std::set<std::string> reported_failures_;
   // Calls made while the document loads, in call order.

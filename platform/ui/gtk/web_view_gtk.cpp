@@ -50,6 +50,15 @@ constexpr char kCallFunction[] =
     "f.apply(window, JSON.parse(args));"
     "return null;";
 
+// Resolves after the page has produced two animation frames: the first
+// frame's rendering has then been handed to the view. Animation frames run
+// only while the view is shown, so this waits for the window to be shown.
+constexpr char kAfterFirstFrame[] =
+    "await new Promise(function (resolve) {"
+    "  requestAnimationFrame(function () { requestAnimationFrame(resolve); });"
+    "});"
+    "return null;";
+
 // Texts handed to the page must be valid UTF-8; bad bytes become U+FFFD.
 std::string ValidUtf8(const std::string& text) {
   gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -321,7 +330,40 @@ class WebViewPeerGtk : public WebViewPeer {
       g_object_unref(value);
     }
     if (error != nullptr) g_error_free(error);
-    if (WebView* view = ViewOf(pending->view)) view->DocumentLoaded(pending->function, std::move(functions));
+    WebView* view = ViewOf(pending->view);
+    if (view == nullptr) return;
+    view->DocumentLoaded(pending->function, std::move(functions));
+    // The document is complete; it counts as painted once the page has
+    // rendered a frame and the view has drawn it on screen.
+    view = ViewOf(pending->view);
+    if (view == nullptr || view->url() != pending->function) return;
+    webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(source), kAfterFirstFrame, -1, nullptr,
+                                                   nullptr, nullptr, nullptr, OnFirstFrame, pending.release());
+  }
+
+  static void OnFirstFrame(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingCall*>(data);
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    // A page that navigated away meanwhile fails the call; DocumentPainted
+    // ignores a URL that is no longer the view's.
+    if (error != nullptr) g_error_free(error);
+    // A view that is gone (its widget being destroyed) draws nothing more.
+    if (ViewOf(pending->view) == nullptr) {
+      delete pending;
+      return;
+    }
+    // The rendered frame reaches the screen with the view's next frame.
+    gtk_widget_add_tick_callback(
+        GTK_WIDGET(source),
+        [](GtkWidget*, GdkFrameClock*, gpointer tick_data) -> gboolean {
+          const auto* painted = static_cast<PendingCall*>(tick_data);
+          if (WebView* view = ViewOf(painted->view)) view->DocumentPainted(painted->function);
+          return G_SOURCE_REMOVE;
+        },
+        pending, [](gpointer tick_data) { delete static_cast<PendingCall*>(tick_data); });
   }
 
   // Navigation stays inside this program's res: resources (and the blank

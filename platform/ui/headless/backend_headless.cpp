@@ -40,6 +40,9 @@ struct Recorder {
   std::string clipboard;
   std::map<Hwnd, std::string> icons;
   std::string default_icon;
+  // Loaded documents whose first drawing is held back (HoldPagePaint).
+  bool hold_paint = false;
+  std::vector<std::pair<Hwnd, std::string>> unpainted;
 };
 
 Recorder& Rec() {
@@ -91,6 +94,14 @@ class FakeWebViewPeer : public WebViewPeer {
           functions.insert(it->second.functions.begin(), it->second.functions.end());
       }
       view->DocumentLoaded(url, std::move(functions));
+      // Drawn in the next turn, as a real page is some time after it loaded.
+      if (Rec().hold_paint) {
+        Rec().unpainted.emplace_back(hwnd, url);
+        return;
+      }
+      PostTask(hwnd, [hwnd, url] {
+        if (auto* loaded = dynamic_cast<WebView*>(FromHandle(hwnd))) loaded->DocumentPainted(url);
+      });
     });
   }
 
@@ -211,6 +222,14 @@ bool BusyCursor() { return Rec().busy_cursor; }
 int BusyCursorShown() { return Rec().busy_cursor_shown; }
 void SetForegroundCoversScreen(bool covers) { Rec().foreground_covers_screen = covers; }
 void SetButtonFaceColour(Colour colour) { Rec().button_face = colour; }
+void HoldPagePaint(bool hold) { Rec().hold_paint = hold; }
+void PaintPages() {
+  auto unpainted = std::move(Rec().unpainted);
+  Rec().unpainted.clear();
+  for (const auto& [hwnd, url] : unpainted) {
+    if (auto* view = dynamic_cast<WebView*>(FromHandle(hwnd))) view->DocumentPainted(url);
+  }
+}
 void SetCompositing(bool compositing) { Rec().compositing = compositing; }
 int WindowOpacity(const Window& window) {
   const auto it = Rec().opacity.find(window.hwnd());

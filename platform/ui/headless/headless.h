@@ -67,6 +67,11 @@ const std::vector<PageCall>& PageCalls(const WebView& view);
 // Every URL the view was asked to load, in order.
 const std::vector<std::string>& Navigations(const WebView& view);
 
+// While held, loaded pages are not drawn until PaintPages draws them all;
+// otherwise each is drawn in the turn after it loaded.
+void HoldPagePaint(bool hold);
+void PaintPages();
+
 // The view's page calls window.external.`method` with `args`.
 void PageCallsExternal(WebView& view, const std::string& method, std::vector<PageArg> args);
 // Shorthands for page arguments.

@@ -4,6 +4,7 @@
 // topics, the settings panel's check and the menu bar.
 #include <future>
 
+#include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
 #include "core/monitor/host_name_refresh.h"
 #include "core/wire/window_messages.h"
@@ -44,6 +45,64 @@ TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
                                           {kMainPageFunctionNames.begin(), kMainPageFunctionNames.end()});
   platform::ui::PumpPendingMessages();
   EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
+}
+
+// The window is created hidden and first shown when its page's document is
+// complete: until then nothing but the start-up picture is on screen, never
+// an empty frame. Watched after every dispatch of the start-up.
+TEST_F(DlgMainTest, WindowStaysHiddenUntilThePageDocumentIsComplete) {
+  ASSERT_TRUE(main_->CreateMainWindow());
+  int shown_before_page = 0;
+  int turns = 0;
+  ASSERT_TRUE(platform::ui::RunLoopForTest(
+      [&] {
+        ++turns;
+        platform::ui::WebView* view = main_->browser().view();
+        const bool loaded = view != nullptr && view->document_ready();
+        if (main_->visible() && !loaded) ++shown_before_page;
+        return main_->page_bound();
+      },
+      5000));
+  EXPECT_GT(turns, 1);
+  EXPECT_EQ(shown_before_page, 0);
+  EXPECT_TRUE(main_->visible());
+}
+
+// The page draws only in a shown window: once it is complete the window is
+// shown fully transparent and the start-up picture stays until the page
+// has been drawn; then the window becomes opaque and the picture goes.
+// Without a compositing manager the window is shown as it is, under the
+// picture. A page that never draws does not hide the window for ever.
+TEST_F(DlgMainTest, StartUpPictureStaysUntilThePageHasBeenDrawn) {
+  const struct {
+    bool compositing;
+    bool paints;
+    int opacity_while_drawing;
+  } cases[] = {{true, true, 0}, {false, true, 255}, {true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "compositing " << c.compositing << ", paints " << c.paints);
+    headless::SetCompositing(c.compositing);
+    headless::HoldPagePaint(true);
+    EnableSplashScreen(TRUE);
+    ShowSplashScreen(nullptr);
+    ASSERT_NE(CSplashBitmapWnd::instance(), nullptr);
+    ASSERT_TRUE(StartUntilBound());
+    platform::ui::PumpPendingMessages();
+    EXPECT_TRUE(main_->visible());
+    EXPECT_EQ(headless::WindowOpacity(*main_), c.opacity_while_drawing);
+    EXPECT_NE(CSplashBitmapWnd::instance(), nullptr);
+    if (c.paints) {
+      headless::PaintPages();
+      platform::ui::PumpPendingMessages();
+    } else {
+      Advance(kRevealAnywayDelay);
+    }
+    EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);
+    EXPECT_TRUE(main_->visible());
+    EXPECT_EQ(headless::WindowOpacity(*main_), 255);
+    main_->DestroyMainWindow();
+    main_ = std::make_unique<CDlgMain>(app_, external_, editors_);
+  }
 }
 
 // The engine link posts these when the application engine runs out of

@@ -76,9 +76,18 @@ class MainDialogFixture : public ::testing::Test {
 
   // Creates the window and pumps until the engine link's start has
   // finished and the page is bound (or `max` dispatches ran).
-  bool Start(int max = 5000) {
+  bool StartUntilBound(int max = 5000) {
     if (!main_->CreateMainWindow()) return false;
     return platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, max);
+  }
+  // The same, then until the page has been drawn: the start-up is over.
+  bool Start(int max = 5000) {
+    return StartUntilBound(max) && platform::ui::RunLoopForTest(
+                                       [this] {
+                                         platform::ui::WebView* view = main_->browser().view();
+                                         return view != nullptr && view->document_painted();
+                                       },
+                                       max);
   }
   // Moves the fake clock on and runs what fell due.
   void Advance(std::uint64_t ms) {

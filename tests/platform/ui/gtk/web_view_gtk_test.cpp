@@ -56,12 +56,15 @@ class PageDialog : public Dialog {
   }
   WebView* view() { return Item<WebView>(kBrowser); }
   int completed = 0;
+  // `completed` when each first drawing was reported.
+  std::vector<int> painted_after;
   std::vector<std::string> script_errors;
   int cancels = 0;
 
  protected:
   LResult OnNotify(const NotifyHeader& header) override {
     if (header.code == kWvnDocumentComplete) ++completed;
+    if (header.code == kWvnDocumentPainted) painted_after.push_back(completed);
     if (header.code == kWvnScriptError) {
       script_errors.push_back(reinterpret_cast<const WebViewNotify&>(header).function);
     }
@@ -99,6 +102,17 @@ class WebViewGtkTest : public ::testing::Test {
   PageDialog dialog_;
   std::vector<ExternalCall> calls_;
 };
+
+// In a shown window a loaded page reports its first drawing once, after its
+// DocumentComplete; a new document reports its own.
+TEST_F(WebViewGtkTest, LoadedPageReportsItsFirstDrawingOnceAfterItIsComplete) {
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog_.view()->document_painted(); }, kMaxTurns));
+  EXPECT_EQ(dialog_.painted_after, (std::vector<int>{1}));
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog_.view()->document_painted(); }, kMaxTurns));
+  EXPECT_EQ(dialog_.painted_after, (std::vector<int>{1, 2}));
+}
 
 TEST_F(WebViewGtkTest, PageFromResKnowsItsFunctionsAndGetsArgumentsAsValues) {
   ASSERT_TRUE(LoadEcho());
