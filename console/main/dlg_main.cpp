@@ -432,7 +432,19 @@ void CDlgMain::ShowAndActivate() {
   Activate();
 }
 
-void CDlgMain::OnCancel() { Show(false); }
+void CDlgMain::OnCancel() {
+  if (tray_.shown()) {
+    Show(false);
+    return;
+  }
+  // Without a notification area a hidden window could not be brought back:
+  // it goes to its task-bar entry instead, and the log says why, once.
+  if (!no_tray_reported_) {
+    no_tray_reported_ = true;
+    std::fprintf(stderr, "%s: no notification area; closing the window minimises it\n", kProductCaption);
+  }
+  Minimize();
+}
 
 void CDlgMain::ShowSplashDialog() {
   if (IsSysRestart(app_.command_line()) || splash_.exists()) return;
