@@ -105,11 +105,14 @@ TEST(TrayIconGtkTest, DocksIntoARunningNotificationArea) {
   EXPECT_TRUE(PumpUntil([] { return gtk::NewestTrayIconDockedForTest(); })) << "never docked";
   EXPECT_TRUE(gtk::NewestTrayIconHasImageForTest());
   icon.Remove();
-  owner.DestroyWindow();
   // Gone, with its selection, before the next test.
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   g_spawn_close_pid(pid);
+  // The server lets the selection go when it notices the panel's end.
+  TrayIcon probe;
+  EXPECT_TRUE(PumpUntil([&] { return !probe.Add(owner.hwnd(), 101, kWmUser + 1, "res:badge.png", "probe") || !probe.Remove(); }));
+  owner.DestroyWindow();
   ShutdownUi();
 }
 
