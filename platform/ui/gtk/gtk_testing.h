@@ -106,6 +106,10 @@ void ClaimNotificationAreaForTest(bool claim);
 // has docked it, and whether it has an image to show there.
 bool NewestTrayIconDockedForTest();
 bool NewestTrayIconHasImageForTest();
+// A click (or a double click) of mouse `button` (1 left, 3 right) made by
+// the display server (XTest) on the newest docked icon; false when it is
+// not docked on an X11 display. The click arrives in the loop's later turns.
+bool ClickNewestTrayIconOnScreenForTest(int button, bool twice);
 
 // The sizes of the icon drawings the window publishes to the window
 // manager (_NET_WM_ICON on X11), in order; empty when it has none or is not

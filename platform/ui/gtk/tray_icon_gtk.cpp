@@ -7,6 +7,7 @@
 // not X11, which have no such tray). GtkStatusIcon is
 // deprecated in GTK 3 but is its only tray facility without further
 // libraries.
+#include <X11/extensions/XTest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -128,6 +129,25 @@ bool NewestTrayIconHasImageForTest() {
       return false;
   }
   G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+bool ClickNewestTrayIconOnScreenForTest(int button, bool twice) {
+  if (newest_status_icon == nullptr) return false;
+  GdkRectangle area{};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  if (!gtk_status_icon_get_geometry(newest_status_icon->status(), nullptr, &area, nullptr)) return false;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) return false;
+  // The display server's own input, as from the mouse, at the docked icon.
+  Display* xdisplay = GDK_DISPLAY_XDISPLAY(display);
+  XTestFakeMotionEvent(xdisplay, -1, area.x + area.width / 2, area.y + area.height / 2, CurrentTime);
+  for (int i = 0; i < (twice ? 2 : 1); ++i) {
+    XTestFakeButtonEvent(xdisplay, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(xdisplay, static_cast<unsigned>(button), False, CurrentTime);
+  }
+  XFlush(xdisplay);
+  return true;
 }
 
 void ClaimNotificationAreaForTest(bool claim) {

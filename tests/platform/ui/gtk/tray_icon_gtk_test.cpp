@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
@@ -55,6 +56,17 @@ bool PumpUntil(Done done, int turns = 1000) {
   return done();
 }
 
+// Keeps the mouse messages of the icon's callback.
+class CallbackOwner : public Dialog {
+ public:
+  CallbackOwner() : Dialog(DialogTemplate{}) {}
+  LResult WindowProc(Message& message) override {
+    if (message.id == kWmUser + 1) mouse_messages.push_back(message.lparam);
+    return Dialog::WindowProc(message);
+  }
+  std::vector<LParam> mouse_messages;
+};
+
 void InstallTestResources() {
   res::ResourceBundle bundle;
   bundle.binaries = UiGtkTestPages();
@@ -96,7 +108,7 @@ TEST(TrayIconGtkTest, DocksIntoARunningNotificationArea) {
   const bool started = g_spawn_async(nullptr, argv, nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, &pid, nullptr);
   g_free(trayer);
   ASSERT_TRUE(started);
-  Dialog owner{DialogTemplate{}};
+  CallbackOwner owner;
   ASSERT_TRUE(owner.Create());
   TrayIcon icon;
   // The panel announces itself a moment after it starts.
@@ -104,6 +116,12 @@ TEST(TrayIconGtkTest, DocksIntoARunningNotificationArea) {
       [&] { return icon.shown() || icon.Add(owner.hwnd(), 100, kWmUser + 1, "res:badge.png", "running..."); }));
   EXPECT_TRUE(PumpUntil([] { return gtk::NewestTrayIconDockedForTest(); })) << "never docked";
   EXPECT_TRUE(gtk::NewestTrayIconHasImageForTest());
+  // Its double click and its right button reach the owner.
+  ASSERT_TRUE(gtk::ClickNewestTrayIconOnScreenForTest(1, true));
+  EXPECT_TRUE(PumpUntil([&] { return !owner.mouse_messages.empty(); }));
+  ASSERT_TRUE(gtk::ClickNewestTrayIconOnScreenForTest(3, false));
+  EXPECT_TRUE(PumpUntil([&] { return owner.mouse_messages.size() >= 2; }));
+  EXPECT_EQ(owner.mouse_messages, (std::vector<LParam>{kWmLButtonDblClk, kWmRButtonUp}));
   icon.Remove();
   // Gone, with its selection, before the next test.
   kill(pid, SIGTERM);
