@@ -7,7 +7,7 @@ RLX_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
-  xvfb xauth dbus-daemon
+  xvfb xauth dbus-daemon trayer
   openssl python3
 )
 

@@ -466,10 +466,21 @@ void CDlgMain::ShowAndActivate() {
 }
 
 void CDlgMain::OnCancel() {
-  // Closed while the page is still being drawn: the picture goes and the
-  // window stays hidden, opaque for the next time it shows.
+  // Closed while the page is still being drawn: the picture goes, and the
+  // window is opaque for the next time it shows.
   if (awaiting_paint_) Reveal();
-  Show(false);
+  if (tray_.shown()) {
+    Show(false);
+    return;
+  }
+  // Without a notification area a hidden window could not be brought back:
+  // it goes to its task-bar entry instead, and the log says why, once.
+  if (!no_tray_reported_) {
+    no_tray_reported_ = true;
+    std::fprintf(stderr, "%s: no notification area; closing the window minimises it
+", kProductCaption);
+  }
+  Minimize();
 }
 
 void CDlgMain::ShowSplashDialog() {

@@ -213,7 +213,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
 
  protected:
   bool OnInitDialog() override;
-  // Enter never closes the window; the close box, Esc and WM_CLOSE hide it.
+  // Enter never closes the window; the close box, Esc and WM_CLOSE hide it,
+  // or minimise it while the desktop has no notification area to bring it
+  // back from.
   void OnOK() override {}
   void OnCancel() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
@@ -295,6 +297,8 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   std::string status_text_;
   CTrayNotifier tray_;
   bool modal_open_ = false;
+  // The log said that closing minimises for want of a notification area.
+  bool no_tray_reported_ = false;
   int connect_result_ = 0;
   bool initialised_ = false;
   // Between the page's DocumentComplete and its first drawing at start-up.

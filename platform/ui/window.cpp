@@ -62,6 +62,7 @@ void Window::SetText(const std::string& text) {
 
 void Window::Show(bool visible) {
   visible_ = visible;
+  if (visible) minimized_ = false;
   Notify(Change::kVisible);
 }
 
@@ -72,7 +73,14 @@ void Window::Enable(bool enabled) {
 
 void Window::Activate() {
   active_ = true;
+  minimized_ = false;
   Notify(Change::kActivate);
+}
+
+void Window::Minimize() {
+  minimized_ = true;
+  active_ = false;
+  Notify(Change::kMinimize);
 }
 
 void Window::SetTopmost(bool topmost) {

@@ -30,6 +30,7 @@ enum class Change {
   kPaint,  // the client area is to be painted again
   kAttention,
   kIcon,
+  kMinimize,
 };
 
 class Window {
@@ -61,6 +62,10 @@ class Window {
   void Enable(bool enabled);
   // Raises a top-level window and gives it the input focus.
   void Activate();
+  // Shrinks a shown top-level window to its task-bar entry, where the user
+  // finds it again; showing or activating it brings it back.
+  void Minimize();
+  bool minimized() const { return minimized_; }
   // Keeps a top-level window above the others.
   bool topmost() const { return topmost_; }
   void SetTopmost(bool topmost);
@@ -131,6 +136,7 @@ class Window {
   bool topmost_ = false;
   bool attention_ = false;
   bool active_ = false;
+  bool minimized_ = false;
   std::string icon_;
 };
 

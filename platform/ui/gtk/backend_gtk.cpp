@@ -188,6 +188,9 @@ class TopLevelPeer : public WindowPeer {
       case Change::kActivate:
         gtk_window_present(gtk_window);
         break;
+      case Change::kMinimize:
+        gtk_window_iconify(gtk_window);
+        break;
       case Change::kPaint:
         gtk_widget_queue_draw(canvas_);
         break;

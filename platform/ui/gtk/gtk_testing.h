@@ -110,6 +110,14 @@ std::string SetThemeForTest(const std::string& name);
 // Makes this program own (or give up) the X selection by which a
 // notification area announces itself, as a panel would.
 void ClaimNotificationAreaForTest(bool claim);
+// The newest icon shown over the XEmbed tray: whether a notification area
+// has docked it, and whether it has an image to show there.
+bool NewestTrayIconDockedForTest();
+bool NewestTrayIconHasImageForTest();
+// A click (or a double click) of mouse `button` (1 left, 3 right) made by
+// the display server (XTest) on the newest docked icon; false when it is
+// not docked on an X11 display. The click arrives in the loop's later turns.
+bool ClickNewestTrayIconOnScreenForTest(int button, bool twice);
 
 // The sizes of the icon drawings the window publishes to the window
 // manager (_NET_WM_ICON on X11), in order; empty when it has none or is not

@@ -443,8 +443,41 @@ TEST_F(DlgMainTest, AStopSignalDuringTheEngineStartExitsWhenTheStartHasFinished)
   EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 0u);
 }
 
+// Without a notification area a hidden window could not be brought back:
+// closing minimises it instead, and the log says so once.
+TEST_F(DlgMainTest, WithoutANotificationAreaClosingMinimisesAndSaysSoOnce) {
+  headless::SetNotificationArea(false);
+  ASSERT_TRUE(Start());
+  Advance(100);
+  ASSERT_FALSE(main_->tray().shown());
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    platform::ui::PostMessage(main_->hwnd(), platform::ui::kWmClose);
+    platform::ui::PumpPendingMessages();
+    EXPECT_TRUE(main_->visible()) << i;
+    EXPECT_TRUE(main_->minimized()) << i;
+    platform::ui::PostMessage(main_->hwnd(), WM_RLX_SHOWAPP);
+    platform::ui::PumpPendingMessages();
+    EXPECT_FALSE(main_->minimized()) << i;
+  }
+  const std::string log = testing::internal::GetCapturedStderr();
+  const std::string said = "no notification area";
+  ASSERT_NE(log.find(said), std::string::npos) << log;
+  EXPECT_EQ(log.find(said, log.find(said) + 1), std::string::npos) << log;
+  // Once the icon is there, closing hides again.
+  headless::SetNotificationArea(true);
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
+  platform::ui::PostMessage(main_->hwnd(), platform::ui::kWmClose);
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(main_->visible());
+}
+
 TEST_F(DlgMainTest, EnterEscAndTheCloseBoxOnlyHide) {
   ASSERT_TRUE(Start());
+  // The tray icon, which brings a hidden window back, is there.
+  Advance(100);
+  ASSERT_TRUE(main_->tray().shown());
   EXPECT_TRUE(headless::PressKey(*main_, platform::ui::kVkEscape, true));
   EXPECT_TRUE(main_->visible());
   headless::PressKey(*main_, platform::ui::kVkReturn, false);
