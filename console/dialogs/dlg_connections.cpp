@@ -30,9 +30,11 @@ platform::ui::DialogTemplate ConnectionsTemplate() {
   return t;
 }
 
-// Wide enough for an address, a protocol text and a byte count; the path
-// fills the rest. A header double-click fits a column to its texts.
-constexpr int kColumnWidths[kConnColumns] = {100, 105, 70, 95, 110, 50, platform::ui::kAutoSizeUseHeader};
+// Every column fits its title and cells; the list cuts the widest (the
+// path, address ranges) when they would not all be in view, and the path
+// fills what is left. A header double-click fits a column to its texts.
+constexpr int kFit = platform::ui::kAutoSizeUseHeader;
+constexpr int kColumnWidths[kConnColumns] = {kFit, kFit, kFit, kFit, kFit, kFit, kFit};
 
 constexpr int kButtons[] = {CDlgConnections::IDC_MOREINFO, platform::ui::kIdOk, CDlgConnections::IDC_DISCONNECT};
 
