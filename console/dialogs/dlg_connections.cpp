@@ -20,13 +20,15 @@ platform::ui::DialogTemplate ConnectionsTemplate() {
   platform::ui::DialogTemplate t;
   t.id = CDlgConnections::IDD;
   t.title = "Connections";
-  t.cx = 297;
+  // Wide enough that the seven columns show their names, addresses,
+  // services, protocols, counts and ids whole (the list cuts the path).
+  t.cx = 420;
   t.cy = 207;
   t.resizable = true;
-  t.controls = {{ControlKind::kListView, CDlgConnections::IDC_LIST, "", 7, 7, 283, 170, 0},
+  t.controls = {{ControlKind::kListView, CDlgConnections::IDC_LIST, "", 7, 7, 406, 170, 0},
                 {ControlKind::kButton, CDlgConnections::IDC_MOREINFO, "&More Info...", 35, 186, 50, 14, 0},
-                {ControlKind::kButton, platform::ui::kIdOk, "OK", 116, 186, 50, 14, 0},
-                {ControlKind::kButton, CDlgConnections::IDC_DISCONNECT, "&Disconnect", 240, 186, 50, 14, 0}};
+                {ControlKind::kButton, platform::ui::kIdOk, "OK", 185, 186, 50, 14, 0},
+                {ControlKind::kButton, CDlgConnections::IDC_DISCONNECT, "&Disconnect", 363, 186, 50, 14, 0}};
   return t;
 }
 
