@@ -178,16 +178,25 @@ bool ListView::FitColumns(bool measure) {
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
   });
-  // Titles wider than their cells give way first.
-  for (const bool titles : {true, false}) {
-    for (int i : order) {
-      if (total <= view_width) break;
-      auto& width = widths[static_cast<std::size_t>(i)];
-      const int least = titles ? std::max(columns_[static_cast<std::size_t>(i)].cells, kLeastFitWidth) : kLeastFitWidth;
-      const int cut = std::clamp(total - view_width, 0, std::max(width - least, 0));
-      width -= cut;
-      total -= cut;
-    }
+  // Titles wider than their cells give way first, then the columns still
+  // widest, one after the other.
+  for (int i : order) {
+    if (total <= view_width) break;
+    auto& width = widths[static_cast<std::size_t>(i)];
+    const int least = std::max(columns_[static_cast<std::size_t>(i)].cells, kLeastFitWidth);
+    const int cut = std::clamp(total - view_width, 0, std::max(width - least, 0));
+    width -= cut;
+    total -= cut;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
+  });
+  for (int i : order) {
+    if (total <= view_width) break;
+    auto& width = widths[static_cast<std::size_t>(i)];
+    const int cut = std::clamp(total - view_width, 0, std::max(width - kLeastFitWidth, 0));
+    width -= cut;
+    total -= cut;
   }
   bool changed = false;
   int others = 0;
