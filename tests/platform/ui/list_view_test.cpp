@@ -397,5 +397,26 @@ TEST_F(ListViewTest, FittedColumnsWiderThanTheListCutTheWidestOnly) {
   EXPECT_GE(list_->GetColumnWidth(3), list_->CellWidth(row, 3));
 }
 
+
+// Titles that alone are wider than the list: the long titles over short
+// cells give way first, then the columns still widest, so every column
+// ends inside the list and the short cells stay whole.
+TEST_F(ListViewTest, TitlesWiderThanTheListGiveWayBeforeTheShortCells) {
+  const int view = list_->rect().width();
+  list_->InsertColumn(2, std::string(static_cast<std::size_t>(view / 6), 'R'), 60);  // a long title
+  list_->InsertColumn(3, "Path", 60);
+  const int row = list_->InsertItem(0, "svc.exe");
+  list_->SetItemText(row, 1, "704");
+  list_->SetItemText(row, 2, "unlimited");
+  list_->SetItemText(row, 3, std::string(200, 'p'));
+  for (int i = 0; i < list_->column_count(); ++i) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+  ASSERT_GT(list_->TitleWidth(0) + list_->TitleWidth(1) + list_->TitleWidth(2) + list_->TitleWidth(3), view);
+  int right = 0;
+  for (int i = 0; i < list_->column_count(); ++i) right += list_->GetColumnWidth(i);
+  EXPECT_LE(right, view);
+  for (int column : {0, 1, 2}) EXPECT_GE(list_->GetColumnWidth(column), list_->CellWidth(row, column)) << column;
+  EXPECT_LT(list_->GetColumnWidth(2), list_->TitleWidth(2));
+}
+
 }  // namespace
 }  // namespace platform::ui
