@@ -110,6 +110,9 @@ BOOL CAppRuleList::Init() {
   if (!initialised_) {
     for (int i = 0; i < kColumnCount; ++i)
       bound->InsertColumn(i, platform::res::LoadString(kColumns[i].title), kColumns[i].width);
+    // Each column then fits its title and rules within the list's width
+    // (sized once all are in, so that only the last one fills the rest).
+    for (int i = 0; i < kColumnCount; ++i) bound->SetColumnWidth(i, ui::kAutoSizeUseHeader);
   }
   initialised_ = true;
   Fill(true);

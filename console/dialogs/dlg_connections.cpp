@@ -20,19 +20,23 @@ platform::ui::DialogTemplate ConnectionsTemplate() {
   platform::ui::DialogTemplate t;
   t.id = CDlgConnections::IDD;
   t.title = "Connections";
-  t.cx = 297;
+  // Wide enough that the seven columns show their names, addresses,
+  // services, protocols, counts and ids whole (the list cuts the path).
+  t.cx = 420;
   t.cy = 207;
   t.resizable = true;
-  t.controls = {{ControlKind::kListView, CDlgConnections::IDC_LIST, "", 7, 7, 283, 170, 0},
+  t.controls = {{ControlKind::kListView, CDlgConnections::IDC_LIST, "", 7, 7, 406, 170, 0},
                 {ControlKind::kButton, CDlgConnections::IDC_MOREINFO, "&More Info...", 35, 186, 50, 14, 0},
-                {ControlKind::kButton, platform::ui::kIdOk, "OK", 116, 186, 50, 14, 0},
-                {ControlKind::kButton, CDlgConnections::IDC_DISCONNECT, "&Disconnect", 240, 186, 50, 14, 0}};
+                {ControlKind::kButton, platform::ui::kIdOk, "OK", 185, 186, 50, 14, 0},
+                {ControlKind::kButton, CDlgConnections::IDC_DISCONNECT, "&Disconnect", 363, 186, 50, 14, 0}};
   return t;
 }
 
-// Wide enough for an address, a protocol text and a byte count; the path
-// fills the rest. A header double-click fits a column to its texts.
-constexpr int kColumnWidths[kConnColumns] = {100, 105, 70, 95, 110, 50, platform::ui::kAutoSizeUseHeader};
+// Every column fits its title and cells; the list cuts the widest (the
+// path, address ranges) when they would not all be in view, and the path
+// fills what is left. A header double-click fits a column to its texts.
+constexpr int kFit = platform::ui::kAutoSizeUseHeader;
+constexpr int kColumnWidths[kConnColumns] = {kFit, kFit, kFit, kFit, kFit, kFit, kFit};
 
 constexpr int kButtons[] = {CDlgConnections::IDC_MOREINFO, platform::ui::kIdOk, CDlgConnections::IDC_DISCONNECT};
 

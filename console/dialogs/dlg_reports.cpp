@@ -31,20 +31,22 @@ platform::ui::DialogTemplate ReportsTemplate() {
   platform::ui::DialogTemplate t;
   t.id = CDlgReports::IDD;
   t.title = "Reports";
-  t.cx = 297;
+  // Wide enough that the seven columns show their names, services,
+  // protocols and measures whole (the list cuts the ranges and paths).
+  t.cx = 480;
   t.cy = 293;
   t.resizable = true;
   t.controls = {
       {ControlKind::kRadioButton, CDlgReports::IDC_TODAY, "", 7, 7, 60, 12, platform::ui::kStyleGroup},
       {ControlKind::kRadioButton, CDlgReports::IDC_WEEK, "", 70, 7, 70, 12, 0},
       {ControlKind::kRadioButton, CDlgReports::IDC_MONTH, "", 143, 7, 70, 12, 0},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_TODAY, "", 7, 24, 283, 241, platform::ui::kStyleSingleSel},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_WEEK, "", 7, 24, 283, 241,
+      {ControlKind::kListView, CDlgReports::IDC_LIST_TODAY, "", 7, 24, 466, 241, platform::ui::kStyleSingleSel},
+      {ControlKind::kListView, CDlgReports::IDC_LIST_WEEK, "", 7, 24, 466, 241,
        platform::ui::kStyleSingleSel | platform::ui::kStyleHidden},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_MONTH, "", 7, 24, 283, 241,
+      {ControlKind::kListView, CDlgReports::IDC_LIST_MONTH, "", 7, 24, 466, 241,
        platform::ui::kStyleSingleSel | platform::ui::kStyleHidden},
-      {ControlKind::kButton, CDlgReports::IDC_MOREINFO, "More &Info...", 47, 272, 50, 14, 0},
-      {ControlKind::kButton, platform::ui::kIdOk, "OK", 197, 272, 50, 14, 0}};
+      {ControlKind::kButton, CDlgReports::IDC_MOREINFO, "More &Info...", 80, 272, 50, 14, 0},
+      {ControlKind::kButton, platform::ui::kIdOk, "OK", 350, 272, 50, 14, 0}};
   return t;
 }
 
@@ -105,8 +107,8 @@ bool CDlgReports::OnInitDialog() {
 void CDlgReports::FillList(int tab, const StatReportTables::Table& table) {
   ListView* list = lists_[static_cast<std::size_t>(tab)].list();
   if (list == nullptr) return;
-  // The main page's widths: a title's width cuts addresses and counts.
-  InsertStatColumns(*list, remote_, false);
+  // Each column fits its title and cells, within the list's width.
+  InsertStatColumns(*list, remote_, true);
   for (int i = 0; i < table.shown && i < static_cast<int>(table.records.size()); ++i) {
     const CStatRecord& record = table.records[static_cast<std::size_t>(i)];
     const int row = AddStatRow(*list, record, remote_, -1);

@@ -11,6 +11,9 @@ namespace {
 constexpr int kModelCharWidth = 6;
 // Space around a cell's text, and the small image before column 0's text.
 constexpr int kCellPadding = 12;
+// The least width a fitting column is cut to when even the titles do not
+// fit the list: a few characters and the ellipsis.
+constexpr int kLeastFitWidth = 40;
 constexpr int kImageSpace = kSmallIconSize + 4;
 // The model's own metrics for paging without a backend.
 constexpr int kModelRowHeight = 17;
@@ -130,16 +133,78 @@ int ListView::WidestCell(int column) const {
 }
 
 bool ListView::FitColumns(bool measure) {
-  bool changed = false;
   ListViewPeer* peer = list_peer();
   const int view_width = peer != nullptr ? peer->ViewWidth() : rect().width();
-  int others = 0;
-  for (int i = 0; i < column_count(); ++i) {
+  const int count = column_count();
+  // Each column's natural width: a fitting one the wider of its title and
+  // its cells, any other the width it was given.
+  std::vector<int> widths(static_cast<std::size_t>(count));
+  std::vector<int> floors(static_cast<std::size_t>(count));
+  int total = 0;
+  for (int i = 0; i < count; ++i) {
     ListColumn& column = columns_[static_cast<std::size_t>(i)];
+    int width = column.width;
+    int floor = column.width;
     if (column.fits) {
       if (measure) column.cells = WidestCell(i);
-      int width = std::max(TitleWidth(i), column.cells);
-      if (i == column_count() - 1) width = std::max(width, view_width - others);
+      floor = TitleWidth(i);
+      width = std::max(floor, column.cells);
+    }
+    widths[static_cast<std::size_t>(i)] = width;
+    floors[static_cast<std::size_t>(i)] = floor;
+    total += width;
+  }
+  // Wider than the view: the widest fitting columns give way first, all
+  // cut to one common width (never below their titles), so that every
+  // column stays in view and the narrow ones - numbers, protocols,
+  // names - keep their whole texts.
+  int least_total = 0;
+  for (int i = 0; i < count; ++i) least_total += std::min(widths[static_cast<std::size_t>(i)], floors[static_cast<std::size_t>(i)]);
+  if (total > view_width && least_total <= view_width) {
+    const int cap = ShrinkCap(widths, floors, view_width);
+    total = 0;
+    for (int i = 0; i < count; ++i) {
+      auto& width = widths[static_cast<std::size_t>(i)];
+      if (columns_[static_cast<std::size_t>(i)].fits) width = std::min(width, std::max(cap, floors[static_cast<std::size_t>(i)]));
+      total += width;
+    }
+  }
+  // Even the titles do not fit: the widest columns are cut, one after the
+  // other, down to a few characters each, so the narrow ones stay whole.
+  std::vector<int> order;
+  for (int i = 0; i < count; ++i) {
+    if (columns_[static_cast<std::size_t>(i)].fits) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
+  });
+  // Titles wider than their cells give way first, then the columns still
+  // widest, one after the other.
+  for (int i : order) {
+    if (total <= view_width) break;
+    auto& width = widths[static_cast<std::size_t>(i)];
+    const int least = std::max(columns_[static_cast<std::size_t>(i)].cells, kLeastFitWidth);
+    const int cut = std::clamp(total - view_width, 0, std::max(width - least, 0));
+    width -= cut;
+    total -= cut;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
+  });
+  for (int i : order) {
+    if (total <= view_width) break;
+    auto& width = widths[static_cast<std::size_t>(i)];
+    const int cut = std::clamp(total - view_width, 0, std::max(width - kLeastFitWidth, 0));
+    width -= cut;
+    total -= cut;
+  }
+  bool changed = false;
+  int others = 0;
+  for (int i = 0; i < count; ++i) {
+    ListColumn& column = columns_[static_cast<std::size_t>(i)];
+    if (column.fits) {
+      int width = widths[static_cast<std::size_t>(i)];
+      if (i == count - 1) width = std::max(width, view_width - others);
       if (width != column.width) {
         column.width = width;
         changed = true;
@@ -149,6 +214,36 @@ bool ListView::FitColumns(bool measure) {
   }
   if (changed && peer != nullptr) peer->ColumnsChanged();
   return changed;
+}
+
+int ListView::ShrinkCap(const std::vector<int>& widths, const std::vector<int>& floors, int view_width) const {
+  // The largest cap at which the columns' widths, each fitting one cut to
+  // the wider of the cap and its floor, add up to no more than the view.
+  const auto total_at = [&](int cap) {
+    int total = 0;
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      total += columns_[i].fits ? std::min(widths[i], std::max(cap, floors[i])) : widths[i];
+    return total;
+  };
+  int low = 0;
+  int high = *std::max_element(widths.begin(), widths.end());
+  while (low < high) {
+    const int mid = (low + high + 1) / 2;
+    if (total_at(mid) <= view_width) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
+void ListView::OnSized() {
+  if (redraw_) {
+    FitColumns(false);
+  } else {
+    fit_pending_ = true;
+  }
 }
 
 void ListView::CellSet(int row, int column) {

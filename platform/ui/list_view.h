@@ -28,7 +28,9 @@ enum class ColumnAlign { kLeft, kRight, kCenter };
 inline constexpr int kAutoSize = -1;           // fit the widest cell, once
 // Fit the wider of the title and the widest cell, and keep fitting them as
 // rows come; the last column fills the rest of the width the rows are shown
-// in.
+// in. When the columns would be wider than the view, the widest fitting
+// ones are cut to a common width, never below their titles, so the narrow
+// ones (numbers, short names) stay whole and every column stays in view.
 inline constexpr int kAutoSizeUseHeader = -2;
 
 // Item states.
@@ -246,6 +248,10 @@ class ListView : public Control {
   // Backend: the rows in order (their addresses stay fixed while they exist).
   const std::vector<std::unique_ptr<Row>>& rows() const { return rows_; }
 
+ protected:
+  // The fitting columns fit the new width.
+  void OnSized() override;
+
  private:
   // Sends a notification: first to the reflector, then to the parent.
   LResult SendNotify(NotifyHeader* header, int code);
@@ -270,9 +276,14 @@ class ListView : public Control {
   int WidestCell(int column) const;
   // Measures every fitting column's cells afresh (`measure`), then gives
   // each the wider of its title and its cells, the last one at least the
-  // rest of the width the rows are shown in; the peer hears of a changed
-  // width (true).
+  // rest of the width the rows are shown in; when that is wider than the
+  // view, the widest fitting columns are cut to a common width (not below
+  // their titles) until the columns fit. The peer hears of a changed width
+  // (true).
   bool FitColumns(bool measure);
+  // The common width the widest fitting columns are cut to so that the
+  // columns' `widths` fit `view_width` (none is cut below its `floors`).
+  int ShrinkCap(const std::vector<int>& widths, const std::vector<int>& floors, int view_width) const;
   // A cell of `row` in `column` was set: a fitting column widens to it at
   // once while the list redraws, else at the end of the bulk change.
   void CellSet(int row, int column);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 
@@ -53,6 +54,20 @@ class ForwardingMainWindow : public platform::ui::Window {
  private:
   CDlgConnections& connections_;
 };
+
+// Every column of `list` ends inside it, and the cells of the columns
+// `whole` fit their columns as GTK measures their texts (not ellipsized).
+void ExpectColumnsInView(ListView& list, std::initializer_list<int> whole, const char* what) {
+  int right = 0;
+  for (int column = 0; column < list.column_count(); ++column) right += list.GetColumnWidth(column);
+  EXPECT_LE(right, list.rect().width()) << what;
+  for (int column : whole) {
+    for (int row = 0; row < list.item_count(); ++row) {
+      EXPECT_GE(list.GetColumnWidth(column), list.CellWidth(row, column))
+          << what << " row " << row << ": " << list.GetItemText(row, column);
+    }
+  }
+}
 
 TEST(ViewDialogsUiTest, ConnectionsWindowFollowsTheEnginesConnections) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
@@ -98,6 +113,9 @@ TEST(ViewDialogsUiTest, ConnectionsWindowFollowsTheEnginesConnections) {
           return list->item_count() == 5 && row >= 0 && list->GetItemText(row, kConnColumnTraffic) == "2,411,533";
         },
         kMaxTurns));
+    // At the window's own size: names, addresses, services, protocols,
+    // byte counts and process ids whole; the path gives way.
+    ExpectColumnsInView(*list, {0, 1, 2, 3, 4, 5}, "connections");
     // Wide enough for every column: the list grows with the window.
     const platform::ui::Rect start = dialog.rect();
     const int list_width = list->rect().width();
@@ -267,6 +285,15 @@ TEST(ViewDialogsUiTest, ReportsShowTheRankedPrograms) {
     CDlgReports dialog(kStatModeAppBytes, std::move(tables), nullptr);
     ASSERT_TRUE(dialog.Create());
     dialog.Show(true);
+    // Names, services, protocols and the two measures whole; the address
+    // ranges and the paths give way.
+    ListView& today = *dialog.list(0).list();
+    ExpectColumnsInView(today, {0, 2, 3, 4, 5}, "reports");
+    for (int row = 0; row < today.item_count(); ++row) {  // a single address whole
+      if (today.GetItemText(row, 1).find(' ') == std::string::npos) {
+        EXPECT_GE(today.GetColumnWidth(1), today.CellWidth(row, 1)) << today.GetItemText(row, 1);
+      }
+    }
     dialog.list(0).SelectItem(1, TRUE);
     EXPECT_TRUE(dialog.GetDlgItem(CDlgReports::IDC_MOREINFO)->enabled());
     // The theme fades the button in (only the picture waits for it).

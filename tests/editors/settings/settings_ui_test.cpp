@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,10 +57,15 @@ void FillStores() {
   ASSERT_TRUE(WritePortList(1, ports, 0));
 }
 
-// Every cell of `list` fits its column as GTK measures the text: nothing
-// is cut short.
-void ExpectCellsFit(ui::ListView& list, const char* file) {
+// Every column of `list` ends inside the list and every cell fits its
+// column as GTK measures the text, but in the columns `may_cut` (by title)
+// that give way so the others fit: nothing else is cut short or out of view.
+void ExpectCellsFit(ui::ListView& list, const char* file, const std::set<std::string>& may_cut = {}) {
+  int right = 0;
+  for (int column = 0; column < list.column_count(); ++column) right += list.GetColumnWidth(column);
+  EXPECT_LE(right, list.rect().width()) << file;
   for (int column = 0; column < list.column_count(); ++column) {
+    if (may_cut.count(list.column(column).title) != 0) continue;
     for (int row = 0; row < list.item_count(); ++row) {
       EXPECT_GE(list.GetColumnWidth(column), list.CellWidth(row, column))
           << file << " row " << row << ": " << list.GetItemText(row, column);
@@ -106,7 +112,13 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
           EXPECT_EQ(page->Item<ui::ListView>(shot.list)->item_count(), shot.rows) << shot.file;
         }
         for (int id : {shot.list, shot.other_list}) {
-          if (id != 0) ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file);
+          // The Applications list is too narrow for its eight columns: the
+          // long addresses, the paths and the rate give way.
+          if (id != 0)
+            ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file,
+                           shot.page == 0 ? std::set<std::string>{"Address(es)", "Connection Rate(n/min)", "Path",
+                                                                  "Parent Path"}
+                                          : std::set<std::string>{});
         }
         ui::RunLoopForTest([] { return false; }, 40);  // the page's first changes drawn to the end
         const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), rlx_test::ShotPath(shot.file));

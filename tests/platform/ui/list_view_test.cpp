@@ -348,5 +348,75 @@ TEST_F(ListViewTest, ColumnsFittedBeforeTheirRowsWidenToTheWidestCell) {
   EXPECT_EQ(list_->GetColumnWidth(0), 80);
 }
 
+
+// Fitting columns wider together than the list: the widest are cut to one
+// width, never below their titles, so every column ends inside the list
+// while the narrow ones keep their whole texts; a wider list gives them
+// their whole widths back.
+TEST_F(ListViewTest, FittedColumnsWiderThanTheListCutTheWidestOnly) {
+  list_->InsertColumn(2, "Address(es)", 60);
+  list_->InsertColumn(3, "Path", 60);
+  const std::string address(15, '9');
+  const std::string path = "C:\\" + std::string(200, 'p') + ".exe";
+  const int row = list_->InsertItem(0, "svc.exe");
+  list_->SetItemText(row, 1, "704");
+  list_->SetItemText(row, 2, address);
+  list_->SetItemText(row, 3, path);
+  for (int i = 0; i < list_->column_count(); ++i) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+  const int view = list_->rect().width();
+  ASSERT_LT(list_->CellWidth(row, 0) + list_->TitleWidth(1) + list_->CellWidth(row, 2), view);
+  ASSERT_GT(list_->CellWidth(row, 3), view);
+
+  const auto check = [&](const char* when) {
+    int right = 0;
+    for (int i = 0; i < list_->column_count(); ++i) {
+      right += list_->GetColumnWidth(i);
+      EXPECT_GE(list_->GetColumnWidth(i), list_->TitleWidth(i)) << when << " column " << i;
+    }
+    EXPECT_LE(right, view) << when;
+    EXPECT_EQ(list_->GetColumnWidth(0), list_->CellWidth(row, 0)) << when;  // the program name whole
+    EXPECT_EQ(list_->GetColumnWidth(1), std::max(list_->TitleWidth(1), list_->CellWidth(row, 1))) << when;
+    EXPECT_LT(list_->GetColumnWidth(3), list_->CellWidth(row, 3)) << when;  // the path gives way
+  };
+  check("fitted");
+  // Rows filled in bulk after the columns were fitted.
+  list_->DeleteAllItems();
+  list_->SetRedraw(false);
+  list_->InsertItem(0, "svc.exe");
+  list_->SetItemText(0, 1, "704");
+  list_->SetItemText(0, 2, address);
+  list_->SetItemText(0, 3, path);
+  list_->SetRedraw(true);
+  check("bulk fill");
+  EXPECT_EQ(list_->GetColumnWidth(2), list_->CellWidth(row, 2));  // narrower than the cut: whole
+
+  const Rect at = list_->rect();
+  list_->Move({at.left, at.top, at.left + list_->CellWidth(row, 3) * 2, at.bottom});
+  EXPECT_EQ(list_->GetColumnWidth(3), list_->rect().width() - list_->GetColumnWidth(0) - list_->GetColumnWidth(1) -
+                                          list_->GetColumnWidth(2));
+  EXPECT_GE(list_->GetColumnWidth(3), list_->CellWidth(row, 3));
+}
+
+
+// Titles that alone are wider than the list: the long titles over short
+// cells give way first, then the columns still widest, so every column
+// ends inside the list and the short cells stay whole.
+TEST_F(ListViewTest, TitlesWiderThanTheListGiveWayBeforeTheShortCells) {
+  const int view = list_->rect().width();
+  list_->InsertColumn(2, std::string(static_cast<std::size_t>(view / 6), 'R'), 60);  // a long title
+  list_->InsertColumn(3, "Path", 60);
+  const int row = list_->InsertItem(0, "svc.exe");
+  list_->SetItemText(row, 1, "704");
+  list_->SetItemText(row, 2, "unlimited");
+  list_->SetItemText(row, 3, std::string(200, 'p'));
+  for (int i = 0; i < list_->column_count(); ++i) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+  ASSERT_GT(list_->TitleWidth(0) + list_->TitleWidth(1) + list_->TitleWidth(2) + list_->TitleWidth(3), view);
+  int right = 0;
+  for (int i = 0; i < list_->column_count(); ++i) right += list_->GetColumnWidth(i);
+  EXPECT_LE(right, view);
+  for (int column : {0, 1, 2}) EXPECT_GE(list_->GetColumnWidth(column), list_->CellWidth(row, column)) << column;
+  EXPECT_LT(list_->GetColumnWidth(2), list_->TitleWidth(2));
+}
+
 }  // namespace
 }  // namespace platform::ui
