@@ -477,8 +477,7 @@ void CDlgMain::OnCancel() {
   // it goes to its task-bar entry instead, and the log says why, once.
   if (!no_tray_reported_) {
     no_tray_reported_ = true;
-    std::fprintf(stderr, "%s: no notification area; closing the window minimises it
-", kProductCaption);
+    std::fprintf(stderr, "%s: no notification area; closing the window minimises it\n", kProductCaption);
   }
   Minimize();
 }
