@@ -23,6 +23,8 @@ constexpr char kClientXml[] =
     "<signal name='CancelEndSession'/><signal name='Stop'/>"
     "</interface></node>";
 
+}  // namespace
+
 // A connection of its own to the private bus (not GIO's shared one, which
 // GTestDBus would wait on at the end).
 GDBusConnection* ConnectPrivateBus() {
@@ -32,8 +34,6 @@ GDBusConnection* ConnectPrivateBus() {
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
       nullptr, nullptr, nullptr);
 }
-
-}  // namespace
 
 FakeSessionManager::FakeSessionManager() {
   context_ = g_main_context_new();

@@ -15,6 +15,12 @@
 
 namespace rlx_test {
 
+// A new connection of its own to the session bus that DBUS_SESSION_BUS_ADDRESS
+// names (a test's private bus), not GIO's shared one, which GTestDBus would
+// wait on at the end. Owned by the caller; null when the bus cannot be
+// reached.
+GDBusConnection* ConnectPrivateBus();
+
 // The object path of the one client.
 inline constexpr char kSessionClientPath[] = "/org/gnome/SessionManager/Client1";
 

@@ -21,6 +21,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/tray_icon.h"
+#include "tests/support/fake_session_manager.h"
 #include "tests/support/ui_display.h"
 
 namespace platform::ui {
@@ -32,16 +33,6 @@ constexpr char kWatcherXml[] =
     "<method name='RegisterStatusNotifierItem'><arg name='service' type='s' direction='in'/></method>"
     "<property name='IsStatusNotifierHostRegistered' type='b' access='read'/>"
     "</interface></node>";
-
-// A connection of its own to the private bus (not GIO's shared one, which
-// GTestDBus would wait on at the end).
-GDBusConnection* ConnectPrivateBus() {
-  return g_dbus_connection_new_for_address_sync(
-      std::getenv("DBUS_SESSION_BUS_ADDRESS"),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
-}
 
 // A watcher with a registered host: records the items that register, the
 // signals they send and the names that leave the bus.
@@ -83,7 +74,7 @@ class FakeWatcher {
  private:
   void Run() {
     g_main_context_push_thread_default(context_);
-    GDBusConnection* bus = ConnectPrivateBus();
+    GDBusConnection* bus = rlx_test::ConnectPrivateBus();
     GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
     static const GDBusInterfaceVTable kVTable = {OnMethod, OnGetProperty, nullptr, {}};
     const guint object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0],
@@ -192,7 +183,7 @@ class StatusNotifierTest : public ::testing::Test {
     g_test_dbus_up(bus_);
     if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
     if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
-    host_ = ConnectPrivateBus();
+    host_ = rlx_test::ConnectPrivateBus();
     ASSERT_NE(host_, nullptr);
     ASSERT_TRUE(owner_.Create());
   }
