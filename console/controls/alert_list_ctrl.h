@@ -30,9 +30,9 @@
 class CExternalDispatch;
 
 // The time after which a poll fetches no more and leaves the rest to the
-// next tick. Fetched in batches, a flood still drains faster than at one
-// round trip per alert in twice the time, while a tick, with the frame
-// that shows its rows, stays well short of what a user notices.
+// next tick. Fetched in batches, 10 ms take more alerts than 20 ms at one
+// round trip per alert would, and a tick with the frame that shows its
+// rows stays short.
 inline constexpr std::uint64_t kAlertPollBudgetMs = 10;
 class CInspectDevice;
 

@@ -32,7 +32,6 @@ class CAlertFetch {
   bool Take(InspectAlertRecord* record);
 
   std::size_t held() const { return held_.size() - next_; }
-  std::size_t batch() const { return batch_; }
 
  private:
   std::size_t batch_;
