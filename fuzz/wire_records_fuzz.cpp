@@ -2,10 +2,11 @@
 // agent's pipe, decoded from arbitrary bytes: the application engine's read
 // batches (and the write batches as the stand-in decodes them), the agent's
 // requests and replies, and the network engine's adapter table, adapter
-// counters and sessions snapshot. What decodes must encode and decode again
+// counters, sessions snapshot and alert reads. What decodes must encode and decode again
 // to the same records.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -67,6 +68,15 @@ void NetworkEngineReplies(std::span<const std::uint8_t> bytes, std::size_t retur
   Check(sessions.size() <= kMaxSessions);
   const std::vector<std::uint8_t> snapshot = EncodeSessions(sessions);
   Check(DecodeSessions(snapshot, snapshot.size()) == sessions);
+
+  // An alert read's reply: the bytes returned, and nothing else, make the
+  // record.
+  const InspectAlertRecord alert = AlertRecordFromReply(bytes, returned);
+  const std::size_t kept = std::min({returned, bytes.size(), alert.size()});
+  Check(std::equal(alert.begin(), alert.begin() + static_cast<std::ptrdiff_t>(kept), bytes.begin()));
+  Check(std::all_of(alert.begin() + static_cast<std::ptrdiff_t>(kept), alert.end(),
+                    [](std::uint8_t byte) { return byte == 0; }));
+  DecodeInspectAlert(alert);
 }
 
 }  // namespace

@@ -45,9 +45,12 @@ std::string FileErrorText(platform::Status status, const std::string& path) {
 
 }  // namespace
 
-CAlertListCtrl::CAlertListCtrl(CAlertListOwner* owner, std::string logs_folder, CInspectDevice* device)
+CAlertListCtrl::CAlertListCtrl(CAlertListOwner* owner, std::string logs_folder, CInspectDevice* device,
+                               AlertPollLimits limits)
     : owner_(owner),
       device_(device),
+      budget_ms_(limits.budget_ms),
+      fetch_(limits.fetch_batch),
       logs_(std::move(logs_folder), this) {}
 
 CAlertListCtrl::~CAlertListCtrl() {
@@ -72,9 +75,17 @@ std::size_t CAlertListCtrl::PollAlerts() {
   ListView* bound = list();
   // The rows of one poll are shown together.
   if (bound != nullptr) bound->SetRedraw(false);
-  const std::uint64_t deadline = platform::TickCount64() + kAlertPollBudgetMs;
+  const std::uint64_t deadline = platform::TickCount64() + budget_ms_;
+  // Alerts come from the engine a batch per round trip; the budget is
+  // checked before each batch, and alerts fetched beyond the poll's limit
+  // stay held for the next tick.
+  bool more = true;
   const std::size_t taken = logs_.PollAlerts([&](InspectAlertRecord* record) {
-    return platform::TickCount64() < deadline && device_->GetNextAlert(*record);
+    if (fetch_.held() == 0) {
+      if (!more || platform::TickCount64() >= deadline) return false;
+      more = fetch_.Fetch(*device_);
+    }
+    return fetch_.Take(record);
   });
   if (bound != nullptr) bound->SetRedraw(true);
   owner_->SetAlertCount(static_cast<int>(alerts_.size()));

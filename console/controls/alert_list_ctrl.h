@@ -7,9 +7,10 @@
 //
 // The list tells the main dialog about its alerts through CAlertListOwner
 // (the alert count, the description shown beside the list). The main
-// dialog's timer polls; one poll takes at most kMaxAlertsPerPoll alerts and
-// stops early once it has run kAlertPollBudgetMs on the platform clock, so
-// a flood drains over several ticks and the UI thread draws and answers
+// dialog's timer polls; one poll takes at most kMaxAlertsPerPoll alerts,
+// fetched from the engine kAlertFetchBatch per round trip, and fetches no
+// more once it has run kAlertPollBudgetMs on the platform clock, so a
+// flood drains over several ticks and the UI thread draws and answers
 // input between them. UI thread only.
 #pragma once
 
@@ -21,15 +22,27 @@
 
 #include "console/controls/styled_list_ctrl.h"
 #include "console/dialogs/dlg_log_viewer.h"
+#include "core/alerts/alert_fetch.h"
 #include "core/alerts/alert_logs.h"
 #include "core/alerts/alert_record.h"
 #include "platform/ui/image_list.h"
 
 class CExternalDispatch;
 
-// The time one poll may take before it leaves the rest to the next tick.
-inline constexpr std::uint64_t kAlertPollBudgetMs = 20;
+// The time after which a poll fetches no more and leaves the rest to the
+// next tick. Fetched in batches, 10 ms take more alerts than 20 ms at one
+// round trip per alert would, and a tick with the frame that shows its
+// rows stays short.
+inline constexpr std::uint64_t kAlertPollBudgetMs = 10;
 class CInspectDevice;
+
+// How a poll takes the engine's alerts.
+struct AlertPollLimits {
+  // Alerts fetched per round trip to the engine (1: one round trip each).
+  std::size_t fetch_batch = kAlertFetchBatch;
+  // Platform-clock milliseconds after which a poll fetches no more.
+  std::uint64_t budget_ms = kAlertPollBudgetMs;
+};
 
 // The main dialog as the alerts list sees it: the page functions that show
 // the alerts' count and texts.
@@ -56,7 +69,8 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   // `owner` must outlive this object. `logs_folder`: the Logs folder with
   // its trailing separator (GetLogsFolder()). `device`: the network
   // engine's device, or null while there is none.
-  CAlertListCtrl(CAlertListOwner* owner, std::string logs_folder, CInspectDevice* device);
+  CAlertListCtrl(CAlertListOwner* owner, std::string logs_folder, CInspectDevice* device,
+                 AlertPollLimits limits = {});
   ~CAlertListCtrl() override;
 
   // The image list (the plain alert image, then Low, Medium, High) and the
@@ -64,9 +78,10 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   void Init();
 
   // One poll (the main dialog's timer, the page's load): the day-change
-  // check, then up to kMaxAlertsPerPoll alerts within kAlertPollBudgetMs,
-  // listed and logged; the owner's count is set. Nothing without a main
-  // dialog window or an open device. The number of alerts taken.
+  // check, then up to kMaxAlertsPerPoll alerts, the held ones first and
+  // then batches fetched while kAlertPollBudgetMs lasts, listed and logged
+  // in the engine's order; the owner's count is set. Nothing without a
+  // main dialog window or an open device. The number of alerts taken.
   std::size_t PollAlerts();
   // One application alert, listed and logged when it is shown.
   void AddAppAlert(const EngineEvent& event, std::string_view application_path, std::string_view parent_path);
@@ -111,6 +126,8 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
 
   CAlertListOwner* const owner_;
   CInspectDevice* const device_;
+  const std::uint64_t budget_ms_;
+  CAlertFetch fetch_;
   std::vector<CAlertRecord> alerts_;
   // Alerts appended since the start.
   std::uint64_t appended_ = 0;

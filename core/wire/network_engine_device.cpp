@@ -1,6 +1,7 @@
 #include "core/wire/network_engine_device.h"
 
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -65,7 +66,31 @@ bool CInspectDevice::GetSessions(std::span<std::uint8_t> snapshot) {
 
 bool CInspectDevice::GetNextAlert(std::span<std::uint8_t> alert) {
   std::lock_guard guard(lock_);
-  return Call(IOCTL_INSPECT_GET_ALERT, {}, alert, nullptr);
+  std::uint32_t bytes = 0;
+  if (!Call(IOCTL_INSPECT_GET_ALERT, {}, alert, &bytes)) return false;
+  // A short reply must not leave the caller's earlier alert in the tail.
+  std::fill(alert.begin() + bytes, alert.end(), 0);
+  return true;
+}
+
+std::size_t CInspectDevice::GetNextAlerts(std::span<InspectAlertRecord> alerts) {
+  std::lock_guard guard(lock_);
+  if (!opened_ || alerts.empty()) return 0;
+  // Each call keeps its own record until it is collected; the lock keeps
+  // the other thread's calls out of the batch.
+  const std::size_t count = alerts.size();
+  const std::unique_ptr<platform::DeviceCall[]> calls(new platform::DeviceCall[count]);
+  std::vector<platform::Status> started(count);
+  device_.ControlEach(IOCTL_INSPECT_GET_ALERT, {}, kInspectAlertSize, std::span(calls.get(), count), started);
+  std::size_t taken = 0;
+  InspectAlertRecord reply{};
+  for (std::size_t i = 0; i < count; ++i) {
+    if (started[i] != platform::kSuccess && started[i] != platform::kErrorIoPending) continue;
+    std::uint32_t bytes = 0;
+    if (calls[i].GetResult(reply, &bytes, true) != platform::kSuccess) continue;
+    alerts[taken++] = AlertRecordFromReply(reply, bytes);
+  }
+  return taken;
 }
 
 bool CInspectDevice::ReloadConfig() {

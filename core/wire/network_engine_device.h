@@ -47,8 +47,18 @@ class CInspectDevice {
   bool GetSessions(std::span<std::uint8_t> snapshot);
 
   // IOCTL_INSPECT_GET_ALERT into `alert` (1036 bytes): false when no alert
-  // waits.
+  // waits. The bytes of a record that the engine did not return are 0.
   bool GetNextAlert(std::span<std::uint8_t> alert);
+
+  // Up to alerts.size() waiting alerts, oldest first, into alerts[0..n);
+  // returns n. Each record is one IOCTL_INSPECT_GET_ALERT call, as
+  // GetNextAlert makes it, but all the calls are sent before the first
+  // answer is collected, so that the batch costs one round trip to the
+  // engine instead of one per alert. The engine answers the calls in the
+  // order they were sent; a call that fails (none waited, or an error) is
+  // skipped and the alerts of the calls after it are kept, in order. n is
+  // alerts.size() only when every call brought an alert: more may wait.
+  std::size_t GetNextAlerts(std::span<InspectAlertRecord> alerts);
 
   // IOCTL_INSPECT_RELOAD_CONFIG: the network configuration in the registry
   // changed.

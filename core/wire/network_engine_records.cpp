@@ -197,3 +197,9 @@ InspectAlert DecodeInspectAlert(std::span<const std::uint8_t> record) {
   }
   return alert;
 }
+
+InspectAlertRecord AlertRecordFromReply(std::span<const std::uint8_t> reply, std::size_t bytes_returned) {
+  InspectAlertRecord record{};
+  std::copy_n(reply.begin(), std::min({bytes_returned, reply.size(), record.size()}), record.begin());
+  return record;
+}

@@ -133,3 +133,9 @@ struct InspectAlert {
   std::uint16_t scan_probes = 0;
 };
 InspectAlert DecodeInspectAlert(std::span<const std::uint8_t> record);
+
+// The alert record that one IOCTL_INSPECT_GET_ALERT reply holds, of which
+// the engine returned `bytes_returned` bytes into `reply`: those bytes (at
+// most the record's 1036), the rest of the record 0, so that a short reply
+// never carries bytes of an earlier alert.
+InspectAlertRecord AlertRecordFromReply(std::span<const std::uint8_t> reply, std::size_t bytes_returned);

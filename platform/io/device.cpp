@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -147,6 +148,22 @@ bool Device::is_open() const { return fd_.valid(); }
 
 Status Device::Control(std::uint32_t code, std::span<const std::uint8_t> input, std::uint32_t output_capacity,
                        DeviceCall* call) {
+  const Status sent = SendCall(code, input, output_capacity, call);
+  return sent == kSuccess ? AwaitAnswer(call) : sent;
+}
+
+void Device::ControlEach(std::uint32_t code, std::span<const std::uint8_t> input,
+                         std::uint32_t output_capacity, std::span<DeviceCall> calls,
+                         std::span<Status> statuses) {
+  const std::size_t count = std::min(calls.size(), statuses.size());
+  for (std::size_t i = 0; i < count; ++i) statuses[i] = SendCall(code, input, output_capacity, &calls[i]);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (statuses[i] == kSuccess) statuses[i] = AwaitAnswer(&calls[i]);
+  }
+}
+
+Status Device::SendCall(std::uint32_t code, std::span<const std::uint8_t> input,
+                        std::uint32_t output_capacity, DeviceCall* call) {
   if (call->state_) {
     std::lock_guard guard(call->state_->lock);
     if (!call->state_->done) return kErrorInvalidParameter;
@@ -167,28 +184,29 @@ Status Device::Control(std::uint32_t code, std::span<const std::uint8_t> input, 
   }
 
   std::vector<std::uint8_t> frame(device_frame::kCallHeaderSize + input.size());
-  {
-    std::lock_guard guard(lock_);
-    if (gone_) {
-      // The device went away: nothing could ever answer this call.
-      state->Complete(*gone_, {});
-      return *gone_;
-    }
-    state->id = next_id_++;
-    PutLe32(frame, 0, device_frame::kCall);
-    PutLe32(frame, 4, state->id);
-    PutLe32(frame, 8, code);
-    PutLe32(frame, 12, output_capacity);
-    std::copy(input.begin(), input.end(), frame.begin() + device_frame::kCallHeaderSize);
-    in_flight_[state->id] = state;
-    const Status sent = SendWholeMessage(fd_.get(), frame, DeadlineAfter(IoTimeoutMs()));
-    if (sent != kSuccess) {
-      in_flight_.erase(state->id);
-      state->Complete(sent, {});
-      return sent;
-    }
+  std::lock_guard guard(lock_);
+  if (gone_) {
+    // The device went away: nothing could ever answer this call.
+    state->Complete(*gone_, {});
+    return *gone_;
   }
+  state->id = next_id_++;
+  PutLe32(frame, 0, device_frame::kCall);
+  PutLe32(frame, 4, state->id);
+  PutLe32(frame, 8, code);
+  PutLe32(frame, 12, output_capacity);
+  std::copy(input.begin(), input.end(), frame.begin() + device_frame::kCallHeaderSize);
+  in_flight_[state->id] = state;
+  const Status sent = SendWholeMessage(fd_.get(), frame, DeadlineAfter(IoTimeoutMs()));
+  if (sent != kSuccess) {
+    in_flight_.erase(state->id);
+    state->Complete(sent, {});
+  }
+  return sent;
+}
 
+Status Device::AwaitAnswer(DeviceCall* call) {
+  const std::shared_ptr<CallState> state = call->state_;
   std::unique_lock guard(state->lock);
   if (!state->WaitUntil(guard, DeadlineAfter(IoTimeoutMs()), [&] { return state->answered; })) {
     // The device does not answer at all: the call fails rather than hang

@@ -97,6 +97,15 @@ class Device {
   Status Control(std::uint32_t code, std::span<const std::uint8_t> input, std::uint32_t output_capacity,
                  DeviceCall* call);
 
+  // Starts the same I/O control on each of `calls` (none may have a call
+  // pending) and stores in statuses[i] what Control would have returned
+  // for calls[i]. Every call is sent before the first answer is awaited:
+  // the device takes them in this order, one after the other, as it takes
+  // calls made one by one, but the caller waits for the device once for
+  // all of them instead of once each. Any thread.
+  void ControlEach(std::uint32_t code, std::span<const std::uint8_t> input, std::uint32_t output_capacity,
+                   std::span<DeviceCall> calls, std::span<Status> statuses);
+
   // The synchronous form: makes the call and waits for it however long it
   // stays pending, then copies the output and byte count (`bytes` may be
   // null). For devices whose calls always complete. Any thread.
@@ -111,6 +120,13 @@ class Device {
 
  private:
   friend class DeviceCall;
+  // Sends the call frame of a new call on `call`: kSuccess when it is in
+  // flight; else the failure, which is also the record's result.
+  Status SendCall(std::uint32_t code, std::span<const std::uint8_t> input, std::uint32_t output_capacity,
+                  DeviceCall* call);
+  // Waits until the device has answered the call in flight on `call` (the
+  // I/O time-out at most, then it is cancelled): Control's result.
+  Status AwaitAnswer(DeviceCall* call);
   void ReceiveLoop(std::stop_token stop);
   void SendCancel(std::uint32_t call_id);
   // Completes every call in flight with `status`; with `gone`, later calls

@@ -27,8 +27,8 @@ class RecordingAlertOwner : public CAlertListOwner {
 
 class AlertListsDialog : public CDialog {
  public:
-  AlertListsDialog(CAlertListOwner* owner, CInspectDevice* device)
-      : CDialog(Template()), alerts(owner, "C:\\Logs\\", device) {}
+  AlertListsDialog(CAlertListOwner* owner, CInspectDevice* device, AlertPollLimits limits = {})
+      : CDialog(Template()), alerts(owner, "C:\\Logs\\", device, limits) {}
 
   static platform::ui::DialogTemplate Template() {
     platform::ui::DialogTemplate t;

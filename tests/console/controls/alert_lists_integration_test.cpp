@@ -90,15 +90,44 @@ TEST_F(AlertListsIntegrationTest, AFloodIsTakenInBoundedPollsAndLogged) {
 TEST_F(AlertListsIntegrationTest, APollStopsWhenItsTimeIsUpAndTheNextGoesOn) {
   SteppingClock stepping;
   platform::ScopedClock scoped(stepping);
-  constexpr int kQueued = 300;
+  constexpr int kQueued = 1000;
   QueueScans(stand_in_.engines(), kQueued);
+  // The clock is read before each batch: the time ran out before the poll's
+  // bound of alerts, after whole batches.
   const std::size_t first = dialog_.alerts.PollAlerts();
   EXPECT_GT(first, 0u);
-  EXPECT_LE(first, kAlertPollBudgetMs);
+  EXPECT_LE(first, kAlertPollBudgetMs * kAlertFetchBatch);
+  EXPECT_LT(first, kMaxAlertsPerPoll);
+  EXPECT_EQ(first % kAlertFetchBatch, 0u);
   std::size_t listed = first;
   for (int tick = 0; tick < kQueued && listed < kQueued; ++tick) listed += dialog_.alerts.PollAlerts();
   EXPECT_EQ(listed, static_cast<std::size_t>(kQueued));
   EXPECT_EQ(dialog_.alerts.list()->item_count(), kQueued);
+}
+
+// Batches that do not divide the poll's bound: the alerts fetched past it
+// are held and listed first by the next poll. None is lost, none listed
+// twice, and the rows keep the engine's order.
+TEST_F(AlertListsIntegrationTest, AlertsFetchedPastAPollsBoundAreListedByTheNext) {
+  constexpr std::size_t kBatch = 30;
+  rlx_test::RecordingAlertOwner owner;
+  rlx_test::AlertListsDialog dialog(&owner, &device_, AlertPollLimits{kBatch, kAlertPollBudgetMs});
+  ASSERT_TRUE(dialog.Create());
+  constexpr int kFlood = 1234;
+  QueueScans(stand_in_.engines(), kFlood);
+  for (const std::size_t expected :
+       {kMaxAlertsPerPoll, kMaxAlertsPerPoll, std::size_t{234}, std::size_t{0}}) {
+    EXPECT_EQ(dialog.alerts.PollAlerts(), expected);
+  }
+  platform::ui::ListView* list = dialog.alerts.list();
+  ASSERT_EQ(list->item_count(), kFlood);
+  for (int row = 0; row < kFlood; ++row) {
+    ASSERT_EQ(list->GetItemText(row, kAlertColumnDescription),
+              "TCP Port Scan - 10.0.0." + std::to_string(row % 200 + 1) + " ")
+        << row;
+  }
+  EXPECT_EQ(stand_in_.engines().net().QueuedAlerts(), 0u);
+  dialog.DestroyWindow();
 }
 
 TEST_F(AlertListsIntegrationTest, TheSessionsListShowsTheRowsOfARefreshOnceInitialised) {

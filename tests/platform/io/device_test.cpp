@@ -106,6 +106,45 @@ TEST_F(DeviceTest, PendingCallCompletesLaterWhileOtherCallsGoOut) {
   EXPECT_EQ((std::vector<std::uint8_t>{9, 8}), inputs_.at(0));
 }
 
+// ControlEach gives each call what Control would have given it: outputs
+// and statuses per record, pending calls completed later in any order, a
+// record still busy refused on its own.
+TEST_F(DeviceTest, ControlEachGivesEveryCallItsOwnResult) {
+  const std::vector<std::uint8_t> input{1, 2};
+  DeviceCall echoes[2];
+  Status statuses[2] = {kErrorGenFailure, kErrorGenFailure};
+  device_.ControlEach(kEcho, input, 8, echoes, statuses);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(kSuccess, statuses[i]);
+    std::vector<std::uint8_t> output(2);
+    EXPECT_EQ(kSuccess, echoes[i].GetResult(output, nullptr, false));
+    EXPECT_EQ((std::vector<std::uint8_t>{2, 1}), output);
+  }
+  device_.ControlEach(kRefuse, {}, 8, echoes, statuses);
+  EXPECT_EQ(kErrorNoMoreItems, statuses[0]);
+  EXPECT_EQ(kErrorNoMoreItems, statuses[1]);
+
+  DeviceCall reads[2];
+  Status pending[3];
+  device_.ControlEach(kPend, input, 8, reads, std::span(pending, 2));
+  EXPECT_EQ(kErrorIoPending, pending[0]);
+  EXPECT_EQ(kErrorIoPending, pending[1]);
+  // A record whose call still pends is refused, and nothing goes out.
+  device_.ControlEach(kPend, input, 8, std::span(reads, 1), std::span(pending + 2, 1));
+  EXPECT_EQ(kErrorInvalidParameter, pending[2]);
+  {
+    std::lock_guard guard(lock_);
+    ASSERT_EQ(2u, parked_.size());
+  }
+  EXPECT_TRUE(server_.Complete(ParkedToken(1), kSuccess, std::vector<std::uint8_t>{20}));
+  EXPECT_TRUE(server_.Complete(ParkedToken(0), kSuccess, std::vector<std::uint8_t>{10}));
+  for (int i = 0; i < 2; ++i) {
+    std::vector<std::uint8_t> output(1);
+    EXPECT_EQ(kSuccess, reads[i].GetResult(output, nullptr, true));
+    EXPECT_EQ(10 * (i + 1), output[0]);
+  }
+}
+
 TEST_F(DeviceTest, CancelEndsOnePendingCall) {
   Event done;
   DeviceCall first(&done);

@@ -1,0 +1,24 @@
+#include "core/alerts/alert_fetch.h"
+
+#include <algorithm>
+#include <span>
+
+#include "core/wire/network_engine_device.h"
+
+CAlertFetch::CAlertFetch(std::size_t batch) : batch_(std::max<std::size_t>(batch, 1)) {}
+
+bool CAlertFetch::Fetch(CInspectDevice& device) {
+  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(next_));
+  next_ = 0;
+  const std::size_t have = held_.size();
+  held_.resize(have + batch_);
+  const std::size_t fetched = device.GetNextAlerts(std::span(held_).subspan(have));
+  held_.resize(have + fetched);
+  return fetched == batch_;
+}
+
+bool CAlertFetch::Take(InspectAlertRecord* record) {
+  if (held() == 0) return false;
+  *record = held_[next_++];
+  return true;
+}
