@@ -11,10 +11,12 @@ bool CAlertFetch::Fetch(CInspectDevice& device) {
   held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(next_));
   next_ = 0;
   const std::size_t have = held_.size();
-  held_.resize(have + batch_);
+  const std::size_t wanted = ran_out_ ? 1 : batch_;
+  held_.resize(have + wanted);
   const std::size_t fetched = device.GetNextAlerts(std::span(held_).subspan(have));
   held_.resize(have + fetched);
-  return fetched == batch_;
+  ran_out_ = fetched < wanted;
+  return !ran_out_;
 }
 
 bool CAlertFetch::Take(InspectAlertRecord* record) {

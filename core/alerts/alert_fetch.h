@@ -2,8 +2,10 @@
 // batch at a time and handed to the alert poll one by one. A flood of
 // thousands of alerts then costs one round trip to the engine per batch
 // rather than one per alert, while every call stays the device's plain
-// one-alert read. Alerts fetched but not yet handed over (a poll that
-// stopped at its limit) stay held for the next poll, so none is lost.
+// one-alert read. Once the engine has run out, the next fetch asks for a
+// single alert, so an idle console makes one call per poll, not a batch.
+// Alerts fetched but not yet handed over (a poll that stopped at its
+// limit) stay held for the next poll, so none is lost.
 // One thread at a time (the alerts list's UI thread).
 #pragma once
 
@@ -24,9 +26,10 @@ class CAlertFetch {
   // alert.
   explicit CAlertFetch(std::size_t batch = kAlertFetchBatch);
 
-  // Fetches up to one batch from `device` (not null, may be closed) and
-  // holds its alerts behind those already held. True when the whole batch
-  // came back, so more may wait; false when the engine ran out.
+  // Fetches up to one batch from `device` (not null, may be closed), or a
+  // single alert when the last fetch found the engine empty, and holds
+  // its alerts behind those already held. True when every read brought an
+  // alert, so more may wait; false when the engine ran out.
   bool Fetch(CInspectDevice& device);
   // The oldest held alert into *record; false when none is held.
   bool Take(InspectAlertRecord* record);
@@ -37,4 +40,5 @@ class CAlertFetch {
   std::size_t batch_;
   std::vector<InspectAlertRecord> held_;
   std::size_t next_ = 0;
+  bool ran_out_ = true;
 };

@@ -92,13 +92,13 @@ TEST_F(AlertListsIntegrationTest, APollStopsWhenItsTimeIsUpAndTheNextGoesOn) {
   platform::ScopedClock scoped(stepping);
   constexpr int kQueued = 1000;
   QueueScans(stand_in_.engines(), kQueued);
-  // The clock is read before each batch: the time ran out before the poll's
-  // bound of alerts, after whole batches.
+  // The clock is read before each fetch: the time ran out before the poll's
+  // bound of alerts, after a first single read and then whole batches.
   const std::size_t first = dialog_.alerts.PollAlerts();
   EXPECT_GT(first, 0u);
-  EXPECT_LE(first, kAlertPollBudgetMs * kAlertFetchBatch);
+  EXPECT_LE(first, 1 + kAlertPollBudgetMs * kAlertFetchBatch);
   EXPECT_LT(first, kMaxAlertsPerPoll);
-  EXPECT_EQ(first % kAlertFetchBatch, 0u);
+  EXPECT_EQ((first - 1) % kAlertFetchBatch, 0u);
   std::size_t listed = first;
   for (int tick = 0; tick < kQueued && listed < kQueued; ++tick) listed += dialog_.alerts.PollAlerts();
   EXPECT_EQ(listed, static_cast<std::size_t>(kQueued));

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/alerts/alert_fetch.h"
 #include "platform/base/bytes.h"
 #include "platform/io/device_server.h"
 #include "tests/support/temp_prefix.h"
@@ -205,6 +206,31 @@ TEST_F(InspectDeviceTest, ABatchOfAlertReadsIsSentBeforeTheFirstAnswer) {
   EXPECT_EQ(together, batch.size());
   ASSERT_EQ(fetched, batch.size());
   for (std::size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(NumberOf(batch[i]), i + 1);
+}
+
+// The alert poll's fetcher: while the engine is empty each fetch is one
+// read, so an idle console does not send a batch every poll; an alert
+// found makes the next fetch a whole batch, until the engine runs out.
+TEST_F(InspectDeviceTest, AnIdleFetchIsOneReadAndAnAlertBringsABatch) {
+  CInspectDevice device("Rezudaz");
+  CAlertFetch fetch(4);
+  EXPECT_FALSE(fetch.Fetch(device));
+  EXPECT_FALSE(fetch.Fetch(device));
+  EXPECT_EQ(AlertCalls(), 2u);
+
+  ScriptAlerts({Alert(NumberedAlert(1)), Alert(NumberedAlert(2)), Alert(NumberedAlert(3))});
+  EXPECT_TRUE(fetch.Fetch(device));
+  EXPECT_EQ(AlertCalls(), 3u);
+  EXPECT_FALSE(fetch.Fetch(device));
+  EXPECT_EQ(AlertCalls(), 7u);
+  InspectAlertRecord record{};
+  for (std::uint16_t number = 1; number <= 3; ++number) {
+    ASSERT_TRUE(fetch.Take(&record));
+    EXPECT_EQ(NumberOf(record), number);
+  }
+  EXPECT_FALSE(fetch.Take(&record));
+  EXPECT_FALSE(fetch.Fetch(device));
+  EXPECT_EQ(AlertCalls(), 8u);
 }
 
 TEST(InspectDeviceMissingTest, EveryCallFailsWithoutTouchingADevice) {
