@@ -18,6 +18,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "console/controls/alert_list_ctrl.h"
 #include "console/framework/dialog.h"
 #include "core/wire/main_dialog_post.h"
@@ -158,7 +159,7 @@ void BM_AlertFlood(benchmark::State& state) {
     state.ResumeTiming();
 
     platform::ui::SetTimer(dialog.hwnd(), kAlertsTimer, kAlertsPeriodMs);
-    platform::ui::RunLoopForTest([&] { return bench.owner.shown >= kFlood; }, 1000000);
+    rlx_bench::RunLoopWithin([&] { return bench.owner.shown >= kFlood; });
     platform::ui::KillTimer(dialog.hwnd(), kAlertsTimer);
     platform::ui::gtk::PaintForTest(dialog);
 
