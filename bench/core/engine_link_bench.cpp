@@ -123,14 +123,20 @@ struct Link {
   }
 };
 
+// The process tag of every request below. The agent knows a scripted
+// process only under the tag it was added with (AddProcess): a request with
+// another tag is about an earlier process with the same id, which it no
+// longer knows, and such a request is dropped without a verdict.
+constexpr std::uint32_t kProcessTag = 1;
+
 EngineEvent Notice(std::uint32_t pid, std::uint16_t port) {
-  return EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, port, pid, 1, 0x0A000001, 1, 2,
-                              0);
+  return EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, port, pid, kProcessTag,
+                              0x0A000001, 1, 2, 0);
 }
 
 EngineEvent ConnectRequest(std::uint32_t pid, std::uint32_t tag2) {
-  return EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, pid, 1, 0x0A000001, 1,
-                              tag2, 0);
+  return EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, pid, kProcessTag,
+                              0x0A000001, 1, tag2, 0);
 }
 
 void BM_NoticesThroughReadThread(benchmark::State& state) {
@@ -146,7 +152,7 @@ void BM_NoticesThroughReadThread(benchmark::State& state) {
   if (!WriteAppRules(rules, old_count)) state.SkipWithError("rules not written");
   Link link(state);
   if (!link.up) return;
-  link.engines.agent().AddProcess(kPid, program, "");
+  link.engines.agent().AddProcess(kPid, program, "", kProcessTag);
   VerdictWatch watch(link.engines.app());
   const std::uint32_t me = platform::CurrentProcessId();
   // The first notice asks the agent and makes the process known.
@@ -202,7 +208,7 @@ void BM_CounterDecidedRequestLatency(benchmark::State& state) {
   CAppRequest counted(ConnectRequest(kPid, 0));
   const std::string program = MakeProgram("counted.exe", &counted.program_digest);
   WriteCacheCounter(counted, kNumAllowed, 5);
-  link.engines.agent().AddProcess(kPid, program, "");
+  link.engines.agent().AddProcess(kPid, program, "", kProcessTag);
   VerdictWatch watch(link.engines.app());
   std::vector<double> micros;
   micros.reserve(kRequests);
