@@ -61,6 +61,11 @@ bool ReadByteWithin(int fd, char* byte, std::chrono::milliseconds limit) {
 
 bool WaitForChildWithin(pid_t pid, int* status, struct rusage* usage, std::chrono::milliseconds limit) {
   const WaitClock::time_point deadline = WaitClock::now() + limit;
+  // Only a child of this process may be killed at the limit (0 and
+  // negative ids name groups of processes).
+  if (pid <= 0) return false;
+  const pid_t ended_already = Reap(pid, status, usage, WNOHANG);
+  if (ended_already != 0) return ended_already == pid;
   // A process descriptor turns readable when the child ends, so the end is
   // seen at once: a paced poll would add its pause to the timed runs of
   // short programs.
