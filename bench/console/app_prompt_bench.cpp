@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "console/dialogs/main_stand_in.h"
 #include "console/pagehost/external_dispatch.h"
 #include "core/engine/engine_link.h"
@@ -109,9 +110,12 @@ void BM_RequestToPromptPage(benchmark::State& state) {
       const std::size_t calls = rig.PageCallCount();
       const auto start = Clock::now();
       rig.Inject(tag++);
-      platform::ui::RunLoopForTest(
-          [&] { return rig.PageCallCount() > calls && rig.LastPosition() == "1 of 1" && rig.prompt().visible(); },
-          1000000);
+      if (!rlx_bench::RunLoopWithin([&] {
+            return rig.PageCallCount() > calls && rig.LastPosition() == "1 of 1" && rig.prompt().visible();
+          })) {
+        state.SkipWithError("a request never reached the prompt's page");
+        return;
+      }
       micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
       rig.prompt().OnDisallowOnce();  // empties the queue for the next one
     }
@@ -142,10 +146,11 @@ void BM_BurstOf500LongestUiStall(benchmark::State& state) {
       }
     });
     for (int i = 0; i < 500; ++i) rig.Inject(tag++);
-    platform::ui::RunLoopForTest([&] { return rig.LastPosition() == "1 of 500"; }, 10000000);
+    const bool all_in = rlx_bench::RunLoopWithin([&] { return rig.LastPosition() == "1 of 500"; });
     beating = false;
     heart.join();
     platform::ui::PumpPendingMessages();
+    if (!all_in) state.SkipWithError("the prompt never took in all 500 requests");
     state.counters["longest_stall_ms"] = longest_ms;
     while (rig.prompt().current_index() >= 0) rig.prompt().OnDisallowOnce();
   }

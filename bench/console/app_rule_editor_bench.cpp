@@ -15,6 +15,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "console/pagehost/external_dispatch.h"
 #include "editors/rules/dlg_app_rule.h"
 #include "platform/res/resource_bundle.h"
@@ -51,10 +52,12 @@ Opening OpenOnce(CExternalDispatch& external, ui::Dialog& owner) {
   Opening opening;
   const Clock::time_point start = Clock::now();
   ui::PostTask(owner.hwnd(), [&] {
-    if (ui::RunLoopForTest(
-            [&] { return editor.browser().view() != nullptr && editor.browser().view()->document_ready(); }, 1000000))
+    if (rlx_bench::RunLoopWithin([&] {
+          return editor.browser().view() != nullptr && editor.browser().view()->document_ready();
+        })) {
       opening.loaded_ms = MsSince(start);
-    if (ui::RunLoopForTest([&] { return editor.page_bound(); }, 1000000)) opening.values_ms = MsSince(start);
+      if (rlx_bench::RunLoopWithin([&] { return editor.page_bound(); })) opening.values_ms = MsSince(start);
+    }
     editor.EndDialog(ui::kIdCancel);
   });
   editor.DoModal(&owner);
@@ -87,11 +90,14 @@ void BM_OpenEditorUntilInitialValues(benchmark::State& state) {
   external.SetMainDialog(&owner);
   ui::WebView* main_view = owner.Item<ui::WebView>(1);
   main_view->Navigate(ui::BuildResUrl(ui::ProgramPath(), "AppRule.html"));
-  if (!ui::RunLoopForTest([&] { return main_view->document_ready(); }, 1000000)) {
+  if (!rlx_bench::RunLoopWithin([&] { return main_view->document_ready(); })) {
     state.SkipWithError("the owner's page never loaded");
     return;
   }
-  OpenOnce(external, owner);
+  if (OpenOnce(external, owner).values_ms < 0) {
+    state.SkipWithError("the first editor's page never bound");
+    return;
+  }
   std::vector<double> loaded;
   std::vector<double> values;
   for (auto _ : state) {
@@ -99,6 +105,7 @@ void BM_OpenEditorUntilInitialValues(benchmark::State& state) {
       const Opening opening = OpenOnce(external, owner);
       loaded.push_back(opening.loaded_ms);
       values.push_back(opening.values_ms);
+      if (opening.values_ms < 0) break;  // each further opening would wait out the limit too
     }
   }
   if (std::find(values.begin(), values.end(), -1.0) != values.end()) state.SkipWithError("a page never bound");

@@ -28,10 +28,15 @@ trap cleanup EXIT
 "$dir/setup/rlxsetup" -install
 "$dir/sim/rlx-engines" --prefix "$prefix" --scenario "$root/sim/scenarios/demo.scenario" >/dev/null 2>&1 &
 engines=$!
+# Every wait below has a limit, so that a start that never ends fails
+# instead of hanging.
+ready=""
 for _ in $(seq 1 100); do
-  "$dir/sim/rlx-engines" --prefix "$prefix" ctl status >/dev/null 2>&1 && break
+  "$dir/sim/rlx-engines" --prefix "$prefix" ctl status >/dev/null 2>&1 && { ready=1; break; }
   sleep 0.1
 done
+[ -n "$ready" ] || { echo "the stand-in engines did not answer within 10 s" >&2; exit 1; }
+limit_ms=60000
 
 main_window_shown() {
   xwininfo -root -tree 2>/dev/null | grep -q '"Norvane Vudizevi Zadozazo": ("RLX" "RLX")  800x'
@@ -54,6 +59,10 @@ for run in $(seq 1 "$runs"); do
   console=$!
   until main_window_shown; do
     kill -0 "$console" 2>/dev/null || { echo "RLX ended before its window showed" >&2; exit 1; }
+    if [ $((($(date +%s%N) - start) / 1000000)) -ge "$limit_ms" ]; then
+      echo "RLX did not show its main window within $((limit_ms / 1000)) s" >&2
+      exit 1
+    fi
     sleep 0.005
   done
   end=$(date +%s%N)

@@ -9,7 +9,6 @@
 // that none is dropped. The prefix is a fresh folder under $TMPDIR (or
 // /tmp), so the durable commits measure that file system's fsync.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_wait.h"
 #include "core/config/app_rules_store.h"
 #include "core/config/config_keys.h"
 #include "platform/registry/reg_key.h"
@@ -139,7 +139,7 @@ void BM_ReadAppRulesAfterForeignCommit(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     char c = 0;
-    const bool ok = write(request[1], "x", 1) == 1 && read(done[0], &c, 1) == 1 && c == 'y';
+    const bool ok = write(request[1], "x", 1) == 1 && rlx_bench::ReadByteWithin(done[0], &c) && c == 'y';
     state.ResumeTiming();
     if (!ok || !ReadAppRules(&rules, &keys) || rules.size() != static_cast<std::size_t>(count)) {
       state.SkipWithError("the child's commit or the read failed");
@@ -147,7 +147,7 @@ void BM_ReadAppRulesAfterForeignCommit(benchmark::State& state) {
     }
   }
   close(request[1]);
-  waitpid(child, nullptr, 0);
+  if (!rlx_bench::WaitForChildWithin(child, nullptr)) state.SkipWithError("the child did not end");
   close(request[0]);
   close(done[0]);
   close(done[1]);

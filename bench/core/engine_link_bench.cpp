@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_wait.h"
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_link.h"
@@ -61,11 +62,14 @@ class VerdictWatch {
   }
   ~VerdictWatch() { engine_.SetCommandObserver({}); }
 
-  // Waits for verdict number `count`; its arrival time.
-  Clock::time_point WaitFor(std::uint64_t count) {
+  // Waits for verdict number `count` and stores its arrival time in
+  // `*arrived` (when not null). False when it has not come within the
+  // limit: the link dropped a request without an answer.
+  bool WaitFor(std::uint64_t count, Clock::time_point* arrived = nullptr) {
     std::unique_lock lock(lock_);
-    arrived_.wait(lock, [&] { return count_ >= count; });
-    return last_;
+    if (!arrived_.wait_for(lock, rlx_bench::kWaitLimit, [&] { return count_ >= count; })) return false;
+    if (arrived != nullptr) *arrived = last_;
+    return true;
   }
   std::uint64_t count() {
     std::lock_guard guard(lock_);
@@ -119,14 +123,20 @@ struct Link {
   }
 };
 
+// The process tag of every request below. The agent knows a scripted
+// process only under the tag it was added with (AddProcess): a request with
+// another tag is about an earlier process with the same id, which it no
+// longer knows, and such a request is dropped without a verdict.
+constexpr std::uint32_t kProcessTag = 1;
+
 EngineEvent Notice(std::uint32_t pid, std::uint16_t port) {
-  return EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, port, pid, 1, 0x0A000001, 1, 2,
-                              0);
+  return EngineEvent::Request(EngineEventType::ApprovedNotice, kProtoTcpOut, port, pid, kProcessTag,
+                              0x0A000001, 1, 2, 0);
 }
 
 EngineEvent ConnectRequest(std::uint32_t pid, std::uint32_t tag2) {
-  return EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, pid, 1, 0x0A000001, 1,
-                              tag2, 0);
+  return EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, pid, kProcessTag,
+                              0x0A000001, 1, tag2, 0);
 }
 
 void BM_NoticesThroughReadThread(benchmark::State& state) {
@@ -142,19 +152,25 @@ void BM_NoticesThroughReadThread(benchmark::State& state) {
   if (!WriteAppRules(rules, old_count)) state.SkipWithError("rules not written");
   Link link(state);
   if (!link.up) return;
-  link.engines.agent().AddProcess(kPid, program, "");
+  link.engines.agent().AddProcess(kPid, program, "", kProcessTag);
   VerdictWatch watch(link.engines.app());
   const std::uint32_t me = platform::CurrentProcessId();
   // The first notice asks the agent and makes the process known.
   link.engines.app().Inject({Notice(kPid, 80), ConnectRequest(me, 0)});
-  watch.WaitFor(1);
+  if (!watch.WaitFor(1)) {
+    state.SkipWithError("no verdict for the first request");
+    return;
+  }
   std::vector<EngineEvent> batch;
   for (int i = 0; i < kNoticesPerBatch; ++i) batch.push_back(Notice(kPid, static_cast<std::uint16_t>(i + 1)));
   batch.push_back(ConnectRequest(me, 1));  // its verdict marks the end of the batch
   for (auto _ : state) {
     const std::uint64_t expected = watch.count() + 1;
     link.engines.app().Inject(batch);
-    watch.WaitFor(expected);
+    if (!watch.WaitFor(expected)) {
+      state.SkipWithError("no verdict at the end of a batch");
+      return;
+    }
   }
   state.SetItemsProcessed(state.iterations() * kNoticesPerBatch);
   state.counters["rules"] = static_cast<double>(rules.size());
@@ -192,7 +208,7 @@ void BM_CounterDecidedRequestLatency(benchmark::State& state) {
   CAppRequest counted(ConnectRequest(kPid, 0));
   const std::string program = MakeProgram("counted.exe", &counted.program_digest);
   WriteCacheCounter(counted, kNumAllowed, 5);
-  link.engines.agent().AddProcess(kPid, program, "");
+  link.engines.agent().AddProcess(kPid, program, "", kProcessTag);
   VerdictWatch watch(link.engines.app());
   std::vector<double> micros;
   micros.reserve(kRequests);
@@ -202,7 +218,11 @@ void BM_CounterDecidedRequestLatency(benchmark::State& state) {
       const std::uint64_t expected = watch.count() + 1;
       const Clock::time_point sent = Clock::now();
       link.engines.app().Inject({ConnectRequest(kPid, static_cast<std::uint32_t>(i))});
-      const Clock::time_point answered = watch.WaitFor(expected);
+      Clock::time_point answered;
+      if (!watch.WaitFor(expected, &answered)) {
+        state.SkipWithError("a counter-decided request got no verdict");
+        return;
+      }
       micros.push_back(std::chrono::duration<double, std::micro>(answered - sent).count());
     }
   }

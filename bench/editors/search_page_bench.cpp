@@ -21,6 +21,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "bench/support/resident_size.h"
 #include "bench/support/walk_tree.h"
 #include "console/framework/dialog.h"
@@ -145,22 +146,35 @@ void BM_SearchPageOverTree(benchmark::State& state) {
     wizard.AddStep({kPageFindApps, "Find Applications"});
     wizard.AddStep({kPageSetupComplete, "Setup Complete"});
     double seconds = 0;
+    const char* failure = nullptr;
     ui::PostTask(owner.hwnd(), [&] {
       // The tree was written just before, so its folders are in the cache.
-      ui::RunLoopUntil([&] {
-        const WizardPageEntry* entry = wizard.ActiveEntry();
-        auto* page = entry != nullptr ? dynamic_cast<CWizHtmlPage*>(entry->page.get()) : nullptr;
-        return wizard.frame_bound() && page != nullptr && page->page_bound();
-      });
+      if (!rlx_bench::RunLoopWithin([&] {
+            const WizardPageEntry* entry = wizard.ActiveEntry();
+            auto* page = entry != nullptr ? dynamic_cast<CWizHtmlPage*>(entry->page.get()) : nullptr;
+            return wizard.frame_bound() && page != nullptr && page->page_bound();
+          })) {
+        failure = "the first step's page never bound";
+        wizard.Cancel();
+        return;
+      }
       rss_before = std::max(rss_before, rlx_bench::ResidentKb());
       wizard.Next();
-      ui::RunLoopUntil([&] { return record.ended != Clock::time_point(); });
+      if (!rlx_bench::RunLoopWithin([&] { return record.ended != Clock::time_point(); })) {
+        failure = "the search never ended";
+        wizard.Cancel();
+        return;
+      }
       seconds = std::chrono::duration<double>(record.ended - record.started).count();
       rss_after = std::max(rss_after, rlx_bench::ResidentKb());
       wizard.Cancel();
     });
     wizard.DoModal(&owner);
     wizard.DestroyPages();
+    if (failure != nullptr) {
+      state.SkipWithError(failure);
+      break;
+    }
     state.SetIterationTime(seconds);
     walk_s = std::max(walk_s, seconds);
     walk_s_sum += seconds;

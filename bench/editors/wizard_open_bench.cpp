@@ -12,6 +12,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "bench/support/resident_size.h"
 #include "console/pagehost/external_dispatch.h"
 #include "editors/wizard/learn_flows.h"
@@ -54,9 +55,10 @@ void BM_OpenLearningWizard15Steps(benchmark::State& state) {
     }
     wizard.AddStep({kPageFinished, "Finished"});
     double seconds = 0;
+    bool shown = false;
     const auto start = std::chrono::steady_clock::now();
     ui::PostTask(owner.hwnd(), [&] {
-      ui::RunLoopUntil([&] {
+      shown = rlx_bench::RunLoopWithin([&] {
         const WizardPageEntry* entry = wizard.ActiveEntry();
         auto* page = entry != nullptr ? dynamic_cast<CWizHtmlPage*>(entry->page.get()) : nullptr;
         return page != nullptr && page->page_bound() && page->visible();
@@ -67,6 +69,10 @@ void BM_OpenLearningWizard15Steps(benchmark::State& state) {
     });
     wizard.DoModal(&owner);
     wizard.DestroyPages();
+    if (!shown) {
+      state.SkipWithError("the first step's page was never shown");
+      break;
+    }
     state.SetIterationTime(seconds);
   }
   state.counters["rss_kb"] = static_cast<double>(rss);

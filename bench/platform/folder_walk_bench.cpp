@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "bench/support/bounded_wait.h"
 #include "bench/support/walk_tree.h"
 #include "platform/fs/folder_walk.h"
 
@@ -63,10 +64,14 @@ void BM_StopLatency(benchmark::State& state) {
       platform::WalkFolders(root, stop, visitor);
       ended = std::chrono::steady_clock::now();
     });
-    while (files < 50000) std::this_thread::yield();
+    const bool under_way = rlx_bench::SpinWithin([&] { return files >= 50000; });
     const auto set = std::chrono::steady_clock::now();
     stop = true;
     walker.join();
+    if (!under_way) {
+      state.SkipWithError("the walk never reached 50,000 files");
+      break;
+    }
     state.SetIterationTime(std::chrono::duration<double>(ended - set).count());
   }
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_wait.h"
 #include "platform/fs/prefix.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/snapshot.h"
@@ -170,7 +171,7 @@ void BM_OtherProcessNoticesCommit(benchmark::State& state) {
   }
   auto commit_in_child = [&] {
     char c = 0;
-    return write(request[1], "x", 1) == 1 && read(done[0], &c, 1) == 1 && c == 'y';
+    return write(request[1], "x", 1) == 1 && rlx_bench::ReadByteWithin(done[0], &c) && c == 'y';
   };
   if (!commit_in_child()) state.SkipWithError("the child failed");
   std::uint32_t expected = 100;
@@ -191,7 +192,7 @@ void BM_OtherProcessNoticesCommit(benchmark::State& state) {
     }
   }
   close(request[1]);
-  waitpid(child, nullptr, 0);
+  if (!rlx_bench::WaitForChildWithin(child, nullptr)) state.SkipWithError("the child did not end");
   close(request[0]);
   close(done[0]);
   close(done[1]);
@@ -260,14 +261,14 @@ class Helper {
   }
   ~Helper() {
     close(request_[1]);
-    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) rlx_bench::WaitForChildWithin(pid_, nullptr);
     close(request_[0]);
     close(done_[0]);
     close(done_[1]);
   }
   bool Run() {
     char c = 0;
-    return pid_ > 0 && write(request_[1], "x", 1) == 1 && read(done_[0], &c, 1) == 1 && c == 'y';
+    return pid_ > 0 && write(request_[1], "x", 1) == 1 && rlx_bench::ReadByteWithin(done_[0], &c) && c == 'y';
   }
 
  private:
@@ -409,7 +410,8 @@ void BM_FreshProcessQueryOneValue(benchmark::State& state) {
     int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return spawned == 0 && rlx_bench::WaitForChildWithin(pid, &status) && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
   };
   char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
   for (auto _ : state) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/bench_display.h"
+#include "bench/support/bounded_loop.h"
 #include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
@@ -86,8 +87,9 @@ bool OpenView(std::vector<std::unique_ptr<Dialog>>& dialogs) {
   dialog->Show(true);
   auto* view = dialog->Item<WebView>(kBrowser);
   view->Navigate(platform::ui::BuildResUrl(platform::ui::ProgramPath(), "Blank.html"));
-  const bool loaded = platform::ui::RunLoopForTest([&] { return view->document_ready(); }, 100000);
+  const bool loaded = rlx_bench::RunLoopWithin([&] { return view->document_ready(); });
   dialogs.push_back(std::move(dialog));
+  if (!loaded) std::fprintf(stderr, "web_views_cost: a page never loaded\n");
   return loaded;
 }
 

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "bench/support/bounded_wait.h"
+
 extern char** environ;
 
 int main(int argc, char** argv) {
@@ -26,7 +28,8 @@ int main(int argc, char** argv) {
   posix_spawn_file_actions_destroy(&actions);
   int status = 0;
   struct rusage usage {};
-  if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (spawned != 0 || !rlx_bench::WaitForChildWithin(pid, &status, &usage) || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "peak_rss: %s failed\n", argv[1]);
     return 1;
   }
