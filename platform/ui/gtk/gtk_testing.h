@@ -66,6 +66,9 @@ std::vector<int> ShownSelectedRowsForTest(ListView& list);
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.
 void PaintForTest(Window& top_level);
+// True once the top-level window has drawn its client area on the screen
+// (its first frame since it was made).
+bool WindowDrawnForTest(Window& top_level);
 
 // While a popup menu is shown: chooses the item with command `id` (0
 // closes the menu without a choice); false when no menu is shown or it
