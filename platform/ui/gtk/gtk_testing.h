@@ -37,6 +37,10 @@ bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
 // mnemonic mark, or a single-line edit's text on the screen; empty for
 // other controls.
 std::string ShownTextForTest(Control& control);
+// The items a combo box's list shows, in order, and how many rows were
+// ever appended to that list since the control was made.
+std::vector<std::string> ShownComboItemsForTest(ComboBox& combo);
+int ComboRowsAppendedForTest(ComboBox& combo);
 // A click on the up (or down) arrow of an up-down control.
 void ClickSpinArrowForTest(Spin& spin, bool up);
 
