@@ -643,6 +643,10 @@ class GtkBackend : public Backend {
   bool ForegroundCoversScreen() override { return started_ && gtk::ForegroundCoversScreen(); }
   Colour ButtonFaceColour() override { return started_ ? gtk::ButtonFaceColour() : Rgb(240, 240, 240); }
   bool SetWindowOpacity(Window& window, int alpha) override {
+    if (auto* embedded = dynamic_cast<EmbeddedPeer*>(window.peer())) {
+      gtk_widget_set_opacity(embedded->layer(), alpha / 255.0);
+      return true;
+    }
     GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
     if (gtk_window == nullptr) return false;
     // Without a compositing manager the server cannot blend a window with
