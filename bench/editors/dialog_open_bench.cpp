@@ -7,6 +7,11 @@
 // of a repetition is that opening. Run under a display (xvfb-run), e.g.
 //   bench/interleave.py 5 . build-old/.../dialog_open_bench build/.../dialog_open_bench
 // to compare two builds under the same load.
+// Pages are drawn without accelerated compositing, as the ui tests draw
+// them; WEBKIT_DISABLE_COMPOSITING_MODE=0 in the environment leaves the
+// choice to WebKit, as the console runs. The figures differ: with
+// compositing each new view's first frame costs more, without it the first
+// draw of some views waits up to half a second for the web process.
 // The prefix is a fresh folder under $TMPDIR (or /tmp).
 #include <benchmark/benchmark.h>
 
