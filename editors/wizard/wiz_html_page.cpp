@@ -41,6 +41,13 @@ void CWizHtmlPage::OnDocumentComplete(int /*browser_id*/, const std::string& /*u
   OnPageLoaded();
 }
 
+bool CWizHtmlPage::face_painted() const {
+  const platform::ui::WebView* view = m_browser.view();
+  return view == nullptr || view->document_painted();
+}
+
+void CWizHtmlPage::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) { sheet_.PagePainted(*this); }
+
 void CWizHtmlPage::DestroyWindow() {
   m_script = PageScript{};
   CWizPage::DestroyWindow();

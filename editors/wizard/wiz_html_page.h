@@ -27,6 +27,7 @@ class CWizHtmlPage : public CWizPage {
   CDlgWizard& sheet() const { return sheet_; }
   CExplorer1& browser() { return m_browser; }
   bool page_bound() const { return static_cast<bool>(m_script); }
+  bool face_painted() const override;
 
   void DestroyWindow() override;
 
@@ -34,6 +35,7 @@ class CWizHtmlPage : public CWizPage {
   bool OnInitDialog() override;
   void OnSize(int width, int height) override;
   void OnDocumentComplete(int browser_id, const std::string& url) override;
+  void OnDocumentPainted(int browser_id, const std::string& url) override;
   // The page script has just been taken.
   virtual void OnPageLoaded() {}
 

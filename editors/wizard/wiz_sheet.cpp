@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/ui/control.h"
+#include "platform/ui/desktop.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/timers.h"
 
 namespace ui = platform::ui;
 
 namespace {
 // The frame's button bar below the pages, in pixels.
 constexpr int kButtonBarHeight = 50;
+// The timer that shows a page whose face is not painted in time.
+constexpr std::uintptr_t kRevealTimer = 0x5752;
 }  // namespace
 
 void ShowWizardHelp() { ShowPageHelp(kWizardHelpTopic); }
@@ -85,6 +90,13 @@ WizardPageEntry* CWizSheet::AddPage(std::int32_t page_id, std::int32_t user1, st
 }
 
 void CWizSheet::ShowPage(WizardPageEntry& entry) {
+  if (leaving_ != nullptr && entry.page.get() != leaving_ && !entry.page->face_painted()) {
+    arriving_ = entry.page.get();
+    ui::SetWindowOpacity(*arriving_, 0);
+    ui::SetTimer(hwnd(), kRevealTimer, kPageRevealMs);
+  } else {
+    FinishPageChange();
+  }
   entry.page->Show(true);
   entry.page->Invalidate();
   entry.page->OnSetActive();
@@ -92,11 +104,44 @@ void CWizSheet::ShowPage(WizardPageEntry& entry) {
   OnPageChanged(entry.page_id, TRUE);
 }
 
-void CWizSheet::HidePage(WizardPageEntry& entry) {
+void CWizSheet::HidePage(WizardPageEntry& entry, bool keep_on_screen) {
   entry.page->OnKillActive();
-  entry.page->Show(false);
+  if (keep_on_screen && entry.page->visible()) {
+    leaving_ = entry.page.get();
+  } else {
+    entry.page->Show(false);
+  }
   entry.active = 0;
   OnPageChanged(entry.page_id, FALSE);
+}
+
+void CWizSheet::ChangePage(WizardPageEntry* old, WizardPageEntry* target) {
+  // A change still in progress ends first: at most one page waits.
+  FinishPageChange();
+  const bool keep_old = target != nullptr && old != target && !target->page->face_painted();
+  if (old != nullptr) HidePage(*old, keep_old);
+  if (target != nullptr) ShowPage(*target);
+}
+
+void CWizSheet::FinishPageChange() {
+  CWizPage* arriving = std::exchange(arriving_, nullptr);
+  CWizPage* leaving = std::exchange(leaving_, nullptr);
+  if (arriving != nullptr) {
+    if (exists()) ui::KillTimer(hwnd(), kRevealTimer);
+    if (arriving->exists()) ui::SetWindowOpacity(*arriving, 255);
+  }
+  // The page that stayed is hidden unless it has become the shown page again.
+  for (WizardPageEntry& entry : pages_) {
+    if (entry.page.get() == leaving && !entry.active && entry.page->exists()) entry.page->Show(false);
+  }
+}
+
+void CWizSheet::PagePainted(CWizPage& page) {
+  if (&page == arriving_) FinishPageChange();
+}
+
+void CWizSheet::OnTimer(std::uintptr_t id) {
+  if (id == kRevealTimer) FinishPageChange();
 }
 
 void CWizSheet::SetActivePage(std::int32_t page_id) {
@@ -107,11 +152,11 @@ void CWizSheet::SetActivePage(std::int32_t page_id) {
     if (target == nullptr && entry.page_id == page_id) target = &entry;
     if (old == nullptr && entry.active) old = &entry;
   }
-  if (old != nullptr) HidePage(*old);
-  if (target != nullptr) ShowPage(*target);
+  ChangePage(old, target);
 }
 
 void CWizSheet::HideActivePage() {
+  FinishPageChange();
   if (WizardPageEntry* entry = ActiveEntry()) HidePage(*entry);
 }
 
@@ -165,14 +210,15 @@ void CWizSheet::ActivateNextPage() {
 }
 
 void CWizSheet::HideEntry(WizardPageEntry* entry) {
+  FinishPageChange();
   if (entry != nullptr && entry->active) HidePage(*entry);
 }
 
 void CWizSheet::ShowEntry(WizardPageEntry* entry) {
   if (entry == nullptr) return;
-  if (WizardPageEntry* old = ActiveEntry(); old != nullptr && old != entry) HidePage(*old);
+  WizardPageEntry* old = ActiveEntry();
   current_page_id_ = entry->page_id;
-  ShowPage(*entry);
+  ChangePage(old != entry ? old : nullptr, entry);
 }
 
 void CWizSheet::RemoveEntry(WizardPageEntry* entry) {
@@ -183,6 +229,7 @@ void CWizSheet::RemoveEntry(WizardPageEntry* entry) {
 }
 
 void CWizSheet::RemovePageWindow(WizardPageEntry& entry) {
+  if (entry.page.get() == leaving_ || entry.page.get() == arriving_) FinishPageChange();
   if (!entry.created) return;
   entry.created = 0;
   entry.active = 0;

@@ -71,6 +71,9 @@ class CWizPage : public CDialog {
   virtual BOOL OnWizardFinish() { return TRUE; }
   virtual BOOL OnQueryCancel() { return TRUE; }
   virtual void OnWizardHelp() { ShowWizardHelp(); }
+  // True once the page's face has been drawn on the screen; a page without
+  // a web page of its own is drawn with its window.
+  virtual bool face_painted() const { return true; }
 
  protected:
   bool OnInitDialog() override {
@@ -163,6 +166,18 @@ class CWizSheet : public CDialog {
   bool no_finish() const { return no_finish_; }
   const std::list<WizardPageEntry>& entries() const { return pages_; }
 
+  // A page shown for the first time has no face yet: its web view draws
+  // nothing until the page has been painted. Until then it is transparent
+  // and the page it replaces stays on the screen under it, so the user
+  // never sees an empty band between the two. The shown page tells the
+  // sheet here once its face is painted; a face that is not painted within
+  // kPageRevealMs is shown as it is.
+  void PagePainted(CWizPage& page);
+  static constexpr std::uint32_t kPageRevealMs = 500;
+  // The page kept on the screen while the shown one is painted (null when
+  // none), for tests.
+  const CWizPage* leaving_page() const { return leaving_; }
+
  protected:
   // The concrete sheet's page factory; null for an id it does not know.
   virtual std::unique_ptr<CWizPage> CreatePage(std::int32_t page_id) = 0;
@@ -171,14 +186,27 @@ class CWizSheet : public CDialog {
 
   bool OnInitDialog() override;
   void OnDestroy() override;
+  void OnTimer(std::uintptr_t id) override;
 
   std::vector<WizardStep> steps_;
   int current_step_ = 0;
 
  private:
   void ShowPage(WizardPageEntry& entry);
-  void HidePage(WizardPageEntry& entry);
+  // `keep_on_screen`: the page stays visible until the next page is painted.
+  void HidePage(WizardPageEntry& entry, bool keep_on_screen = false);
+  // Hides `old` (when not null) and shows `target`, keeping `old` on the
+  // screen while `target` has no face yet.
+  void ChangePage(WizardPageEntry* old, WizardPageEntry* target);
+  // Ends the change of page in progress: the shown page opaque, the page it
+  // replaces hidden.
+  void FinishPageChange();
   void RemovePageWindow(WizardPageEntry& entry);
+
+  // The page change in progress: the page that stays on the screen and the
+  // transparent page shown over or under it until its face is painted.
+  CWizPage* leaving_ = nullptr;
+  CWizPage* arriving_ = nullptr;
 
   std::int32_t current_page_id_ = 0;
   int placeholder_id_;

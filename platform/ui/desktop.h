@@ -39,6 +39,8 @@ class Window;
 // Makes top-level `window` translucent: `alpha` 0 (invisible) .. 255
 // (opaque). False, and nothing changed, when the screen does not composite
 // windows (no compositing manager), where translucency cannot be shown.
+// A dialog embedded in another window is drawn by the program itself over
+// its parent, so its opacity is set on any screen.
 bool SetWindowOpacity(Window& window, int alpha);
 // Limits top-level `window` to `region`, rectangles in client pixels; the
 // rest of it is neither drawn nor takes input. An empty region removes the

@@ -215,6 +215,7 @@ class TopLevelPeer : public WindowPeer {
   GtkWidget* overlay() const { return overlay_; }
   GtkWidget* controls_layer() const { return controls_; }
   GtkWidget* menu_bar() const { return menu_bar_; }
+  bool drawn() const { return drawn_; }
 
  public:
   // Each control gets exactly its rectangle, whatever its natural size.
@@ -278,6 +279,7 @@ class TopLevelPeer : public WindowPeer {
 
   static gboolean OnDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<TopLevelPeer*>(data);
+    self->drawn_ = true;
     DrawingContext dc(cr);
     self->window_.Paint(dc);
     return FALSE;
@@ -381,6 +383,8 @@ class TopLevelPeer : public WindowPeer {
   // Set once GTK has placed the window on the screen and the model has
   // its place: later showings keep it.
   bool placed_ = false;
+  // Set once the client area has been drawn (for tests and benchmarks).
+  bool drawn_ = false;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {
@@ -639,6 +643,10 @@ class GtkBackend : public Backend {
   bool ForegroundCoversScreen() override { return started_ && gtk::ForegroundCoversScreen(); }
   Colour ButtonFaceColour() override { return started_ ? gtk::ButtonFaceColour() : Rgb(240, 240, 240); }
   bool SetWindowOpacity(Window& window, int alpha) override {
+    if (auto* embedded = dynamic_cast<EmbeddedPeer*>(window.peer())) {
+      gtk_widget_set_opacity(embedded->layer(), alpha / 255.0);
+      return true;
+    }
     GtkWindow* gtk_window = started_ ? GtkWindowOf(window.hwnd()) : nullptr;
     if (gtk_window == nullptr) return false;
     // Without a compositing manager the server cannot blend a window with
@@ -781,6 +789,11 @@ void PaintForTest(Window& top_level) {
                        : 0;
   while (clock != nullptr && painted == 0) g_main_context_iteration(nullptr, TRUE);
   if (handler != 0) g_signal_handler_disconnect(clock, handler);
+}
+
+bool WindowDrawnForTest(Window& top_level) {
+  TopLevelPeer* peer = TopLevelPeerOf(&top_level);
+  return peer != nullptr && peer->drawn();
 }
 
 bool ClickMenuBarItemForTest(Window& top_level, int position) {

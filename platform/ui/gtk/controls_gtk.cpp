@@ -3,7 +3,9 @@
 // peer itself writes to the widget are not echoed back.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
@@ -156,6 +158,7 @@ class ControlPeer : public WindowPeer {
 
   GtkWidget* widget() const { return widget_; }
   GtkWidget* arrow(bool up) const { return arrows_[up ? 0 : 1]; }
+  int rows_appended() const { return rows_appended_; }
 
   void Update(Change change) override {
     if (widget_ == nullptr) return;
@@ -272,9 +275,22 @@ class ControlPeer : public WindowPeer {
         break;
       case ControlKind::kComboBox: {
         auto& combo = static_cast<ComboBox&>(control_);
-        gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(widget_));
-        for (const std::string& item : combo.items()) {
-          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(widget_), item.c_str());
+        // Every AddString syncs the value: only the items added since the
+        // last sync are appended. Rebuilding the whole list each time made
+        // filling a list quadratic in GTK's rows and menu items (a port
+        // list of 88 services cost each port builder a quarter second
+        // before it could show).
+        const std::vector<std::string>& items = combo.items();
+        const bool grown = shown_items_.size() <= items.size() &&
+                           std::equal(shown_items_.begin(), shown_items_.end(), items.begin());
+        if (!grown) {
+          gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(widget_));
+          shown_items_.clear();
+        }
+        for (std::size_t i = shown_items_.size(); i < items.size(); ++i) {
+          gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(widget_), items[i].c_str());
+          shown_items_.push_back(items[i]);
+          ++rows_appended_;
         }
         gtk_combo_box_set_active(GTK_COMBO_BOX(widget_), combo.cur_sel());
         if (combo.cur_sel() < 0) SyncText();
@@ -443,6 +459,10 @@ class ControlPeer : public WindowPeer {
   GtkWidget* arrows_[2] = {};       // an up-down's up and down buttons, inside widget_
   GtkWidget* text_view_ = nullptr;  // a multi-line edit's text, inside widget_
   bool syncing_ = false;
+  // A combo box's items as its GTK list holds them, and how many rows were
+  // ever appended to that list (for tests).
+  std::vector<std::string> shown_items_;
+  int rows_appended_ = 0;
 };
 
 }  // namespace
@@ -459,6 +479,27 @@ std::string ShownTextForTest(Control& control) {
   if (label != nullptr && GTK_IS_ENTRY(label)) return gtk_entry_get_text(GTK_ENTRY(label));
   if (label != nullptr && GTK_IS_BUTTON(label)) label = gtk_bin_get_child(GTK_BIN(label));
   return label != nullptr && GTK_IS_LABEL(label) ? gtk_label_get_text(GTK_LABEL(label)) : "";
+}
+
+std::vector<std::string> ShownComboItemsForTest(ComboBox& combo) {
+  std::vector<std::string> items;
+  auto* peer = dynamic_cast<ControlPeer*>(combo.peer());
+  if (peer == nullptr || peer->widget() == nullptr) return items;
+  GtkTreeModel* model = gtk_combo_box_get_model(GTK_COMBO_BOX(peer->widget()));
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more;
+       more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &text, -1);
+    items.emplace_back(text != nullptr ? text : "");
+    g_free(text);
+  }
+  return items;
+}
+
+int ComboRowsAppendedForTest(ComboBox& combo) {
+  auto* peer = dynamic_cast<ControlPeer*>(combo.peer());
+  return peer != nullptr ? peer->rows_appended() : 0;
 }
 
 void ClickSpinArrowForTest(Spin& spin, bool up) {

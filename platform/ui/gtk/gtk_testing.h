@@ -37,6 +37,10 @@ bool SendKeyForTest(Window& top_level, int vk, bool ctrl);
 // mnemonic mark, or a single-line edit's text on the screen; empty for
 // other controls.
 std::string ShownTextForTest(Control& control);
+// The items a combo box's list shows, in order, and how many rows were
+// ever appended to that list since the control was made.
+std::vector<std::string> ShownComboItemsForTest(ComboBox& combo);
+int ComboRowsAppendedForTest(ComboBox& combo);
 // A click on the up (or down) arrow of an up-down control.
 void ClickSpinArrowForTest(Spin& spin, bool up);
 
@@ -66,6 +70,9 @@ std::vector<int> ShownSelectedRowsForTest(ListView& list);
 // Runs the loop until the shown top-level window has laid out and painted
 // one frame on the screen: what showing its current state costs.
 void PaintForTest(Window& top_level);
+// True once the top-level window has drawn its client area on the screen
+// (its first frame since it was made).
+bool WindowDrawnForTest(Window& top_level);
 
 // While a popup menu is shown: chooses the item with command `id` (0
 // closes the menu without a choice); false when no menu is shown or it

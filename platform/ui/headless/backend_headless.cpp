@@ -181,7 +181,8 @@ class HeadlessBackend : public Backend {
   void UpdateWindow(Window&) override {}
   Colour ButtonFaceColour() override { return Rec().button_face; }
   bool SetWindowOpacity(Window& window, int alpha) override {
-    if (!Rec().compositing) return false;
+    const auto* dialog = dynamic_cast<const Dialog*>(&window);
+    if (!Rec().compositing && (dialog == nullptr || !dialog->embedded())) return false;
     Rec().opacity[window.hwnd()] = alpha;
     return true;
   }

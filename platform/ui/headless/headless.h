@@ -105,7 +105,7 @@ void SetButtonFaceColour(Colour colour);
 // Whether the screen composites windows (on until set): without it a
 // window's opacity cannot be set.
 void SetCompositing(bool compositing);
-// A top-level window's opacity as last set (255 when never set), its shape
+// A window's opacity as last set (255 when never set), its shape
 // (empty: none) and the pointer positions the moves by drag started at.
 int WindowOpacity(const Window& window);
 const std::vector<Rect>& WindowShape(const Window& window);

@@ -7,6 +7,7 @@
 
 #include "editors/wizard/wiz_sheet.h"
 #include "platform/ui/control.h"
+#include "platform/ui/message_queue.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
@@ -30,7 +31,9 @@ class RecordingPage : public CWizPage {
   BOOL OnWizardBack() override { return allow_back; }
   BOOL OnWizardFinish() override { return allow_finish; }
   BOOL OnQueryCancel() override { return allow_cancel; }
+  bool face_painted() const override { return painted; }
 
+  bool painted = true;
   BOOL allow_next = TRUE, allow_back = TRUE, allow_finish = TRUE, allow_cancel = TRUE;
 
  private:
@@ -175,6 +178,54 @@ TEST_F(WizSheetTest, ActivatingTheShownPageHidesItFirst) {
   sheet_.SetActivePage(777);
   EXPECT_EQ(sheet_.ActiveEntry(), nullptr);
   EXPECT_EQ(sheet_.current_page_id(), 777);
+}
+
+// A page shown before its face is painted is transparent, and the page it
+// replaces stays on the screen under it until the new one says it is
+// painted: no empty band between the two. A face that never paints is shown
+// after kPageRevealMs; a further change ends a waiting one first.
+TEST_F(WizSheetTest, ThePageLeftStaysOnTheScreenUntilTheNextPageIsPainted) {
+  AddSteps({135, 136, 137});
+  RecordingPage* first = sheet_.Page(0);
+  RecordingPage* second = sheet_.Page(1);
+  RecordingPage* third = sheet_.Page(2);
+  sheet_.SetActivePage(135);
+  second->painted = false;
+  g_events.clear();
+  sheet_.SetActivePage(136);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"135:kill", "136:set"}));
+  EXPECT_EQ(sheet_.ActiveEntry()->page.get(), second);
+  EXPECT_TRUE(first->visible());
+  EXPECT_TRUE(second->visible());
+  EXPECT_EQ(ui::headless::WindowOpacity(*second), 0);
+  second->painted = true;
+  sheet_.PagePainted(*second);
+  EXPECT_FALSE(first->visible());
+  EXPECT_EQ(ui::headless::WindowOpacity(*second), 255);
+  EXPECT_EQ(sheet_.leaving_page(), nullptr);
+
+  // Never painted: shown as it is once the time is up.
+  third->painted = false;
+  sheet_.SetActivePage(137);
+  EXPECT_TRUE(second->visible());
+  clock_.Advance(CWizSheet::kPageRevealMs - 1);
+  ui::PumpPendingMessages();
+  EXPECT_TRUE(second->visible());
+  clock_.Advance(1);
+  ui::PumpPendingMessages();
+  EXPECT_FALSE(second->visible());
+  EXPECT_EQ(ui::headless::WindowOpacity(*third), 255);
+
+  // Back to a painted page while another waits: the waiting change ends.
+  first->painted = false;
+  sheet_.SetActivePage(135);
+  EXPECT_TRUE(third->visible());
+  sheet_.SetActivePage(136);
+  EXPECT_FALSE(first->visible());
+  EXPECT_FALSE(third->visible());
+  EXPECT_TRUE(second->visible());
+  EXPECT_EQ(ui::headless::WindowOpacity(*first), 255);
+  EXPECT_EQ(sheet_.leaving_page(), nullptr);
 }
 
 TEST_F(WizSheetTest, ThePlaceholderIsFittedOncePerWindow) {

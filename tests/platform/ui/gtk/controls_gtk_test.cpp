@@ -81,6 +81,32 @@ TEST(ControlsGtkTest, IpAddressKeepsToItsWidthAndADisabledComboLooksDisabled) {
   dialog.DestroyWindow();
 }
 
+// Filling a combo box item by item appends each item once to GTK's list
+// (a rebuild per item made filling quadratic); the list still follows the
+// model through a reset, a refill, and a list that is not a grown copy.
+TEST(ControlsGtkTest, ComboBoxListFollowsItsItemsAppendingEachOnce) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog dialog(ControlsTemplate());
+  ASSERT_TRUE(dialog.Create());
+  auto* combo = dialog.Item<ComboBox>(kEnabledCombo);
+  std::vector<std::string> expected;
+  for (int i = 0; i < 88; ++i) {
+    expected.push_back("port " + std::to_string(i));
+    combo->AddString(expected.back());
+  }
+  EXPECT_EQ(gtk::ShownComboItemsForTest(*combo), expected);
+  EXPECT_EQ(gtk::ComboRowsAppendedForTest(*combo), 88);
+  ASSERT_TRUE(combo->SetCurSel(3));
+  EXPECT_EQ(combo->text(), "port 3");
+
+  combo->ResetContent();
+  EXPECT_TRUE(gtk::ShownComboItemsForTest(*combo).empty());
+  for (const char* item : {"b", "a"}) combo->AddString(item);
+  EXPECT_EQ(gtk::ShownComboItemsForTest(*combo), (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(gtk::ComboRowsAppendedForTest(*combo), 90);
+  dialog.DestroyWindow();
+}
+
 TEST(ControlsGtkTest, TextsShowWithoutTheirMnemonicMarks) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   struct Case {
