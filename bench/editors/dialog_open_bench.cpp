@@ -23,6 +23,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/bounded_loop.h"
 #include "console/controls/connection_monitoring.h"
 #include "console/controls/view_services.h"
 #include "console/dialogs/dlg_about.h"
@@ -60,7 +61,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace ui = platform::ui;
 
-constexpr int kMaxTurns = 1000000;
 
 void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
   *program = {};
@@ -90,7 +90,7 @@ struct Stage {
     external.SetMainDialog(owner.get());
     ui::WebView* view = owner->Item<ui::WebView>(1);
     view->Navigate(ui::BuildResUrl(ui::ProgramPath(), "AppRule.html"));
-    ready = ui::RunLoopForTest([&] { return view->document_ready(); }, kMaxTurns);
+    ready = rlx_bench::RunLoopWithin([&] { return view->document_ready(); });
   }
 };
 
@@ -152,18 +152,16 @@ double TimeOpening(const std::function<void()>& open, const std::function<void()
   const Clock::time_point start = Clock::now();
   ui::PostTask(stage.owner->hwnd(), [&] {
     ui::Window* shown = nullptr;
-    const bool painted = ui::RunLoopForTest(
-        [&] {
-          shown = NewShownWindow(before);
-          return shown != nullptr && PagesPainted(*shown) && ui::gtk::WindowDrawnForTest(*shown);
-        },
-        kMaxTurns);
+    const bool painted = rlx_bench::RunLoopWithin([&] {
+      shown = NewShownWindow(before);
+      return shown != nullptr && PagesPainted(*shown) && ui::gtk::WindowDrawnForTest(*shown);
+    });
     if (painted) ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (shown != nullptr) ui::PostMessage(shown->hwnd(), ui::kWmClose);
     done = true;
   });
   open();
-  ui::RunLoopForTest([&] { return done; }, kMaxTurns);
+  rlx_bench::RunLoopWithin([&] { return done; });
   if (close) close();
   return ms;
 }
