@@ -40,6 +40,12 @@ class Window;
 // (opaque). False, and nothing changed, when the screen does not composite
 // windows (no compositing manager), where translucency cannot be shown.
 bool SetWindowOpacity(Window& window, int alpha);
+// Shows top-level `window` beyond the screen's edges while `off_screen`, as
+// a page needs a shown window to draw in; false brings it back to its
+// place (where it was, or where it would have been put). Where the screen
+// cannot make a window transparent this keeps an undrawn page out of
+// sight. False, and nothing changed, when the toolkit cannot.
+bool SetWindowOffScreen(Window& window, bool off_screen);
 // Limits top-level `window` to `region`, rectangles in client pixels; the
 // rest of it is neither drawn nor takes input. An empty region removes the
 // limit.

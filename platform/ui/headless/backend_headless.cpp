@@ -35,6 +35,7 @@ struct Recorder {
   Colour button_face = Rgb(240, 240, 240);
   bool compositing = true;
   std::map<Hwnd, int> opacity;
+  std::map<Hwnd, bool> off_screen;
   std::map<Hwnd, std::vector<Rect>> shapes;
   std::vector<Point> move_drags;
   std::string clipboard;
@@ -185,6 +186,10 @@ class HeadlessBackend : public Backend {
     Rec().opacity[window.hwnd()] = alpha;
     return true;
   }
+  bool SetWindowOffScreen(Window& window, bool off_screen) override {
+    Rec().off_screen[window.hwnd()] = off_screen;
+    return true;
+  }
   void SetWindowShape(Window& window, const std::vector<Rect>& region) override {
     Rec().shapes[window.hwnd()] = region;
   }
@@ -234,6 +239,10 @@ void SetCompositing(bool compositing) { Rec().compositing = compositing; }
 int WindowOpacity(const Window& window) {
   const auto it = Rec().opacity.find(window.hwnd());
   return it == Rec().opacity.end() ? 255 : it->second;
+}
+bool WindowOffScreen(const Window& window) {
+  const auto it = Rec().off_screen.find(window.hwnd());
+  return it != Rec().off_screen.end() && it->second;
 }
 const std::vector<Rect>& WindowShape(const Window& window) {
   static const std::vector<Rect> kNone;
