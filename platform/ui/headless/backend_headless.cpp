@@ -36,6 +36,7 @@ struct Recorder {
   bool compositing = true;
   std::map<Hwnd, int> opacity;
   std::map<Hwnd, bool> off_screen;
+  std::map<Hwnd, int> updates;
   std::map<Hwnd, std::vector<Rect>> shapes;
   std::vector<Point> move_drags;
   std::string clipboard;
@@ -179,7 +180,7 @@ class HeadlessBackend : public Backend {
     if (busy) ++Rec().busy_cursor_shown;
     return was;
   }
-  void UpdateWindow(Window&) override {}
+  void UpdateWindow(Window& window) override { ++Rec().updates[window.hwnd()]; }
   Colour ButtonFaceColour() override { return Rec().button_face; }
   bool SetWindowOpacity(Window& window, int alpha) override {
     if (!Rec().compositing) return false;
@@ -239,6 +240,10 @@ void SetCompositing(bool compositing) { Rec().compositing = compositing; }
 int WindowOpacity(const Window& window) {
   const auto it = Rec().opacity.find(window.hwnd());
   return it == Rec().opacity.end() ? 255 : it->second;
+}
+int WindowUpdates(const Window& window) {
+  const auto it = Rec().updates.find(window.hwnd());
+  return it == Rec().updates.end() ? 0 : it->second;
 }
 bool WindowOffScreen(const Window& window) {
   const auto it = Rec().off_screen.find(window.hwnd());
