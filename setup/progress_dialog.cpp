@@ -51,6 +51,8 @@ ui::LResult CSetupProgressDlg::WindowProc(ui::Message& message) {
         text->SetText(kSetupProgressText);
         text->Show(true);
       }
+      // Drawn now: the registry steps hold this thread until they end.
+      ui::UpdateWindow(*this);
       RunInstallSteps();
       return 0;
     case kWmScanDone:

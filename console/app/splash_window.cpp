@@ -25,10 +25,11 @@ platform::ui::DialogTemplate SplashTemplate(int width, int height) {
   t.pixel_units = true;
   t.caption = false;
   t.visible = true;
-  // The status line lies over the picture's lower edge.
+  // The status line lies on the plain sky the picture leaves for it, above
+  // its copyright line, and reads "Starting..." until the first step.
   t.controls = {
       {platform::ui::ControlKind::kStatic, 0, kSplashBitmap, 0, 0, width, height, platform::ui::kStyleBitmap},
-      {platform::ui::ControlKind::kStatic, kSplashStatusId, "", 12, height - 26, width - 24, 16, 0}};
+      {platform::ui::ControlKind::kStatic, kSplashStatusId, "Starting...", 28, height - 41, width - 56, 16, 0}};
   return t;
 }
 

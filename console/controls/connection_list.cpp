@@ -15,7 +15,9 @@ using platform::ui::ListView;
 
 namespace {
 
-constexpr int kColumnWidths[kConnColumns] = {100, 100, 70, 85, 100, 55, 70};
+// Each at least as wide as its title in the styled header, together within
+// the main page's list.
+constexpr int kColumnWidths[kConnColumns] = {100, 100, 70, 85, 110, 50, 70};
 
 }  // namespace
 

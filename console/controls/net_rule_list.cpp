@@ -15,8 +15,10 @@ struct Column {
   const char* title;
   int width;
 };
-constexpr Column kColumns[] = {{"S.No.", 40},        {"Action", 60},       {"Direction", 70},      {"Protocol", 80},
-                               {"Address(es)", 125}, {"Service(s)", 125}, {"Generate Alert", 94}};
+// Each at least as wide as its title in the styled header, together within
+// the main page's list.
+constexpr Column kColumns[] = {{"S.No.", 40},        {"Action", 60},       {"Direction", 70},       {"Protocol", 80},
+                               {"Address(es)", 122}, {"Service(s)", 122}, {"Generate Alert", 100}};
 
 }  // namespace
 

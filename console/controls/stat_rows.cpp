@@ -17,13 +17,15 @@ struct StatColumn {
   int width;
 };
 
+// Each at least as wide as its title in the styled header, together within
+// the main page's list.
 constexpr StatColumn kAppColumns[kStatAppColumns] = {
-    {kIdsColumnApplication, 85}, {kIdsColumnAddresses, 85}, {kIdsColumnServices, 70},   {kIdsColumnProtocol, 75},
-    {kIdsColumnTraffic, 100},    {kIdsColumnConnections, 110}, {kIdsColumnPath, 70}};
+    {kIdsColumnApplication, 85}, {kIdsColumnAddresses, 85}, {kIdsColumnServices, 70},   {kIdsColumnProtocol, 70},
+    {kIdsColumnTraffic, 110},    {kIdsColumnConnections, 115}, {kIdsColumnPath, 60}};
 constexpr StatColumn kRemoteColumns[kStatRemoteColumns] = {{kIdsColumnAddresses, 130},
-                                                           {kIdsColumnServices, 140},
+                                                           {kIdsColumnServices, 130},
                                                            {kIdsColumnProtocol, 100},
-                                                           {kIdsColumnTraffic, 100},
+                                                           {kIdsColumnTraffic, 110},
                                                            {kIdsColumnConnections, 124}};
 
 template <typename T>

@@ -306,7 +306,10 @@ void CDlgMain::RevealWhenPainted() {
     return;
   }
   awaiting_paint_ = true;
+  // The page draws only in a shown window: until it has, the window is
+  // shown transparent, or where the screen cannot do that, out of sight.
   transparent_until_painted_ = platform::ui::SetWindowOpacity(*this, 0);
+  if (!transparent_until_painted_) off_screen_until_painted_ = platform::ui::SetWindowOffScreen(*this, true);
   Show(true);
   platform::ui::SetTimer(hwnd(), kTimerRevealAnyway, kRevealAnywayDelay);
 }
@@ -319,7 +322,9 @@ void CDlgMain::Reveal() {
   awaiting_paint_ = false;
   platform::ui::KillTimer(hwnd(), kTimerRevealAnyway);
   if (transparent_until_painted_) platform::ui::SetWindowOpacity(*this, 255);
+  if (off_screen_until_painted_) platform::ui::SetWindowOffScreen(*this, false);
   transparent_until_painted_ = false;
+  off_screen_until_painted_ = false;
   CSplashBitmapWnd::HideSplashScreen();
   Show(true);
   Activate();

@@ -304,6 +304,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   // Between the page's DocumentComplete and its first drawing at start-up.
   bool awaiting_paint_ = false;
   bool transparent_until_painted_ = false;
+  bool off_screen_until_painted_ = false;
   // EndConsole has run: the loop is ending.
   bool exiting_ = false;
   // A stop signal came before the engine link's start had finished.

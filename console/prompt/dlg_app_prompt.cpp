@@ -94,6 +94,7 @@ void CDlgAppPrompt::DestroyWindow() {
   zones_.clear();
   timer_running_ = false;
   transparent_until_painted_ = false;
+  off_screen_until_painted_ = false;
 }
 
 bool CDlgAppPrompt::OnInitDialog() {
@@ -123,9 +124,10 @@ void CDlgAppPrompt::OnDocumentComplete(int /*browser_id*/, const std::string& /*
 }
 
 void CDlgAppPrompt::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) {
-  if (!transparent_until_painted_) return;
+  if (transparent_until_painted_) ui::SetWindowOpacity(*this, 255);
+  if (off_screen_until_painted_) ui::SetWindowOffScreen(*this, false);
   transparent_until_painted_ = false;
-  ui::SetWindowOpacity(*this, 255);
+  off_screen_until_painted_ = false;
 }
 
 ui::LResult CDlgAppPrompt::WindowProc(ui::Message& message) {
@@ -144,8 +146,12 @@ void CDlgAppPrompt::ShowPrompt() {
   if (switches_.beep) ui::MessageBeep();
   const bool full_screen_in_front = ui::ForegroundCoversScreen();
   const ui::WebView* view = m_browser.view();
-  if (!visible() && view != nullptr && !view->document_painted())
+  // A page draws only in a shown window: until it has, the window is
+  // shown transparent, or where the screen cannot do that, out of sight.
+  if (!visible() && view != nullptr && !view->document_painted()) {
     transparent_until_painted_ = ui::SetWindowOpacity(*this, 0);
+    if (!transparent_until_painted_) off_screen_until_painted_ = ui::SetWindowOffScreen(*this, true);
+  }
   Show(true);
   if (switches_.focus && !full_screen_in_front) Activate();
   if (switches_.flash) SetAttention(true);

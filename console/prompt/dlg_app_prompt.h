@@ -187,6 +187,7 @@ class CDlgAppPrompt : public CDialog {
   // Shown fully transparent while its page had not been drawn yet: a page
   // draws only in a shown window, and an undrawn prompt is an empty box.
   bool transparent_until_painted_ = false;
+  bool off_screen_until_painted_ = false;
   std::uint32_t expiry_period_s_ = 0;
   std::vector<CZone> zones_;
   std::string program_path_;

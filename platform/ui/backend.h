@@ -61,6 +61,7 @@ class Backend {
   // A top-level window's translucency (alpha 0..255); false when the
   // screen does not composite windows.
   virtual bool SetWindowOpacity(Window& window, int alpha) = 0;
+  virtual bool SetWindowOffScreen(Window& window, bool off_screen) = 0;
   // A top-level window's shape (client pixels); empty: the whole window.
   virtual void SetWindowShape(Window& window, const std::vector<Rect>& region) = 0;
   // Moves a top-level window with the pointer from `screen`.

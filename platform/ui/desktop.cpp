@@ -33,6 +33,9 @@ bool SetWindowOpacity(Window& window, int alpha) {
   if (alpha > 255) alpha = 255;
   return window.exists() && CurrentBackend().SetWindowOpacity(window, alpha);
 }
+bool SetWindowOffScreen(Window& window, bool off_screen) {
+  return window.exists() && CurrentBackend().SetWindowOffScreen(window, off_screen);
+}
 void SetWindowShape(Window& window, const std::vector<Rect>& region) {
   if (window.exists()) CurrentBackend().SetWindowShape(window, region);
 }

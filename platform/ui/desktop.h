@@ -42,6 +42,12 @@ class Window;
 // A dialog embedded in another window is drawn by the program itself over
 // its parent, so its opacity is set on any screen.
 bool SetWindowOpacity(Window& window, int alpha);
+// Shows top-level `window` beyond the screen's edges while `off_screen`, as
+// a page needs a shown window to draw in; false brings it back to its
+// place (where it was, or where it would have been put). Where the screen
+// cannot make a window transparent this keeps an undrawn page out of
+// sight. False, and nothing changed, when the toolkit cannot.
+bool SetWindowOffScreen(Window& window, bool off_screen);
 // Limits top-level `window` to `region`, rectangles in client pixels; the
 // rest of it is neither drawn nor takes input. An empty region removes the
 // limit.

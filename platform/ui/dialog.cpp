@@ -157,7 +157,9 @@ bool Dialog::OnCommand(int id, int /*code*/, Hwnd /*control*/) {
 
 bool Dialog::HandleKeyDown(int vk, bool focus_in_web_view) {
   if (PreTranslateKey(vk)) return true;
-  if (focus_in_web_view) return WebView::FiltersKey(vk);
+  // Esc cancels the dialog wherever the focus is, a page included (the
+  // page itself never sees it); Enter belongs to the page's own controls.
+  if (focus_in_web_view && vk != kVkEscape) return WebView::FiltersKey(vk);
   if (vk == kVkEscape) {
     SendMessage(hwnd(), kWmCommand, MakeWParam(kIdCancel, 0), 0);
     return true;

@@ -14,6 +14,10 @@ constexpr int kCellPadding = 12;
 // The least width a fitting column is cut to when even the titles do not
 // fit the list: a few characters and the ellipsis.
 constexpr int kLeastFitWidth = 40;
+// Space around a title in the styled header: its buttons have narrow
+// padding and a one-pixel frame (the plain header's wider padding is the
+// cells' own).
+constexpr int kStyledTitlePadding = 8;
 constexpr int kImageSpace = kSmallIconSize + 4;
 // The model's own metrics for paging without a backend.
 constexpr int kModelRowHeight = 17;
@@ -88,7 +92,7 @@ int ListView::TitleWidth(int column) const {
   ListViewPeer* p = list_peer();
   const int width = p != nullptr ? p->TextWidth(title, bold)
                                  : static_cast<int>(title.size()) * (kModelCharWidth + (bold ? 1 : 0));
-  return width + kCellPadding;
+  return width + (bold ? kStyledTitlePadding : kCellPadding);
 }
 
 bool ListView::SetColumnWidth(int index, int width) {
@@ -155,48 +159,27 @@ bool ListView::FitColumns(bool measure) {
     total += width;
   }
   // Wider than the view: the widest fitting columns give way first, all
-  // cut to one common width (never below their titles), so that every
-  // column stays in view and the narrow ones - numbers, protocols,
-  // names - keep their whole texts.
-  int least_total = 0;
-  for (int i = 0; i < count; ++i) least_total += std::min(widths[static_cast<std::size_t>(i)], floors[static_cast<std::size_t>(i)]);
-  if (total > view_width && least_total <= view_width) {
+  // cut to one common width, so that every column stays in view and the
+  // narrow ones - numbers, protocols, names - keep their whole texts. No
+  // column is cut below its title while all the titles fit; when even
+  // they do not, none is cut below a few readable characters (or its
+  // title, when that is shorter), so that no column is cut to nothing
+  // while another stays whole.
+  if (total > view_width) {
+    int titles_total = 0;
+    for (int i = 0; i < count; ++i)
+      titles_total += std::min(widths[static_cast<std::size_t>(i)], floors[static_cast<std::size_t>(i)]);
+    if (titles_total > view_width) {
+      for (int i = 0; i < count; ++i) {
+        if (columns_[static_cast<std::size_t>(i)].fits)
+          floors[static_cast<std::size_t>(i)] = std::min(floors[static_cast<std::size_t>(i)], kLeastFitWidth);
+      }
+    }
     const int cap = ShrinkCap(widths, floors, view_width);
-    total = 0;
     for (int i = 0; i < count; ++i) {
       auto& width = widths[static_cast<std::size_t>(i)];
       if (columns_[static_cast<std::size_t>(i)].fits) width = std::min(width, std::max(cap, floors[static_cast<std::size_t>(i)]));
-      total += width;
     }
-  }
-  // Even the titles do not fit: the widest columns are cut, one after the
-  // other, down to a few characters each, so the narrow ones stay whole.
-  std::vector<int> order;
-  for (int i = 0; i < count; ++i) {
-    if (columns_[static_cast<std::size_t>(i)].fits) order.push_back(i);
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
-  });
-  // Titles wider than their cells give way first, then the columns still
-  // widest, one after the other.
-  for (int i : order) {
-    if (total <= view_width) break;
-    auto& width = widths[static_cast<std::size_t>(i)];
-    const int least = std::max(columns_[static_cast<std::size_t>(i)].cells, kLeastFitWidth);
-    const int cut = std::clamp(total - view_width, 0, std::max(width - least, 0));
-    width -= cut;
-    total -= cut;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-    return widths[static_cast<std::size_t>(a)] > widths[static_cast<std::size_t>(b)];
-  });
-  for (int i : order) {
-    if (total <= view_width) break;
-    auto& width = widths[static_cast<std::size_t>(i)];
-    const int cut = std::clamp(total - view_width, 0, std::max(width - kLeastFitWidth, 0));
-    width -= cut;
-    total -= cut;
   }
   bool changed = false;
   int others = 0;

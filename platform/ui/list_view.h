@@ -29,8 +29,9 @@ inline constexpr int kAutoSize = -1;           // fit the widest cell, once
 // Fit the wider of the title and the widest cell, and keep fitting them as
 // rows come; the last column fills the rest of the width the rows are shown
 // in. When the columns would be wider than the view, the widest fitting
-// ones are cut to a common width, never below their titles, so the narrow
-// ones (numbers, short names) stay whole and every column stays in view.
+// ones are cut to a common width, so the narrow ones (numbers, short names)
+// stay whole and every column stays in view: never below their titles
+// while all the titles fit, else never below a few readable characters.
 inline constexpr int kAutoSizeUseHeader = -2;
 
 // Item states.
@@ -278,8 +279,9 @@ class ListView : public Control {
   // each the wider of its title and its cells, the last one at least the
   // rest of the width the rows are shown in; when that is wider than the
   // view, the widest fitting columns are cut to a common width (not below
-  // their titles) until the columns fit. The peer hears of a changed width
-  // (true).
+  // their titles, or when the titles alone are too wide not below a few
+  // readable characters) until the columns fit. The peer hears of a
+  // changed width (true).
   bool FitColumns(bool measure);
   // The common width the widest fitting columns are cut to so that the
   // columns' `widths` fit `view_width` (none is cut below its `floors`).

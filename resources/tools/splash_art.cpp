@@ -123,8 +123,10 @@ int main(int argc, char** argv) {
   Text(dc, 28, 172, "Watching your programs and", 12, false, kMuted);
   Text(dc, 28, 190, "your network connections.", 12, false, kMuted);
 
-  Text(dc, 28, 232, "Starting...", 11, true, kBlue);
-  Text(dc, 250, 236, "Copyright (C) Norvane", 10, false, kMuted);
+  // The console's status line of the start-up steps lies at (28, 226),
+  // 344 by 16 pixels: the sky stays plain there, below the network and
+  // above the copyright line.
+  Text(dc, 250, 248, "Copyright (C) Norvane", 10, false, kMuted);
   dc.FillRect(Rect{0, kHeight - 4, kWidth, kHeight}, kBlue);
 
   if (!bitmap.SavePng(argv[1])) {

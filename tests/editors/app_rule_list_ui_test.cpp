@@ -148,18 +148,15 @@ TEST(AppRuleListUiTest, EditStoresThroughThePageAndTheRowsShowTheirIcons) {
     ASSERT_EQ(stored.size(), 6u);
     EXPECT_EQ(stored[2].response, kResponseDeny);
 
-    // At the main page's width every column ends inside the list; names,
-    // services, protocols, actions, rates and single addresses are whole
-    // as GTK measures them (address ranges and paths give way).
+    // At the main page's width every column ends inside the list and
+    // shows its whole title as GTK measures it; the paths give way.
     int right = 0;
-    for (int column = 0; column < view.column_count(); ++column) right += view.GetColumnWidth(column);
-    EXPECT_LE(right, view.rect().width());
-    for (int row = 0; row < view.item_count(); ++row) {
-      for (int column : {0, 1, 2, 3, 4, 5}) {
-        if (column == 1 && view.GetItemText(row, 1).find(' ') != std::string::npos) continue;
-        EXPECT_GE(view.GetColumnWidth(column), view.CellWidth(row, column)) << view.GetItemText(row, column);
-      }
+    for (int column = 0; column < view.column_count(); ++column) {
+      right += view.GetColumnWidth(column);
+      EXPECT_GE(view.GetColumnWidth(column), view.TitleWidth(column)) << view.column(column).title;
     }
+    EXPECT_LE(right, view.rect().width());
+    EXPECT_LT(view.GetColumnWidth(6), view.CellWidth(0, 6));
 
     view.SetItemState(-1, 0, ui::kStateSelected);
     ui::gtk::PaintForTest(host);

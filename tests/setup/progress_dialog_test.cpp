@@ -6,6 +6,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
+#include "setup/install_steps.h"
 #include "setup/setup_resources.h"
 #include "tests/support/ui_fixture.h"
 
@@ -29,6 +30,24 @@ TEST_F(ProgressDialogTest, TheProgressDialogIgnoresEscapeEnterAltF4AndClose) {
   // Any other key reaches the dialog as usual.
   EXPECT_FALSE(ui::headless::PressKey(dialog, 'A', false));
   dialog.DestroyWindow();
+}
+
+// The install's registry steps hold the user-interface thread: the window
+// is drawn before they start, not left an empty frame until they end.
+TEST_F(ProgressDialogTest, TheWindowIsDrawnBeforeTheStepsHoldTheThread) {
+  platform::res::InstallResources(SetupResourceBundle());
+  CSetupProgressDlg dialog("C:\\Program Files\\Norvane\\");
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(true);
+  int drawn_at_first_step = -1;
+  SetInstallStepHookForTesting([&](InstallStep) {
+    if (drawn_at_first_step < 0) drawn_at_first_step = ui::headless::WindowUpdates(dialog);
+    return false;  // no further step, no scan
+  });
+  ui::PumpPendingMessages();  // the start the dialog posted itself
+  SetInstallStepHookForTesting({});
+  EXPECT_GE(drawn_at_first_step, 1);
+  if (dialog.exists()) dialog.DestroyWindow();
 }
 
 // Icon 130 is the dialog's, and the configurator's own resources hold it

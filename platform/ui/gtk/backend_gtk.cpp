@@ -161,7 +161,11 @@ class TopLevelPeer : public WindowPeer {
           // GTK places a window anew each time it is mapped (centred on
           // its owner or the screen); one it has placed before comes back
           // where it was, as the model keeps it.
-          if (placed_) gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
+          if (off_screen_) {
+            gtk_window_move(gtk_window, kOffScreen, kOffScreen);
+          } else if (placed_) {
+            gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
+          }
           gtk_widget_show(widget_);
         } else {
           gtk_widget_hide(widget_);
@@ -171,6 +175,12 @@ class TopLevelPeer : public WindowPeer {
         gtk_widget_set_sensitive(overlay_, window_.enabled());
         break;
       case Change::kRect:
+        moved_ = true;
+        if (off_screen_) {
+          gtk_window_resize(gtk_window, std::max(window_.rect().width(), 1),
+                            std::max(window_.rect().height() + menu_bar_height_, 1));
+          break;
+        }
         gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
         gtk_window_resize(gtk_window, std::max(window_.rect().width(), 1),
                           std::max(window_.rect().height() + menu_bar_height_, 1));
@@ -209,6 +219,59 @@ class TopLevelPeer : public WindowPeer {
       case Change::kValue:
         break;
     }
+  }
+
+  // Keeps the window beyond the screen's top-left corner while shown
+  // (`off`), or brings it back to its place: the model's place when the
+  // window has one, else the middle of its owner or of the screen, where
+  // GTK would have put it. A page draws only in a mapped window, and a
+  // window mapped out there draws its page unseen, whatever the window
+  // manager.
+  void SetOffScreen(bool off) {
+    if (off == off_screen_) return;
+    off_screen_ = off;
+    GtkWindow* gtk_window = GTK_WINDOW(widget_);
+    if (off) {
+      // Out of the window manager's hands while out there: a manager
+      // would pull a window it manages back onto the screen. Only a window
+      // not mapped yet can be taken from it.
+      if (!gtk_widget_get_mapped(widget_)) {
+        gtk_widget_realize(widget_);
+        gdk_window_set_override_redirect(gtk_widget_get_window(widget_), TRUE);
+        unmanaged_ = true;
+      }
+      gtk_window_move(gtk_window, kOffScreen, kOffScreen);
+      return;
+    }
+    int x = window_.rect().left;
+    int y = window_.rect().top - menu_bar_height_;
+    if (!placed_ && !moved_) {
+      int width = 0;
+      int height = 0;
+      gtk_window_get_size(gtk_window, &width, &height);
+      GdkRectangle area{};
+      GtkWindow* owner = gtk_window_get_transient_for(gtk_window);
+      if (owner != nullptr && gtk_widget_get_visible(GTK_WIDGET(owner))) {
+        gtk_window_get_position(owner, &area.x, &area.y);
+        gtk_window_get_size(owner, &area.width, &area.height);
+      } else if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gtk_widget_get_display(widget_))) {
+        gdk_monitor_get_geometry(monitor, &area);
+      }
+      x = area.x + (area.width - width) / 2;
+      y = area.y + (area.height - height) / 2;
+    }
+    if (unmanaged_) {
+      // Handed to the window manager: mapped again, now as a managed
+      // window at its place. The page's picture is kept by the view.
+      unmanaged_ = false;
+      const bool shown = gtk_widget_get_visible(widget_);
+      if (shown) gtk_widget_hide(widget_);
+      gdk_window_set_override_redirect(gtk_widget_get_window(widget_), FALSE);
+      gtk_window_move(gtk_window, x, y);
+      if (shown) gtk_widget_show(widget_);
+      return;
+    }
+    gtk_window_move(gtk_window, x, y);
   }
 
   GtkWidget* widget() const { return widget_; }
@@ -335,6 +398,8 @@ class TopLevelPeer : public WindowPeer {
 
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer data) {
     auto* self = static_cast<TopLevelPeer*>(data);
+    // Out of sight the window keeps its place in the model.
+    if (self->off_screen_) return FALSE;
     // The model's rectangle is the client area, below the menu bar.
     self->window_.SetRectFromUser(
         Rect{event->x, event->y + self->menu_bar_height_, event->x + event->width, event->y + event->height});
@@ -385,6 +450,14 @@ class TopLevelPeer : public WindowPeer {
   bool placed_ = false;
   // Set once the client area has been drawn (for tests and benchmarks).
   bool drawn_ = false;
+  // Set once the program gave the window a place of its own.
+  bool moved_ = false;
+  // Shown beyond the screen's edge until its page has drawn (SetOffScreen),
+  // and while so, kept from the window manager.
+  bool off_screen_ = false;
+  bool unmanaged_ = false;
+  // Far beyond the top-left corner of any screen arrangement.
+  static constexpr int kOffScreen = -30000;
 };
 
 TopLevelPeer* TopLevelPeerOf(Window* window) {
@@ -653,6 +726,12 @@ class GtkBackend : public Backend {
     // what lies below it.
     if (!gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(gtk_window)))) return false;
     gtk_widget_set_opacity(GTK_WIDGET(gtk_window), alpha / 255.0);
+    return true;
+  }
+  bool SetWindowOffScreen(Window& window, bool off_screen) override {
+    TopLevelPeer* peer = started_ ? TopLevelPeerOf(&window) : nullptr;
+    if (peer == nullptr) return false;
+    peer->SetOffScreen(off_screen);
     return true;
   }
   void SetWindowShape(Window& window, const std::vector<Rect>& region) override {

@@ -35,6 +35,8 @@ struct Recorder {
   Colour button_face = Rgb(240, 240, 240);
   bool compositing = true;
   std::map<Hwnd, int> opacity;
+  std::map<Hwnd, bool> off_screen;
+  std::map<Hwnd, int> updates;
   std::map<Hwnd, std::vector<Rect>> shapes;
   std::vector<Point> move_drags;
   std::string clipboard;
@@ -178,12 +180,16 @@ class HeadlessBackend : public Backend {
     if (busy) ++Rec().busy_cursor_shown;
     return was;
   }
-  void UpdateWindow(Window&) override {}
+  void UpdateWindow(Window& window) override { ++Rec().updates[window.hwnd()]; }
   Colour ButtonFaceColour() override { return Rec().button_face; }
   bool SetWindowOpacity(Window& window, int alpha) override {
     const auto* dialog = dynamic_cast<const Dialog*>(&window);
     if (!Rec().compositing && (dialog == nullptr || !dialog->embedded())) return false;
     Rec().opacity[window.hwnd()] = alpha;
+    return true;
+  }
+  bool SetWindowOffScreen(Window& window, bool off_screen) override {
+    Rec().off_screen[window.hwnd()] = off_screen;
     return true;
   }
   void SetWindowShape(Window& window, const std::vector<Rect>& region) override {
@@ -235,6 +241,14 @@ void SetCompositing(bool compositing) { Rec().compositing = compositing; }
 int WindowOpacity(const Window& window) {
   const auto it = Rec().opacity.find(window.hwnd());
   return it == Rec().opacity.end() ? 255 : it->second;
+}
+int WindowUpdates(const Window& window) {
+  const auto it = Rec().updates.find(window.hwnd());
+  return it == Rec().updates.end() ? 0 : it->second;
+}
+bool WindowOffScreen(const Window& window) {
+  const auto it = Rec().off_screen.find(window.hwnd());
+  return it != Rec().off_screen.end() && it->second;
 }
 const std::vector<Rect>& WindowShape(const Window& window) {
   static const std::vector<Rect> kNone;

@@ -108,6 +108,10 @@ void SetCompositing(bool compositing);
 // A window's opacity as last set (255 when never set), its shape
 // (empty: none) and the pointer positions the moves by drag started at.
 int WindowOpacity(const Window& window);
+// Whether a top-level window is kept beyond the screen's edges.
+bool WindowOffScreen(const Window& window);
+// How often a window was drawn at once (UpdateWindow).
+int WindowUpdates(const Window& window);
 const std::vector<Rect>& WindowShape(const Window& window);
 const std::vector<Point>& MoveDrags();
 // The icon the desktop shows for a top-level window: the image source its

@@ -41,6 +41,32 @@ TEST_F(SplashTest, TheStartUpPictureIsBitmap211OfItsSize) {
   EXPECT_EQ(267, bitmap->height());
 }
 
+// The status line lies on the picture's plain sky, where it overwrites no
+// text of the picture: each row of the picture under it is of one colour
+// (the sky's gradient runs from top to bottom). It reads "Starting..."
+// until the first step is reported.
+TEST_F(SplashTest, TheStatusLineLiesOnPlainSky) {
+  EnableSplashScreen(TRUE);
+  ShowSplashScreen(nullptr);
+  CSplashBitmapWnd* splash = CSplashBitmapWnd::instance();
+  ASSERT_NE(nullptr, splash);
+  EXPECT_EQ(splash->status_text(), "Starting...");
+  platform::ui::Control* status = splash->GetDlgItem(kSplashStatusId);
+  ASSERT_NE(nullptr, status);
+  const platform::ui::Rect line = status->rect();
+  const auto bitmap = platform::ui::Bitmap::FromResource(kSplashBitmap);
+  ASSERT_TRUE(bitmap.has_value());
+  ASSERT_LE(line.right, bitmap->width());
+  ASSERT_LE(line.bottom, bitmap->height());
+  int odd_pixels = 0;
+  for (int y = line.top; y < line.bottom; ++y) {
+    for (int x = line.left; x < line.right; ++x) {
+      if (bitmap->PixelAt(x, y) != bitmap->PixelAt(line.left, y)) ++odd_pixels;
+    }
+  }
+  EXPECT_EQ(odd_pixels, 0);
+}
+
 TEST_F(SplashTest, ShownOnceWhenEnabledAtThePicturesSize) {
   ShowSplashScreen(nullptr);
   EXPECT_EQ(nullptr, CSplashBitmapWnd::instance());  // not enabled

@@ -71,14 +71,16 @@ TEST_F(DlgMainTest, WindowStaysHiddenUntilThePageDocumentIsComplete) {
 // The page draws only in a shown window: once it is complete the window is
 // shown fully transparent and the start-up picture stays until the page
 // has been drawn; then the window becomes opaque and the picture goes.
-// Without a compositing manager the window is shown as it is, under the
-// picture. A page that never draws does not hide the window for ever.
+// Without a compositing manager the window is shown beyond the screen's
+// edges instead, and comes to its place once drawn: an undrawn grey window
+// is never seen. A page that never draws does not hide the window for ever.
 TEST_F(DlgMainTest, StartUpPictureStaysUntilThePageHasBeenDrawn) {
   const struct {
     bool compositing;
     bool paints;
     int opacity_while_drawing;
-  } cases[] = {{true, true, 0}, {false, true, 255}, {true, false, 0}};
+    bool off_screen_while_drawing;
+  } cases[] = {{true, true, 0, false}, {false, true, 255, true}, {true, false, 0, false}, {false, false, 255, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "compositing " << c.compositing << ", paints " << c.paints);
     headless::SetCompositing(c.compositing);
@@ -90,6 +92,7 @@ TEST_F(DlgMainTest, StartUpPictureStaysUntilThePageHasBeenDrawn) {
     platform::ui::PumpPendingMessages();
     EXPECT_TRUE(main_->visible());
     EXPECT_EQ(headless::WindowOpacity(*main_), c.opacity_while_drawing);
+    EXPECT_EQ(headless::WindowOffScreen(*main_), c.off_screen_while_drawing);
     EXPECT_NE(CSplashBitmapWnd::instance(), nullptr);
     if (c.paints) {
       headless::PaintPages();
@@ -100,6 +103,7 @@ TEST_F(DlgMainTest, StartUpPictureStaysUntilThePageHasBeenDrawn) {
     EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);
     EXPECT_TRUE(main_->visible());
     EXPECT_EQ(headless::WindowOpacity(*main_), 255);
+    EXPECT_FALSE(headless::WindowOffScreen(*main_));
     main_->DestroyMainWindow();
     main_ = std::make_unique<CDlgMain>(app_, external_, editors_);
   }

@@ -10,6 +10,7 @@
 #include "console/app/firewall_app.h"
 #include "console/main/dlg_main.h"
 #include "console/pagehost/external_dispatch.h"
+#include "core/config/app_rules_store.h"
 #include "core/config/config_keys.h"
 #include "core/engine/engine_link.h"
 #include "core/monitor/host_name_refresh.h"
@@ -122,6 +123,56 @@ TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
   EXPECT_TRUE(platform::ui::QuitRequested());
   EXPECT_EQ(StoredDword(kAppCtrlKey, "Operating"), 2u);
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
+}
+
+// At the window's default size every list of the main page shows every
+// column at least as wide as its title, and the columns end inside the
+// list: nothing is out of view and no title is cut, whatever the rows are.
+TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleInsideTheList) {
+  // Rules with long paths and parents, a range and a rate: the rule list
+  // fits its columns to them.
+  std::vector<CAppRule> rules(3);
+  rules[0].filename = "C:\\Program Files\\Mail Client\\Bin\\mailclient.exe";
+  rules[0].parent_filename = "C:\\Windows\\explorer.exe";
+  rules[0].address.SetRange(0x0A000001, 0x0A0000FE);
+  rules[0].ports = {1024, 65535};
+  rules[0].protocol.mask = kTcpOutgoing | kTcpIncoming;
+  rules[1].filename = "C:\\Program Files\\Remote Desktop Connection\\Client\\remote_desktop_client.exe";
+  rules[1].parent_filename = "C:\\Program Files\\Remote Desktop Connection\\launcher.exe";
+  rules[1].limited = 1;
+  rules[1].num_conn = 30;
+  rules[2].type = kRuleTrusted;
+  rules[2].filename = "C:\\Windows\\System32\\svchost.exe";
+  ASSERT_TRUE(WriteAppRules(rules, 0));
+  ASSERT_TRUE(main_->CreateMainWindow());
+  ASSERT_TRUE(
+      platform::ui::RunLoopForTest([&] { return main_->page_bound() && main_->visible(); }, kMaxTurns));
+  // Each list takes its columns when its view is first shown, the rule
+  // list its rows.
+  for (const char* show : {"document.querySelector('.navItem[data-view=\"activity\"]').click()",
+                           "document.getElementById('activitySessions').click()",
+                           "document.querySelector('.navItem[data-view=\"statistics\"]').click()",
+                           "document.querySelector('.navItem[data-view=\"netrules\"]').click()",
+                           "document.querySelector('.navItem[data-view=\"alerts\"]').click()",
+                           "document.querySelector('.navItem[data-view=\"apprules\"]').click()"}) {
+    Run(show);
+    Probe("0");
+  }
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return main_->ListForView(2)->item_count() == 3; }, kMaxTurns));
+  const char* const names[] = {"", "connections", "application rules", "statistics", "network rules", "alerts",
+                               "sessions"};
+  for (int code = 1; code <= 6; ++code) {
+    platform::ui::ListView* list = main_->ListForView(code);
+    ASSERT_NE(list, nullptr) << names[code];
+    EXPECT_GT(list->column_count(), 0) << names[code];
+    int right = 0;
+    for (int column = 0; column < list->column_count(); ++column) {
+      EXPECT_GE(list->GetColumnWidth(column), list->TitleWidth(column))
+          << names[code] << ": " << list->column(column).title;
+      right += list->GetColumnWidth(column);
+    }
+    EXPECT_LE(right, list->rect().width()) << names[code];
+  }
 }
 
 }  // namespace

@@ -57,30 +57,41 @@ TEST_F(AppPromptTest, AnswerCarriesItsOwnRequestWhileANewRequestArrives) {
   EXPECT_EQ(Shown()[3], "mail.exe");
 }
 
+// A page draws only in a shown window: until it has been drawn the prompt
+// is shown fully transparent, or without a compositing manager beyond the
+// screen's edges; then it is opaque in its place.
+class PromptFirstShowTest : public AppPromptTest {
+ protected:
+  void ShownOnlyOnceItsPageLoaded(bool compositing) {
+    headless::SetCompositing(compositing);
+    headless::HoldPagePaint(true);
+    Connect();
+    AddProgram(501, "browser.exe");
+    Request(501, 80, kAddrA, 1);
+    int shown_before_page = 0;
+    ASSERT_TRUE(platform::ui::RunLoopForTest(
+        [&] {
+          platform::ui::WebView* view = prompt().exists() ? prompt().browser().view() : nullptr;
+          const bool loaded = view != nullptr && view->document_ready();
+          if (prompt().exists() && prompt().visible() && !loaded) ++shown_before_page;
+          return prompt().visible() && ShownPosition() == "1 of 1";
+        },
+        200000));
+    EXPECT_EQ(shown_before_page, 0);
+    EXPECT_EQ(headless::WindowOpacity(prompt()), compositing ? 0 : 255);
+    EXPECT_EQ(headless::WindowOffScreen(prompt()), !compositing);
+    headless::PaintPages();
+    platform::ui::PumpPendingMessages();
+    EXPECT_EQ(headless::WindowOpacity(prompt()), 255);
+    EXPECT_FALSE(headless::WindowOffScreen(prompt()));
+  }
+};
+
 // The prompt window is created hidden with its page: it is shown only once
 // that page has loaded, never as an empty box holding only its zone list.
-// A page draws only in a shown window: until it has been drawn the prompt
-// is shown fully transparent.
-TEST_F(AppPromptTest, PromptIsShownOnlyAfterItsPageLoaded) {
-  headless::HoldPagePaint(true);
-  Connect();
-  AddProgram(501, "browser.exe");
-  Request(501, 80, kAddrA, 1);
-  int shown_before_page = 0;
-  ASSERT_TRUE(platform::ui::RunLoopForTest(
-      [&] {
-        platform::ui::WebView* view = prompt().exists() ? prompt().browser().view() : nullptr;
-        const bool loaded = view != nullptr && view->document_ready();
-        if (prompt().exists() && prompt().visible() && !loaded) ++shown_before_page;
-        return prompt().visible() && ShownPosition() == "1 of 1";
-      },
-      200000));
-  EXPECT_EQ(shown_before_page, 0);
-  EXPECT_EQ(headless::WindowOpacity(prompt()), 0);
-  headless::PaintPages();
-  platform::ui::PumpPendingMessages();
-  EXPECT_EQ(headless::WindowOpacity(prompt()), 255);
-}
+TEST_F(PromptFirstShowTest, PromptIsShownOnlyAfterItsPageLoaded) { ShownOnlyOnceItsPageLoaded(true); }
+
+TEST_F(PromptFirstShowTest, WithoutCompositingThePromptIsOutOfSightUntilDrawn) { ShownOnlyOnceItsPageLoaded(false); }
 
 TEST_F(AppPromptTest, OutsideTextsReachThePageAsData) {
   Connect();

@@ -6,8 +6,8 @@
 // RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -58,17 +58,42 @@ void FillStores() {
 }
 
 // Every column of `list` ends inside the list and every cell fits its
-// column as GTK measures the text, but in the columns `may_cut` (by title)
-// that give way so the others fit: nothing else is cut short or out of view.
-void ExpectCellsFit(ui::ListView& list, const char* file, const std::set<std::string>& may_cut = {}) {
+// column as GTK measures the text: nothing is cut short or out of view.
+void ExpectCellsFit(ui::ListView& list, const char* file) {
   int right = 0;
   for (int column = 0; column < list.column_count(); ++column) right += list.GetColumnWidth(column);
   EXPECT_LE(right, list.rect().width()) << file;
   for (int column = 0; column < list.column_count(); ++column) {
-    if (may_cut.count(list.column(column).title) != 0) continue;
     for (int row = 0; row < list.item_count(); ++row) {
       EXPECT_GE(list.GetColumnWidth(column), list.CellWidth(row, column))
           << file << " row " << row << ": " << list.GetItemText(row, column);
+    }
+  }
+}
+
+// A list too narrow for even its titles: every column ends inside the
+// list, none is cut below a few characters (its title when shorter), and
+// the columns that give way share the room alike: each cut column is as
+// wide as the widest column left whole, but the last, which fills the rest.
+void ExpectFairCut(ui::ListView& list, const char* file) {
+  constexpr int kFewCharacters = 40;
+  const int count = list.column_count();
+  int right = 0;
+  int widest_whole = 0;
+  for (int column = 0; column < count; ++column) {
+    const int width = list.GetColumnWidth(column);
+    right += width;
+    EXPECT_GE(width, std::min(list.TitleWidth(column), kFewCharacters)) << file << ": " << list.column(column).title;
+    int natural = list.TitleWidth(column);
+    for (int row = 0; row < list.item_count(); ++row) natural = std::max(natural, list.CellWidth(row, column));
+    if (width >= natural) widest_whole = std::max(widest_whole, natural);
+  }
+  EXPECT_LE(right, list.rect().width()) << file;
+  for (int column = 0; column + 1 < count; ++column) {
+    int natural = list.TitleWidth(column);
+    for (int row = 0; row < list.item_count(); ++row) natural = std::max(natural, list.CellWidth(row, column));
+    if (list.GetColumnWidth(column) < natural) {
+      EXPECT_GE(list.GetColumnWidth(column), widest_whole - 1) << file << ": " << list.column(column).title;
     }
   }
 }
@@ -112,13 +137,14 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
           EXPECT_EQ(page->Item<ui::ListView>(shot.list)->item_count(), shot.rows) << shot.file;
         }
         for (int id : {shot.list, shot.other_list}) {
-          // The Applications list is too narrow for its eight columns: the
-          // long addresses, the paths and the rate give way.
-          if (id != 0)
-            ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file,
-                           shot.page == 0 ? std::set<std::string>{"Address(es)", "Connection Rate(n/min)", "Path",
-                                                                  "Parent Path"}
-                                          : std::set<std::string>{});
+          if (id == 0) continue;
+          // The Applications list is too narrow for its eight titles: its
+          // columns share the room.
+          if (shot.page == 0) {
+            ExpectFairCut(*page->Item<ui::ListView>(id), shot.file);
+          } else {
+            ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file);
+          }
         }
         ui::RunLoopForTest([] { return false; }, 40);  // the page's first changes drawn to the end
         const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), rlx_test::ShotPath(shot.file));

@@ -139,6 +139,18 @@ void DriveWizard(ui::Dialog& owner, CDlgWizard& wizard, std::function<void()> st
   });
 }
 
+// Every column of a wizard page's list shows its whole title, and the
+// columns end inside the list.
+void ExpectColumnsShowTheirTitles(ui::ListView& list, const char* page) {
+  int right = 0;
+  for (int column = 0; column < list.column_count(); ++column) {
+    EXPECT_GE(list.GetColumnWidth(column), list.TitleWidth(column)) << page << ": " << list.column(column).title;
+    right += list.GetColumnWidth(column);
+  }
+  EXPECT_GT(list.column_count(), 0) << page;
+  EXPECT_LE(right, list.rect().width()) << page;
+}
+
 TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
@@ -177,6 +189,7 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
       review_shot = counter_drawn(second);
       counter = review->counter_text();
       rows = review->Item<ui::ListView>(CWizApplication::IDC_LIST)->item_count();
+      ExpectColumnsShowTheirTitles(*review->Item<ui::ListView>(CWizApplication::IDC_LIST), "review");
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
     });
     screen.flows.RunCategoryWizard(screen.host, "3");
@@ -251,6 +264,7 @@ TEST(WizardUiTest, SearchPageWithProgressAndProgramPage) {
       program_shot = text(Shot(wizard, text, "wizard_programs.png"));
       path = programs->path_text();
       rows = programs->Item<ui::ListView>(CWizPrograms::IDC_LIST)->item_count();
+      ExpectColumnsShowTheirTitles(*programs->Item<ui::ListView>(CWizPrograms::IDC_LIST), "programs");
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
     }, release);
     screen.flows.RunPresetWizard(screen.host);

@@ -178,8 +178,9 @@ TEST_F(DialogTest, KeyHookSeesKeysFirstAndDialogKeysFollow) {
   EXPECT_TRUE(headless::PressKey(dialog, kVkReturn, false));
   EXPECT_EQ(dialog.ok_calls, 1);
 
-  // With a page in focus the page filter eats Esc, F5 and Ctrl+O/P/N/F and
-  // lets the rest through; the dialog is not cancelled.
+  // With a page in focus the page filter eats F5 and Ctrl+O/P/N/F and lets
+  // the rest through; Esc is kept from the page and cancels the dialog, as
+  // in a classic one, so an HTML dialog closes by Esc too.
   struct Case {
     int vk;
     int held;
@@ -192,7 +193,7 @@ TEST_F(DialogTest, KeyHookSeesKeysFirstAndDialogKeysFollow) {
   for (const Case& c : cases) {
     EXPECT_EQ(headless::PressKey(dialog, c.vk, true, c.held), c.eaten) << c.vk;
   }
-  EXPECT_EQ(dialog.cancel_calls, 1);
+  EXPECT_EQ(dialog.cancel_calls, 2);
   EXPECT_EQ(dialog.ok_calls, 1);
   EXPECT_EQ(hooked.size(), 4u + std::size(cases));
   dialog.DestroyWindow();

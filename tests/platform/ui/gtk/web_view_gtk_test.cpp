@@ -203,7 +203,8 @@ TEST_F(WebViewGtkTest, EscF5AndBrowserKeysNeverReachThePage) {
   EXPECT_EQ(calls_.back().args[0].text, "still here");
   EXPECT_EQ(calls_.size(), 3u);
   EXPECT_EQ(dialog_.completed, loads);
-  EXPECT_EQ(dialog_.cancels, 0);
+  // Esc, kept from the page, cancels the dialog as in a classic one.
+  EXPECT_EQ(dialog_.cancels, 1);
   EXPECT_TRUE(dialog_.exists());
 }
 
