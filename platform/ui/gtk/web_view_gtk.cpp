@@ -529,6 +529,20 @@ WebViewPeerGtk* PeerOf(WebView& view) { return dynamic_cast<WebViewPeerGtk*>(vie
 
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view) { return std::make_unique<WebViewPeerGtk>(view); }
 
+void StartWebProcess() {
+  if (!LiveViews().empty()) return;
+  // A view without a window on the blank page: loading it starts the web
+  // process, and every later view, related to it as the first live view,
+  // joins that process. It is kept, with its process, for the program's
+  // life, and shows nothing.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* anchor = NewWebView(content);
+  g_object_unref(content);
+  g_object_ref_sink(anchor);
+  LiveViews().push_back(anchor);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(anchor), "about:blank");
+}
+
 void RunPageScriptForTest(WebView& view, const std::string& script) {
   if (WebViewPeerGtk* peer = PeerOf(view)) {
     webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(peer->widget()), script.c_str(), -1, nullptr, nullptr,
