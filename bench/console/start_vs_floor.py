@@ -168,7 +168,7 @@ class FloorSetup:
 
 def run_once(kind, args):
     """One start: {'shown': ms, 'painted': ms, 'cpu': seconds by painted,
-    'pss': kB, 'parts': {comm: kB}}."""
+    'pss': kB, 'parts': {comm: kB}}; None when it never painted."""
     setup = ConsoleSetup(args.build, args.quiet) if kind == "console" else FloorSetup(args.build)
     state = console_state if kind == "console" else floor_state
     try:
@@ -186,7 +186,9 @@ def run_once(kind, args):
                 cpu = sum(seconds for _, _, seconds in process_tree(program.pid))
                 break
             if program.poll() is not None or elapsed > GIVE_UP_SECONDS:
-                sys.exit(f"{kind} ended or never painted (status {program.poll()})")
+                print(f"{kind}: ended or not painted within {GIVE_UP_SECONDS} s (status {program.poll()}); "
+                      "this start is left out", flush=True)
+                return None
             time.sleep(POLL_SECONDS)
         time.sleep(args.settle)
         parts = {}
@@ -230,6 +232,8 @@ def main():
         order = kinds if round_index % 2 == 0 else tuple(reversed(kinds))
         for kind in order:
             run = run_once(kind, args)
+            if run is None:
+                continue
             results[kind].append(run)
             parts = ", ".join(f"{name} {kb / 1024:.1f}" for name, kb in sorted(run["parts"].items()))
             print(f"round {round_index + 1} {kind:7s} shown {run['shown']:7.0f} ms  painted {run['painted']:7.0f} ms"
