@@ -43,7 +43,8 @@ gboolean OnTick(GtkWidget* view, GdkFrameClock*, gpointer) {
 
 void OnFirstFrame(GObject* source, GAsyncResult* result, gpointer) {
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (value != nullptr) g_object_unref(value);
   if (error != nullptr) {
     std::fprintf(stderr, "start_floor: %s\n", error->message);
@@ -55,8 +56,8 @@ void OnFirstFrame(GObject* source, GAsyncResult* result, gpointer) {
 
 void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   if (event != WEBKIT_LOAD_FINISHED) return;
-  webkit_web_view_call_async_javascript_function(view, kAfterFirstFrame, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 OnFirstFrame, nullptr);
+  webkit_web_view_call_async_javascript_function(view, kAfterFirstFrame, -1, nullptr, nullptr, nullptr,
+                                                 nullptr, OnFirstFrame, nullptr);
 }
 
 }  // namespace

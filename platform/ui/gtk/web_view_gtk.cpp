@@ -156,12 +156,12 @@ GtkWidget* NewWebView(WebKitUserContentManager* content) {
   WebKitSettings* settings = NewViewSettings();
   GtkWidget* view =
       !LiveViews().empty()
-          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(), "settings", settings,
-                                    "user-content-manager", content, "default-content-security-policy",
-                                    kContentPolicy, nullptr))
-          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ProgramWebContext(), "settings", settings,
-                                    "user-content-manager", content, "default-content-security-policy",
-                                    kContentPolicy, nullptr));
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(), "settings",
+                                    settings, "user-content-manager", content,
+                                    "default-content-security-policy", kContentPolicy, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ProgramWebContext(), "settings",
+                                    settings, "user-content-manager", content,
+                                    "default-content-security-policy", kContentPolicy, nullptr));
   g_object_unref(settings);
   return view;
 }
