@@ -60,11 +60,10 @@ int main(int argc, char** argv) {
   platform::res::InstallResources(NewsResourceBundle());
   platform::NamedMutex instance;
   if (!TakeNewsInstance(&instance)) return kExitOk;
-  // Without a display the question cannot be asked: the check still runs,
-  // and a newer version is only named on standard error.
-  const bool ui = platform::ui::InitUi();
+  // The toolkit starts only for the question of a newer version
+  // (CheckNewsAndUpdate); most runs end before it.
   const NewsRunOutcome outcome = RunDailyNewsCheck();
-  if (ui) platform::ui::ShutdownUi();
+  if (platform::ui::IsUiStarted()) platform::ui::ShutdownUi();
   if (const platform::Status status = platform::FirstRegistryStoreFailure(); status != platform::kSuccess)
     return Failed("the registry failed: " + platform::StatusText(status));
   switch (outcome) {

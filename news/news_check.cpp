@@ -51,6 +51,12 @@ std::optional<std::string> OwnProductVersion() {
 }
 
 void OfferUpdate(const UpdateNotice& notice) {
+  // The toolkit starts here, for the one box the program shows: a run that
+  // asks nothing (not due, no server, nothing newer, the console's start
+  // every hour) never opens the display, which costs more than the run
+  // itself. Where it runs already, this changes nothing. Without a display
+  // the box is not shown and counts as No.
+  platform::ui::InitUi();
   const int answer = platform::ui::MessageBox(platform::ui::kNoWindow, kUpdateQuestion, kUpdateCaption,
                                               platform::ui::kMbYesNo | platform::ui::kMbIconQuestion);
   if (answer != platform::ui::kIdYes) return;

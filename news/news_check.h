@@ -25,7 +25,8 @@ struct NewsCheckResult {
 // When the notice's version is higher, asks the user (a Yes/No question
 // box without owner) and on Yes opens the notice's https: download address
 // in the desktop browser. Runs on the UI thread or on a worker while the
-// toolkit runs.
+// toolkit runs; when the toolkit does not run yet, it is started on the
+// calling thread for the question, which makes that thread the UI thread.
 NewsCheckResult CheckNewsAndUpdate();
 
 // Takes rlxnews's single-instance mutex, per user as the console's. False

@@ -9,7 +9,8 @@
 # runs the programs listed in <build>/bench_programs.txt side by side, all
 # on one virtual display when there is none: each Google Benchmark program
 # with a minimal time per benchmark, each plain program as it is, then the
-# console's start time (bench/console/start_time.sh, one run). Each runs
+# console's start against its floor (bench/console/start_vs_floor.py, one
+# round, which fails when either never paints). Each runs
 # under `timeout` (default 240 s; a lost answer ends a benchmark itself
 # after 30 s). A program fails when it exits non-zero, runs out of time, or
 # reports a benchmark that ended with an error (SkipWithError); the script
@@ -23,7 +24,7 @@ dir=${RLX_BUILD_DIR:-$RLX_ROOT/build}
 
 if [ "${RLX_BENCH_SMOKE_RUN:-}" != 1 ]; then
   start=$(date +%s)
-  RLX_PACKAGES+=(x11-utils)  # xwininfo, for the start time
+  RLX_PACKAGES+=(x11-utils)  # xwininfo, for the start against the floor
   rlx_ensure_packages
   rlx_build "$dir" -DRLX_BUILD_BENCH=ON
   wrap=()
@@ -98,8 +99,8 @@ while read -r kind path; do
     wait -n || true
   done
 done <"$dir/bench_programs.txt"
-names+=(start_time)
-run_one program start_time "$RLX_ROOT/bench/console/start_time.sh" "$dir" 1 &
+names+=(start_vs_floor)
+run_one program start_vs_floor "$RLX_ROOT/bench/console/start_vs_floor.py" --build "$dir" --rounds 1 --settle 0.5 &
 wait
 
 failed=0

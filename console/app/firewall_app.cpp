@@ -21,6 +21,7 @@
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/web_view.h"
 #include "resources/console_string_ids.h"
 
 namespace {
@@ -112,6 +113,10 @@ BOOL CFirewallApp::InitInstance(const std::string& command_line, const MainWindo
   }
   // Any other failure (no run folder) leaves only the single-user lock to
   // keep a second console out, as it does for every other user.
+  // The main page loads once the engine link is up; the web process that
+  // shows it starts now, beside the splash and the link's start, so the page
+  // does not wait for it.
+  platform::ui::StartWebProcess();
   // 3. The product name titles the console's boxes (kProductCaption).
   m_strProductName = kProductCaption;
   // 5. The window.external object of every page.

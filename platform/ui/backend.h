@@ -74,6 +74,9 @@ class Backend {
   virtual void SetDefaultWindowIcon(const std::string& source) = 0;
   // Shows `icon` in the notification area; null when there is none.
   virtual std::unique_ptr<TrayIconPeer> CreateTrayIcon(TrayIcon& icon) = 0;
+  // Starts the web process of the program's views ahead of their first
+  // page (web_view.h, StartWebProcess).
+  virtual void StartWebProcess() = 0;
 };
 
 Backend& CurrentBackend();

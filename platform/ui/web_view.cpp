@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 
+#include "platform/ui/backend.h"
 #include "platform/ui/key_state.h"
+#include "platform/ui/message_queue.h"
 
 namespace platform::ui {
 namespace {
@@ -62,6 +64,10 @@ bool PercentDecode(const std::string& text, std::string* out) {
 
 void SetPageHostConfig(PageHostConfig config) { Config() = std::move(config); }
 const PageHostConfig& CurrentPageHostConfig() { return Config(); }
+
+void StartWebProcess() {
+  if (IsUiThread() && IsUiStarted()) CurrentBackend().StartWebProcess();
+}
 
 std::string ProgramPath() {
   char buffer[PATH_MAX];

@@ -70,6 +70,13 @@ struct PageHostConfig {
 void SetPageHostConfig(PageHostConfig config);
 const PageHostConfig& CurrentPageHostConfig();
 
+// Starts the web process that all web views of the program share, now,
+// while the program prepares its windows, so that its first page does not
+// wait for the process to start (a few hundred milliseconds). The process
+// is kept for the program's life. Does nothing when a view exists already,
+// when the toolkit has not started, or on the headless toolkit. UI thread.
+void StartWebProcess();
+
 // The host path of the running program, which names its resources in res:
 // URLs; "" when it cannot be had.
 std::string ProgramPath();

@@ -1,14 +1,20 @@
 #include "news/news_check.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -417,6 +423,79 @@ TEST(NewsProgramTest, GarbageHiveEndsWithTheReason) {
             std::string::npos)
       << run.err;
   EXPECT_EQ(run.err.find("not an error"), std::string::npos) << run.err;
+}
+
+// A display that counts the programs that connect to it and turns each
+// away at once, so a program that tries to open it goes on without it.
+class CountingDisplay {
+ public:
+  CountingDisplay() {
+    // An X display's socket, in the abstract namespace where clients look
+    // first; a number far above any display a desktop or Xvfb uses.
+    for (int number = 60000 + getpid() % 1000; number < 61000 && fd_ < 0; number += 7) {
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+      std::memcpy(address.sun_path + 1, name.data(), name.size());
+      const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+      if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd, 8) == 0) {
+        fd_ = fd;
+        name_ = ":" + std::to_string(number);
+      } else {
+        close(fd);
+      }
+    }
+    if (fd_ >= 0) turner_ = std::thread([this] { TurnAway(); });
+  }
+  ~CountingDisplay() {
+    stop_ = true;
+    if (turner_.joinable()) turner_.join();
+    if (fd_ >= 0) close(fd_);
+  }
+  // ":<number>", or "" when no display socket could be made.
+  const std::string& name() const { return name_; }
+  int connections() const { return connections_; }
+
+ private:
+  void TurnAway() {
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (poll(&ready, 1, 20) <= 0) continue;
+      const int client = accept(fd_, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections_;
+      close(client);
+    }
+  }
+
+  int fd_ = -1;
+  std::string name_;
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> connections_ = 0;
+  std::thread turner_;
+};
+
+// The console starts rlxnews every hour, and most runs have nothing to ask:
+// they end without opening the display, whose toolkit costs more than the
+// run itself; only the question of a newer version starts it (above).
+TEST(NewsProgramTest, ARunThatAsksNothingNeverOpensTheDisplay) {
+  CountingDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "no display socket could be made";
+  rlx_test::ScopedTempPrefix prefix;
+  const char* outer = std::getenv("DISPLAY");
+  const std::string kept = outer != nullptr ? outer : "";
+  setenv("DISPLAY", display.name().c_str(), 1);
+  // No news server is set: the run ends with its reason, asking nothing.
+  const rlx_test::ProgramRun run = RunProgram({RLXNEWS_PROGRAM}, prefix.root(), {"WAYLAND_DISPLAY"});
+  if (outer != nullptr) {
+    setenv("DISPLAY", kept.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+  EXPECT_EQ(run.exit_code, 1) << run.err;
+  EXPECT_NE(run.err.find("no news server is set"), std::string::npos) << run.err;
+  EXPECT_EQ(display.connections(), 0);
 }
 
 TEST_F(NewsCheckTest, SecondProgramEndsAtOnceWhileTheFirstAsks) {

@@ -621,6 +621,10 @@ class GtkBackend : public Backend {
     gdk_display_flush(gtk_widget_get_display(widget));
   }
 
+  void StartWebProcess() override {
+    if (started_) gtk::StartWebProcess();
+  }
+
   bool SetClipboardText(const std::string& text) override {
     if (!started_) return false;
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);

@@ -34,6 +34,8 @@ void PlaceWindow(Window& window, GtkWidget* widget);
 
 std::unique_ptr<WindowPeer> MakeClassicControlPeer(Control& control);
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view);
+// The GTK side of StartWebProcess (web_view.h).
+void StartWebProcess();
 std::unique_ptr<WindowPeer> MakeListViewPeer(ListView& list);
 // A template's text as a GTK mnemonic label, for menu items and controls
 // alike: "&Open..." -> "_Open...", "&&" is a literal ampersand and a literal

@@ -138,15 +138,32 @@ std::vector<GtkWidget*>& LiveViews() {
   return views;
 }
 
+// The settings of a new view, set before its first page: no windows opened
+// by script, no inspector, no swipe navigation, and pages drawn by the CPU.
+// The pages are dialogs without animation or 3D; accelerated compositing
+// would add a GL compositor with its painting threads to the web process
+// (on a desktop without a GPU driver, one on software GL): about half a
+// second of CPU before the first paint and some 100 MB, for nothing the
+// pages show. Drawn without it, they look the same.
+WebKitSettings* NewViewSettings() {
+  return webkit_settings_new_with_settings(
+      "javascript-can-open-windows-automatically", FALSE, "enable-developer-extras", FALSE,
+      "enable-back-forward-navigation-gestures", FALSE, "hardware-acceleration-policy",
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+}
+
 GtkWidget* NewWebView(WebKitUserContentManager* content) {
-  if (!LiveViews().empty()) {
-    return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(),
-                                   "user-content-manager", content, "default-content-security-policy",
-                                   kContentPolicy, nullptr));
-  }
-  return GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ProgramWebContext(),
-                                 "user-content-manager", content, "default-content-security-policy",
-                                 kContentPolicy, nullptr));
+  WebKitSettings* settings = NewViewSettings();
+  GtkWidget* view =
+      !LiveViews().empty()
+          ? GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", LiveViews().front(), "settings",
+                                    settings, "user-content-manager", content,
+                                    "default-content-security-policy", kContentPolicy, nullptr))
+          : GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ProgramWebContext(), "settings",
+                                    settings, "user-content-manager", content,
+                                    "default-content-security-policy", kContentPolicy, nullptr));
+  g_object_unref(settings);
+  return view;
 }
 
 std::function<bool(const std::string&)>& OutsideUrlOpenerForTest() {
@@ -205,10 +222,6 @@ class WebViewPeerGtk : public WebViewPeer {
     // Nothing is dropped into a page: no files, no text.
     gtk_drag_dest_unset(widget_);
     g_object_set_data(G_OBJECT(widget_), "rlx-web-view", this);
-    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(widget_));
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 
     g_signal_connect(widget_, "load-changed", G_CALLBACK(OnLoadChanged), this);
     g_signal_connect(widget_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
@@ -515,6 +528,20 @@ WebViewPeerGtk* PeerOf(WebView& view) { return dynamic_cast<WebViewPeerGtk*>(vie
 }  // namespace
 
 std::unique_ptr<WindowPeer> MakeWebViewPeer(WebView& view) { return std::make_unique<WebViewPeerGtk>(view); }
+
+void StartWebProcess() {
+  if (!LiveViews().empty()) return;
+  // A view without a window on the blank page: loading it starts the web
+  // process, and every later view, related to it as the first live view,
+  // joins that process. It is kept, with its process, for the program's
+  // life, and shows nothing.
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* anchor = NewWebView(content);
+  g_object_unref(content);
+  g_object_ref_sink(anchor);
+  LiveViews().push_back(anchor);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(anchor), "about:blank");
+}
 
 void RunPageScriptForTest(WebView& view, const std::string& script) {
   if (WebViewPeerGtk* peer = PeerOf(view)) {

@@ -205,6 +205,8 @@ class HeadlessBackend : public Backend {
     if (!Rec().notification_area) return nullptr;
     return std::make_unique<NullTrayPeer>();
   }
+  // Fake pages need no process.
+  void StartWebProcess() override {}
 };
 
 FakeWebViewPeer* PeerOf(const WebView& view) { return dynamic_cast<FakeWebViewPeer*>(view.peer()); }

@@ -321,5 +321,51 @@ TEST_F(WebViewGtkTest, ViewsShareOneWebProcessAndWriteNoWebsiteData) {
   second.DestroyWindow();
 }
 
+// The web processes that are children of this test program.
+std::set<std::uint32_t> WebProcesses() {
+  std::set<std::uint32_t> pids;
+  for (const ProcessEntry& p : HostProcesses().Snapshot()) {
+    if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
+      pids.insert(p.pid);
+    }
+  }
+  return pids;
+}
+
+// A program that starts the web process ahead of its first page gets it
+// at once, without any view, and its views then load their pages in it:
+// no second process starts for them. (Its own test program: a view of the
+// fixture would have started the process already.)
+TEST(WebProcessStartTest, TheProcessStartedAheadServesTheFirstPage) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  res::ResourceBundle bundle;
+  bundle.binaries = UiGtkTestPages();
+  res::InstallResources(bundle);
+  const std::set<std::uint32_t> before = WebProcesses();
+  StartWebProcess();
+  std::set<std::uint32_t> started;
+  ASSERT_TRUE(RunLoopForTest(
+      [&] {
+        started = WebProcesses();
+        for (std::uint32_t pid : before) started.erase(pid);
+        return !started.empty();
+      },
+      kMaxTurns))
+      << "no web process started before any page";
+  StartWebProcess();  // the process runs: nothing more starts
+
+  PageDialog dialog;
+  ASSERT_TRUE(dialog.Create());
+  dialog.Show(true);
+  dialog.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog.view()->document_painted(); }, kMaxTurns));
+  EXPECT_EQ(dialog.completed, 1);
+  std::set<std::uint32_t> now = WebProcesses();
+  for (std::uint32_t pid : before) now.erase(pid);
+  EXPECT_EQ(now, started);
+  dialog.DestroyWindow();
+  ShutdownUi();
+}
+
 }  // namespace
 }  // namespace platform::ui
