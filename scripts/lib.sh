@@ -4,7 +4,7 @@ RLX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The Debian packages that building, testing and running need.
 RLX_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   xvfb xauth dbus-daemon trayer
