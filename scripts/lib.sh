@@ -46,9 +46,9 @@ rlx_ctest() (
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
+  # Without them the ui tests take turns on the shared display.
   spec=()
-  if command -v Xvfb >/dev/null; then
-    rlx_start_test_displays "$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))"
+  if command -v Xvfb >/dev/null && rlx_start_test_displays "$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))"; then
     spec=(--resource-spec-file "$RLX_DISPLAY_SPEC")
   fi
   "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "${spec[@]}" "$@"
