@@ -64,7 +64,7 @@ rlx_start_test_displays() {
   RLX_DISPLAY_PIDS=()
   RLX_DISPLAY_WORK=$(mktemp -d)
   local work=$RLX_DISPLAY_WORK
-  trap 'kill "${RLX_DISPLAY_PIDS[@]}" 2>/dev/null; rm -rf "$RLX_DISPLAY_WORK"' EXIT
+  trap 'kill "${RLX_DISPLAY_PIDS[@]}" 2>/dev/null; wait "${RLX_DISPLAY_PIDS[@]}" 2>/dev/null; rm -rf "$RLX_DISPLAY_WORK"' EXIT
   for ((i = 0; i < count; i++)); do
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display$i" >/dev/null 2>&1 &
     RLX_DISPLAY_PIDS+=($!)
