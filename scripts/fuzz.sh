@@ -5,8 +5,9 @@
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and
-# grows a scratch corpus in build-fuzz/corpus/<target>/; a finding stops the
-# script with the failing input in build-fuzz/findings/.
+# grows a scratch corpus in build-fuzz/corpus/<target>/; the targets run side
+# by side (RLX_FUZZ_JOBS at once, the number of processors unless set), and a
+# finding fails the script with the failing input in build-fuzz/findings/.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -23,20 +24,44 @@ targets=("$@")
 cmake --build "$dir" --target "${targets[@]}"
 
 mkdir -p "$dir/findings" "$dir/logs"
-for target in "${targets[@]}"; do
-  seeds=$RLX_ROOT/fuzz/corpus/$target
-  corpus=$dir/corpus/$target
-  log=$dir/logs/$target.log
+
+# fuzz_one <target>: runs one target for the given time; its exit status
+# goes to logs/<target>.status.
+fuzz_one() {
+  local target=$1 status=0
+  local seeds=$RLX_ROOT/fuzz/corpus/$target corpus=$dir/corpus/$target log=$dir/logs/$target.log
   mkdir -p "$corpus" "$seeds"
-  rm -f "$dir/findings/$target-"*
-  status=0
+  rm -f "$dir/findings/$target-"* "$dir/logs/$target.status"
   "$dir/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$dir/findings/$target-" "$corpus" "$seeds" >"$log" 2>&1 || status=$?
+  echo "$status" >"$dir/logs/$target.status"
+}
+
+# Each target is one single-threaded process that runs for a fixed time, so
+# they run side by side, one per processor: every target still gets its full
+# time, and the step takes the time of a few targets instead of all of them.
+jobs=${RLX_FUZZ_JOBS:-$(nproc)}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_one "$target" &
+  running=$((running + 1))
+done
+wait
+
+failed=0
+for target in "${targets[@]}"; do
+  log=$dir/logs/$target.log
+  status=$(cat "$dir/logs/$target.status" 2>/dev/null || echo missing)
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   echo "$target: ${runs:-0} executions in $seconds s, exit $status"
-  if [ "$status" -ne 0 ] || ls "$dir/findings/$target-"* >/dev/null 2>&1; then
+  if [ "$status" != 0 ] || ls "$dir/findings/$target-"* >/dev/null 2>&1; then
     tail -n 60 "$log" >&2
     echo "$target: finding kept in $dir/findings" >&2
-    exit 1
+    failed=1
   fi
 done
+exit "$failed"

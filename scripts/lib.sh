@@ -4,7 +4,7 @@ RLX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # The Debian packages that building, testing and running need.
 RLX_PACKAGES=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   xvfb xauth dbus-daemon trayer
@@ -35,13 +35,53 @@ rlx_build() {
 }
 
 # rlx_ctest <build dir> [ctest options...]: runs tests, under a virtual X
-# display when there is no display (the page tests need one).
-rlx_ctest() {
-  local dir=$1
+# display when there is no display (the page tests need one). The `ui` tests
+# each take one of a few virtual displays of their own (half as many as
+# processors; tests/support/on_test_display.sh), so they run side by side
+# instead of one after another on the shared display.
+rlx_ctest() (
+  dir=$1
   shift
-  local wrap=()
+  wrap=()
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
-  "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
+  # Without them the ui tests take turns on the shared display.
+  spec=()
+  if command -v Xvfb >/dev/null && rlx_start_test_displays "$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))"; then
+    spec=(--resource-spec-file "$RLX_DISPLAY_SPEC")
+  fi
+  "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "${spec[@]}" "$@"
+)
+
+# rlx_start_test_displays <count>: starts that many virtual X displays,
+# each on a free number that the server picks itself, and writes ctest's
+# resource spec for them (one `x_display` slot each) to $RLX_DISPLAY_SPEC.
+# The displays end with the (sub)shell that called this.
+rlx_start_test_displays() {
+  local count=$1 i number ready entries=()
+  # Global, for the trap that runs when the caller's shell ends.
+  RLX_DISPLAY_PIDS=()
+  RLX_DISPLAY_WORK=$(mktemp -d)
+  local work=$RLX_DISPLAY_WORK
+  trap 'kill "${RLX_DISPLAY_PIDS[@]}" 2>/dev/null; wait "${RLX_DISPLAY_PIDS[@]}" 2>/dev/null; rm -rf "$RLX_DISPLAY_WORK"' EXIT
+  for ((i = 0; i < count; i++)); do
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display$i" >/dev/null 2>&1 &
+    RLX_DISPLAY_PIDS+=($!)
+  done
+  for ((i = 0; i < count; i++)); do
+    number=""
+    ready=0
+    # The server writes its number once it accepts clients.
+    while [ -z "$number" ] && [ "$ready" -lt 500 ]; do
+      number=$(head -n 1 "$work/display$i" 2>/dev/null)
+      [ -n "$number" ] || sleep 0.02
+      ready=$((ready + 1))
+    done
+    [ -n "$number" ] || { echo "virtual display $i did not start" >&2; return 1; }
+    entries+=("{\"id\": \"$number\", \"slots\": 1}")
+  done
+  RLX_DISPLAY_SPEC=$work/displays.json
+  local IFS=,
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"x_display": [%s]}]}\n' "${entries[*]}" >"$RLX_DISPLAY_SPEC"
 }

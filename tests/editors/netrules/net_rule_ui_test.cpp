@@ -6,6 +6,7 @@
 // temporary folder, or to RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -70,6 +71,25 @@ bool Shown(Dialog& dialog) {
 
 void Script(CExplorer1& browser, const std::string& script) { gtk::RunPageScriptForTest(*browser.view(), script); }
 
+// Whether the shot shows dark text (blue below half) anywhere in the box
+// from (left, top) to (right, bottom), edges excluded.
+bool DarkTextIn(const gtk::Snapshot& shot, int left, int top, int right, int bottom) {
+  for (int y = top; y < std::min(bottom, shot.height); ++y)
+    for (int x = left; x < std::min(right, shot.width); ++x)
+      if ((shot.At(x, y) & 0xff) < 0x80) return true;
+  return false;
+}
+
+// Whether rows top to bottom (excluded) differ between two shots of one
+// window: a text box in that band shows another text.
+bool BandChanged(const gtk::Snapshot& before, const gtk::Snapshot& now, int top, int bottom) {
+  if (now.width != before.width || now.height < bottom || before.height < bottom) return false;
+  const auto row = [](const gtk::Snapshot& shot, int y) {
+    return shot.rgb.begin() + static_cast<std::ptrdiff_t>(y) * shot.width * 3;
+  };
+  return !std::equal(row(before, top), row(before, bottom), row(now, top));
+}
+
 TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
@@ -92,6 +112,9 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
       CDlgNwRule& editor = host.editor;
       editor_shown = Shown(editor);
       if (!editor_shown) return editor.fnCfgNWRuleApplyCancel();
+      // The boxes as the page fills them at first: any address, any port.
+      ui::RunLoopForTest([&] { return DarkTextIn(gtk::SnapshotForTest(editor), 150, 130, 295, 150); }, kMaxTurns);
+      const gtk::Snapshot first = gtk::SnapshotForTest(editor);
       Script(editor.browser(), "var p = document.getElementById('protocol'); p.selectedIndex = 0;"
                                "p.dispatchEvent(new Event('change'));");
 
@@ -130,7 +153,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
             ui::RunLoopForTest([&] { return port.ports().port_set.size() > before; }, kMaxTurns);
           }
           // The page's set box shows the set (dark text at its left).
-          ui::RunLoopForTest([&] { return (gtk::SnapshotForTest(port).At(31, 128) & 0xff) < 0x80; }, 200);
+          ui::RunLoopForTest([&] { return DarkTextIn(gtk::SnapshotForTest(port), 10, 120, 60, 136); }, kMaxTurns);
           gtk::PaintForTest(port);
           port_banner = gtk::SnapshotForTest(port, rlx_test::ShotPath("net_rule_port_builder.png")).At(100, 29);
         }
@@ -143,7 +166,14 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
       editor.fnCfgNWRuleBuildDestinationPort();
 
       gtk::PaintForTest(editor);
-      ui::RunLoopForTest([] { return false; }, 200);  // the page's text boxes filled
+      // The page's source-address and destination-port boxes show what the
+      // builders made.
+      ui::RunLoopForTest(
+          [&] {
+            const gtk::Snapshot now = gtk::SnapshotForTest(editor);
+            return BandChanged(first, now, 130, 150) && BandChanged(first, now, 248, 268);
+          },
+          kMaxTurns);
       editor_banner = gtk::SnapshotForTest(editor, rlx_test::ShotPath("net_rule_editor.png")).At(100, 43);
       // The page's Ok sets the protocol chosen above (TCP) before the run ends.
       Script(editor.browser(), "document.getElementById('btnOk').click()");
