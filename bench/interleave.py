@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Runs Google Benchmark programs in turn, round after round, so that a
 baseline and a change see the same machine load; prints per program and
-benchmark the median and minimum real time of all repetitions, with the
-load average before and after.
+benchmark the median, minimum and maximum real time of all repetitions
+(the maximum shows a rare stall that the median hides), with the load
+average before and after.
 
 usage: bench/interleave.py ROUNDS FILTER PROGRAM...
 """
@@ -44,7 +45,7 @@ def main():
     for program in programs:
         for name, values in times[program].items():
             print(f"{program:60s} {name:45s} median {readable(statistics.median(values))}"
-                  f"  min {readable(min(values))}  n={len(values)}")
+                  f"  min {readable(min(values))}  max {readable(max(values))}  n={len(values)}")
     print("load after:", load_average())
 
 

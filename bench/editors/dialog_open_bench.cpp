@@ -9,9 +9,11 @@
 // to compare two builds under the same load.
 // Pages are drawn without accelerated compositing, as the ui tests draw
 // them; WEBKIT_DISABLE_COMPOSITING_MODE=0 in the environment leaves the
-// choice to WebKit, as the console runs. The figures differ: with
-// compositing each new view's first frame costs more, without it the first
-// draw of some views waits up to half a second for the web process.
+// choice to WebKit. The figures differ: with compositing each new view's
+// first frame costs more. Without it a view draws nothing until its page
+// has rendered (the GTK web view's OnDraw): before, its first draw waited
+// up to half a second for the web process in some openings, which the
+// maximum of bench/interleave.py shows.
 // The prefix is a fresh folder under $TMPDIR (or /tmp).
 #include <benchmark/benchmark.h>
 

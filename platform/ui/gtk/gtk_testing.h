@@ -24,6 +24,10 @@ void RunPageScriptForTest(WebView& view, const std::string& script);
 void SetOutsideUrlOpenerForTest(std::function<bool(const std::string&)> opener);
 // Opens `url` as a user's click on a page's link to it does in `view`.
 void OpenOutsideUrlForTest(WebView& view, const std::string& url);
+// From now on counts the draws of the page of `view` that reach WebKit: in
+// `*before_load` those before the view's document has finished loading, in
+// `*all` every one.
+void CountPageDrawsForTest(WebView& view, int* before_load, int* all);
 // True when something can be dropped into the page of `view`.
 bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.

@@ -166,6 +166,18 @@ GtkWidget* NewWebView(WebKitUserContentManager* content) {
   return view;
 }
 
+// Whether WebKit draws the view's page from a copy the web process sends
+// (no accelerated compositing): when the view's settings never accelerate,
+// or when WebKit was told so in the environment, as under test.
+bool DrawsWithoutCompositing(GtkWidget* view) {
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  if (webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
+    return true;
+  }
+  const char* disabled = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  return disabled != nullptr && std::string(disabled) != "0";
+}
+
 std::function<bool(const std::string&)>& OutsideUrlOpenerForTest() {
   static std::function<bool(const std::string&)> opener;
   return opener;
@@ -231,6 +243,7 @@ class WebViewPeerGtk : public WebViewPeer {
     g_signal_connect(widget_, "mouse-target-changed", G_CALLBACK(OnMouseTarget), this);
     g_signal_connect(widget_, "button-release-event", G_CALLBACK(OnButtonRelease), this);
     g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    g_signal_connect(widget_, "draw", G_CALLBACK(OnDraw), this);
     PlaceOnParent(view_, widget_);
     Update(Change::kVisible);
     Update(Change::kEnabled);
@@ -269,6 +282,7 @@ class WebViewPeerGtk : public WebViewPeer {
 
   void Navigate(const std::string& url) override {
     program_navigation_ = url;
+    if (!page_rendered_ && DrawsWithoutCompositing(widget_)) holding_draws_ = true;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget_), url.c_str());
   }
 
@@ -368,6 +382,14 @@ class WebViewPeerGtk : public WebViewPeer {
       delete pending;
       return;
     }
+    // The page has been rendered: the view may draw it (see OnDraw).
+    if (auto* self = static_cast<WebViewPeerGtk*>(g_object_get_data(source, "rlx-web-view"))) {
+      self->page_rendered_ = true;
+      if (self->holding_draws_) {
+        self->holding_draws_ = false;
+        gtk_widget_queue_draw(self->widget_);
+      }
+    }
     // The rendered frame reaches the screen with the view's next frame.
     gtk_widget_add_tick_callback(
         GTK_WIDGET(source),
@@ -444,6 +466,24 @@ class WebViewPeerGtk : public WebViewPeer {
     return FALSE;
   }
 
+  // Without accelerated compositing, WebKit draws the view from the last
+  // rendering the web process sent. A draw that finds none yet asks the web
+  // process for one and blocks this thread until it comes, up to half a
+  // second; while the first page loads the web process often cannot answer
+  // (its page is still frozen, or it waits for this very thread, which
+  // decides the navigation and serves the res: resources). A dialog shows
+  // its view, sized and mapped, at once after asking for its page, so its
+  // first draw came in that gap and the opening stalled, in some runs even
+  // after the load had finished. So the view draws nothing (the window's
+  // background shows, as it would with nothing rendered) from its first
+  // navigation until the page has rendered a frame, which the web process
+  // hands over before that frame's notice (OnFirstFrame); from then on a
+  // rendering is always at hand. With compositing WebKit never waits here,
+  // and its frames advance only as the view draws them, so nothing is held.
+  static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data) {
+    return static_cast<WebViewPeerGtk*>(data)->holding_draws_ ? TRUE : FALSE;
+  }
+
   // The browser's menu only over edit fields and selected text.
   static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
                                 gpointer) {
@@ -516,6 +556,10 @@ class WebViewPeerGtk : public WebViewPeer {
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* widget_ = nullptr;
   std::string program_navigation_;
+  // Whether the web process has rendered a page for the view, and whether
+  // the view's draws are held back until it has (see OnDraw).
+  bool page_rendered_ = false;
+  bool holding_draws_ = false;
   // The link under the pointer, the link the user last clicked, and whether
   // the user last pressed Enter in the page (see UserActivated).
   std::string hovered_link_;
@@ -560,6 +604,31 @@ void SetOutsideUrlOpenerForTest(std::function<bool(const std::string&)> opener) 
 
 void OpenOutsideUrlForTest(WebView& view, const std::string& url) {
   if (WebViewPeerGtk* peer = PeerOf(view)) OpenInDesktopBrowser(peer->widget(), peer->OwnerWindow(), url);
+}
+
+void CountPageDrawsForTest(WebView& view, int* before_load, int* all) {
+  WebViewPeerGtk* peer = PeerOf(view);
+  if (peer == nullptr) return;
+  struct Watch {
+    int* before_load;
+    int* all;
+    bool loaded = false;
+  };
+  auto* watch = new Watch{before_load, all};
+  g_object_set_data_full(G_OBJECT(peer->widget()), "rlx-test-draw-watch", watch,
+                         [](gpointer data) { delete static_cast<Watch*>(data); });
+  // After WebKit's own handler: only draws that reached WebKit count.
+  g_signal_connect_after(peer->widget(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                           auto* w = static_cast<Watch*>(data);
+                           if (!w->loaded) ++*w->before_load;
+                           ++*w->all;
+                           return FALSE;
+                         }),
+                         watch);
+  g_signal_connect(peer->widget(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<Watch*>(data)->loaded = true;
+                   }),
+                   watch);
 }
 
 bool AcceptsDropsForTest(WebView& view) {

@@ -114,6 +114,36 @@ TEST_F(WebViewGtkTest, LoadedPageReportsItsFirstDrawingOnceAfterItIsComplete) {
   EXPECT_EQ(dialog_.painted_after, (std::vector<int>{1, 2}));
 }
 
+// A dialog that asks for its page while it opens, as the program's dialogs
+// do: the view is sized and shown before its page has loaded.
+class OpeningPageDialog : public PageDialog {
+ public:
+  int draws_before_load = 0;
+  int draws = 0;
+
+ protected:
+  bool OnInitDialog() override {
+    view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+    gtk::CountPageDrawsForTest(*view(), &draws_before_load, &draws);
+    return true;
+  }
+};
+
+// Drawn without compositing (as here), a view with nothing rendered yet
+// blocks the program in its draw until the web process renders, which it
+// often cannot while the page loads: openings stalled for half a second.
+// The page of an opening window reaches WebKit's drawing only once it has
+// been rendered, and then it is drawn.
+TEST_F(WebViewGtkTest, APageOpenedWithItsWindowIsDrawnOnlyOnceItHasLoaded) {
+  OpeningPageDialog opening;
+  ASSERT_TRUE(opening.Create());
+  opening.Show(true);
+  ASSERT_TRUE(RunLoopForTest([&] { return opening.view()->document_painted(); }, kMaxTurns));
+  ASSERT_TRUE(RunLoopForTest([&] { return opening.draws > 0; }, kMaxTurns));
+  EXPECT_EQ(opening.draws_before_load, 0);
+  opening.DestroyWindow();
+}
+
 TEST_F(WebViewGtkTest, PageFromResKnowsItsFunctionsAndGetsArgumentsAsValues) {
   ASSERT_TRUE(LoadEcho());
   ASSERT_EQ(calls_.size(), 1u);
