@@ -262,6 +262,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   // where the desktop can blend windows (else as it is, under the picture).
   void RevealWhenPainted();
   void Reveal();
+  // Shows the program's state in the page: the news, the Advanced panel,
+  // the graphs, the hardware, the alerts and the status; at the first
+  // DocumentComplete and again for a page loaded anew.
+  void FillPage();
   // Sets Operating, refreshes the display and writes AppCtrl Operating,
   // telling the application engine when `notify`.
   void ChangeOperating(std::int32_t value, bool notify);
@@ -301,6 +305,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   bool no_tray_reported_ = false;
   int connect_result_ = 0;
   bool initialised_ = false;
+  // From the main page's load at start-up until the window is revealed:
+  // timer 106 reveals it should the page never complete or never draw.
+  bool reveal_due_ = false;
   // Between the page's DocumentComplete and its first drawing at start-up.
   bool awaiting_paint_ = false;
   bool transparent_until_painted_ = false;
