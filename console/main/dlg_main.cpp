@@ -282,6 +282,10 @@ void CDlgMain::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/
   // list, so it is filled again; nothing is bound or started again.
   if (page_bound_) {
     ChangeCtrlType("0");
+    if (adapters_text_) CallPage(kFnDefAdptrDisp, {*adapters_text_});
+    for (auto it = recent_alerts_.rbegin(); it != recent_alerts_.rend(); ++it) {
+      CallPage(kFnChangeHighlightAlertCont, {*it});
+    }
     FillPage();
     return;
   }
@@ -626,6 +630,7 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     std::string text;
     if (auto* adapters = dynamic_cast<AdapterTextPayload*>(message.payload.get()))
       text = std::move(adapters->value);
+    adapters_text_ = text;
     CallPage(kFnDefAdptrDisp, {text});
     return 1;
   }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "console/app/main_window.h"
@@ -293,6 +294,12 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   std::array<DISPID, kMainPageFunctionCount> page_functions_{};
   PageScript page_script_;
   bool page_bound_ = false;
+  // What the page was last told that the program does not keep otherwise,
+  // for a page loaded anew: the adapters' text (once the watcher has sent
+  // one) and the latest high-priority alerts, newest first, as many as the
+  // page shows.
+  std::optional<std::string> adapters_text_;
+  std::vector<std::string> recent_alerts_;
   // The text the Advanced panel was last filled with: its Apply stores
   // only the fields the user changed from it.
   std::string misc_shown_;

@@ -7,6 +7,7 @@
 #include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
 #include "core/monitor/host_name_refresh.h"
+#include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
 #include "platform/ui/classic_controls.h"
 #include "tests/console/main/main_test_fixture.h"
@@ -51,6 +52,11 @@ TEST_F(DlgMainTest, APageLoadedAnewIsFilledAgainAndNothingStartsTwice) {
   platform::ui::PumpPendingMessages();
   main_->ChangeCtrlType("2");
   ASSERT_EQ(VisibleLists(), 1);
+  platform::ui::PostMessage(main_->hwnd(), WM_ADAPTERS_CHANGED, 0, 0,
+                            std::make_unique<AdapterTextPayload>("eth0|192.0.2.2|255.255.255.0|Ethernet|00"));
+  platform::ui::PumpPendingMessages();
+  for (const char* alert : {"first", "second", "third", "fourth"}) main_->HighlightAlertContent(alert);
+  const std::size_t highlights = CallsOf("RLX_fnChangeHighlightAlertCont").size();
   const std::size_t boxes = headless::MessageBoxes().size();
   const std::size_t started = started_.size();
   platform::ui::WebView& view = *main_->browser().view();
@@ -62,6 +68,15 @@ TEST_F(DlgMainTest, APageLoadedAnewIsFilledAgainAndNothingStartsTwice) {
     EXPECT_EQ(CallsOf(function).size(), 2u) << function;
   }
   EXPECT_EQ(VisibleLists(), 0);
+  // What only the old document knew: the adapters and the latest alerts,
+  // oldest first, as the page lists the newest on top.
+  EXPECT_EQ(CallsOf("RLX_fnDefAdptrDisp").back(),
+            (std::vector<std::string>{"eth0|192.0.2.2|255.255.255.0|Ethernet|00"}));
+  const auto all_highlights = CallsOf("RLX_fnChangeHighlightAlertCont");
+  ASSERT_GE(all_highlights.size(), highlights + 3);
+  EXPECT_EQ(std::vector<std::vector<std::string>>(all_highlights.begin() + static_cast<std::ptrdiff_t>(highlights),
+                                                  all_highlights.begin() + static_cast<std::ptrdiff_t>(highlights) + 3),
+            (std::vector<std::vector<std::string>>{{"second"}, {"third"}, {"fourth"}}));
   EXPECT_EQ(headless::MessageBoxes().size(), boxes);
   EXPECT_EQ(started_.size(), started);
   EXPECT_TRUE(main_->visible());
