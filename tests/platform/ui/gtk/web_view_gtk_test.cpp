@@ -455,6 +455,18 @@ TEST(WebProcessStartTest, TheProcessStartedAheadServesTheFirstPage) {
   std::set<std::uint32_t> now = WebProcesses();
   for (std::uint32_t pid : before) now.erase(pid);
   EXPECT_EQ(now, started);
+
+  // After the process has ended, the page loaded anew and a view opened
+  // later still share one process.
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog.completed == 2 && dialog.view()->document_painted(); }, kMaxTurns));
+  PageDialog later;
+  ASSERT_TRUE(later.Create());
+  later.Show(true);
+  later.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+  ASSERT_TRUE(RunLoopForTest([&] { return later.view()->document_painted(); }, kMaxTurns));
+  EXPECT_EQ(WebProcesses().size(), 1u);
+  later.DestroyWindow();
   dialog.DestroyWindow();
   ShutdownUi();
 }
