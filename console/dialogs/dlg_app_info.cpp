@@ -48,13 +48,15 @@ bool CDlgAppInfo::OnInitDialog() {
 }
 
 void CDlgAppInfo::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  // The box is filled once, at the page's first DocumentComplete.
-  if (m_script) return;
-  PageScript script;
-  if (!GetPageScript(&script, m_browser)) return;
-  if (!GetPageFunctionId(script, "RLX_fnSetApplicationInfoCnts_window", &m_fillId)) return;
-  if (!GetPageFunctionId(script, "RLX_fnSetProgramIcon", &m_iconId)) return;
-  m_script = script;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew (its web process ended), filled again.
+  if (!m_script) {
+    PageScript script;
+    if (!GetPageScript(&script, m_browser)) return;
+    if (!GetPageFunctionId(script, "RLX_fnSetApplicationInfoCnts_window", &m_fillId)) return;
+    if (!GetPageFunctionId(script, "RLX_fnSetProgramIcon", &m_iconId)) return;
+    m_script = script;
+  }
   // The icon by the id its host issued (the page's own picture for none).
   CallPageFunction(m_script, {platform::ui::ProgramIconId(m_strProgramPath)}, m_iconId);
   CallPageFunction(m_script, {m_strCallType, PageInfoText()}, m_fillId);

@@ -216,6 +216,13 @@ void CDlgMain::OnEngineConnected(int result) {
   for (int code = 1; code <= 6; ++code) ListForView(code)->Show(false);
   page_script_ = PageScript{};
   LoadPage(this, &browser_, "\\NorvanePersonalFirewall.html");
+  // The window shows itself once its page is complete and drawn; should the
+  // page never complete (its web process stuck or gone), it shows itself
+  // anyway, at the same bound.
+  if (!IsSysRestart(app_.command_line())) {
+    reveal_due_ = true;
+    platform::ui::SetTimer(hwnd(), kTimerRevealAnyway, kRevealAnywayDelay);
+  }
   // The device comes before the alerts list, which polls through it.
   OpenInspectDevice();
   alerts_ = std::make_unique<CAlertListCtrl>(this, GetLogsFolder(), device_.get());
@@ -270,6 +277,18 @@ void CDlgMain::LayoutLists(int width, int height) {
 void CDlgMain::OnSize(int width, int height) { LayoutLists(width, height); }
 
 void CDlgMain::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
+  // A second DocumentComplete is the page loaded anew (its web process
+  // ended): the new document shows nothing of the program's state and no
+  // list, so it is filled again; nothing is bound or started again.
+  if (page_bound_) {
+    ChangeCtrlType("0");
+    if (adapters_text_) CallPage(kFnDefAdptrDisp, {*adapters_text_});
+    for (auto it = recent_alerts_.rbegin(); it != recent_alerts_.rend(); ++it) {
+      CallPage(kFnChangeHighlightAlertCont, {*it});
+    }
+    FillPage();
+    return;
+  }
   if (page_script_) return;
   if (!GetPageScript(&page_script_, browser_)) return;
   // A missing function has shown its box; the script stays bound, so the
@@ -278,21 +297,16 @@ void CDlgMain::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/
     if (!GetPageFunctionId(page_script_, kMainPageFunctionNames[i], &page_functions_[i])) return;
   }
   page_bound_ = true;
-  OnNewsChanged();
-  ShowMiscSettings();
-  fnShowProtocoldrawAppGraph();
-  fnShowProtocolGraph();
-  fnShowHardwareInfo();
-  if (alerts_) alerts_->PollAlerts();
+  FillPage();
   Timer(kTimerGraphs).period = kGraphsPeriod;
   platform::ui::SetTimer(hwnd(), kTimerGraphs, kGraphsPeriod);
-  RefreshStatus();
   adapter_watch_started_ = StartAdapterWatch();
   if (sessions_) sessions_started_ = sessions_->Start();
   Timer(kTimerNews).period = kNewsFirstDelay;
   platform::ui::SetTimer(hwnd(), kTimerNews, kNewsFirstDelay);
   if (!IsSysRestart(app_.command_line())) {
-    RevealWhenPainted();
+    // Already shown when the page took longer than the bound to complete.
+    if (reveal_due_) RevealWhenPainted();
   } else {
     platform::ui::PostMessage(hwnd(), WM_SHOW_MAIN_WINDOW);
   }
@@ -311,7 +325,16 @@ void CDlgMain::RevealWhenPainted() {
   transparent_until_painted_ = platform::ui::SetWindowOpacity(*this, 0);
   if (!transparent_until_painted_) off_screen_until_painted_ = platform::ui::SetWindowOffScreen(*this, true);
   Show(true);
-  platform::ui::SetTimer(hwnd(), kTimerRevealAnyway, kRevealAnywayDelay);
+}
+
+void CDlgMain::FillPage() {
+  OnNewsChanged();
+  ShowMiscSettings();
+  fnShowProtocoldrawAppGraph();
+  fnShowProtocolGraph();
+  fnShowHardwareInfo();
+  if (alerts_) alerts_->PollAlerts();
+  RefreshStatus();
 }
 
 void CDlgMain::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/) {
@@ -319,6 +342,7 @@ void CDlgMain::OnDocumentPainted(int /*browser_id*/, const std::string& /*url*/)
 }
 
 void CDlgMain::Reveal() {
+  reveal_due_ = false;
   awaiting_paint_ = false;
   platform::ui::KillTimer(hwnd(), kTimerRevealAnyway);
   if (transparent_until_painted_) platform::ui::SetWindowOpacity(*this, 255);
@@ -362,7 +386,7 @@ void CDlgMain::OnTimer(std::uintptr_t id) {
     platform::ui::SetTimer(hwnd(), id, kNewsPeriod);
     record.busy = false;
   } else if (id == kTimerRevealAnyway) {
-    if (awaiting_paint_) Reveal();
+    if (reveal_due_ || awaiting_paint_) Reveal();
     platform::ui::KillTimer(hwnd(), id);
   } else if (id == kTimerSlowStart) {
     platform::ui::KillTimer(hwnd(), id);
@@ -461,8 +485,9 @@ void CDlgMain::RefreshStatus() {
 }
 
 void CDlgMain::ShowAndActivate() {
-  // Asked for while the page is still being drawn: shown as it is.
-  if (awaiting_paint_) {
+  // Asked for while the page is still loading or being drawn: shown as it
+  // is.
+  if (reveal_due_ || awaiting_paint_) {
     Reveal();
     return;
   }
@@ -473,7 +498,7 @@ void CDlgMain::ShowAndActivate() {
 void CDlgMain::OnCancel() {
   // Closed while the page is still being drawn: the picture goes, and the
   // window is opaque for the next time it shows.
-  if (awaiting_paint_) Reveal();
+  if (reveal_due_ || awaiting_paint_) Reveal();
   if (tray_.shown()) {
     Show(false);
     return;
@@ -605,6 +630,7 @@ platform::ui::LResult CDlgMain::WindowProc(platform::ui::Message& message) {
     std::string text;
     if (auto* adapters = dynamic_cast<AdapterTextPayload*>(message.payload.get()))
       text = std::move(adapters->value);
+    adapters_text_ = text;
     CallPage(kFnDefAdptrDisp, {text});
     return 1;
   }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <vector>
 
 #include "console/app/main_window.h"
@@ -262,6 +263,10 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   // where the desktop can blend windows (else as it is, under the picture).
   void RevealWhenPainted();
   void Reveal();
+  // Shows the program's state in the page: the news, the Advanced panel,
+  // the graphs, the hardware, the alerts and the status; at the first
+  // DocumentComplete and again for a page loaded anew.
+  void FillPage();
   // Sets Operating, refreshes the display and writes AppCtrl Operating,
   // telling the application engine when `notify`.
   void ChangeOperating(std::int32_t value, bool notify);
@@ -289,6 +294,12 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   std::array<DISPID, kMainPageFunctionCount> page_functions_{};
   PageScript page_script_;
   bool page_bound_ = false;
+  // What the page was last told that the program does not keep otherwise,
+  // for a page loaded anew: the adapters' text (once the watcher has sent
+  // one) and the latest high-priority alerts, newest first, as many as the
+  // page shows.
+  std::optional<std::string> adapters_text_;
+  std::vector<std::string> recent_alerts_;
   // The text the Advanced panel was last filled with: its Apply stores
   // only the fields the user changed from it.
   std::string misc_shown_;
@@ -301,6 +312,9 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   bool no_tray_reported_ = false;
   int connect_result_ = 0;
   bool initialised_ = false;
+  // From the main page's load at start-up until the window is revealed:
+  // timer 106 reveals it should the page never complete or never draw.
+  bool reveal_due_ = false;
   // Between the page's DocumentComplete and its first drawing at start-up.
   bool awaiting_paint_ = false;
   bool transparent_until_painted_ = false;

@@ -25,6 +25,9 @@
 
 namespace {
 
+// How many high-priority alerts the page's summary lists.
+constexpr std::size_t kRecentAlertsShown = 3;
+
 // The window.external identifiers that the main dialog serves.
 enum ExternalId {
   kIdChangeCtrlType = 1,
@@ -109,6 +112,13 @@ void CDlgMain::SetAlertDescription(const std::string& text) { CallPage(kFnSetAle
 void CDlgMain::SetAlertCount(int count) { CallPage(kFnSummaryContentAlerts, {std::to_string(count)}); }
 
 void CDlgMain::HighlightAlertContent(const std::string& text) {
+  // The page lists the three latest; an empty text clears its list.
+  if (text.empty()) {
+    recent_alerts_.clear();
+  } else {
+    recent_alerts_.insert(recent_alerts_.begin(), text);
+    if (recent_alerts_.size() > kRecentAlertsShown) recent_alerts_.resize(kRecentAlertsShown);
+  }
   CallPage(kFnChangeHighlightAlertCont, {text});
 }
 

@@ -114,7 +114,12 @@ bool CDlgAppPrompt::OnInitDialog() {
 }
 
 void CDlgAppPrompt::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
+  // The page loaded anew (its web process ended): the new document shows
+  // nothing yet, so the current request is shown in it again.
+  if (m_script) {
+    ShowCurrentRequest(true);
+    return;
+  }
   PageScript script;
   if (!GetPageScript(&script, m_browser)) return;  // tried again at the next DocumentComplete
   if (!GetPageFunctionId(script, "RLX_fnSetInitialValues", &m_setValuesId)) return;

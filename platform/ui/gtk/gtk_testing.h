@@ -18,6 +18,8 @@ namespace platform::ui::gtk {
 // Runs `script` in the page of `view` as the page's own script would (e.g.
 // to click an element). Fire and forget.
 void RunPageScriptForTest(WebView& view, const std::string& script);
+// How often the view has seen its web process end.
+int WebProcessEndsForTest(WebView& view);
 // Receives the web-site URLs that pages would open in the desktop browser,
 // instead of the browser (an empty function restores it); its answer says
 // whether a browser was started.

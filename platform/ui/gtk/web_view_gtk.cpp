@@ -4,10 +4,12 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
 #include "platform/ui/gtk/gtk_internal.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_box.h"
@@ -28,6 +30,12 @@ constexpr char kContentPolicy[] =
 // The most one window.external call may carry (its method name and
 // arguments); larger calls are dropped.
 constexpr std::size_t kMaxExternalCallBytes = 1024 * 1024;
+
+// After its web process ended, a view loads its page anew at most this many
+// times within kReloadWindowMs; a process that keeps ending is reported
+// instead of being restarted for ever.
+constexpr std::size_t kMaxReloads = 3;
+constexpr std::uint64_t kReloadWindowMs = 60 * 1000;
 
 // Pages never show scroll bars, as in a dialog.
 constexpr char kPageCss[] = "::-webkit-scrollbar { display: none; }";
@@ -236,6 +244,8 @@ class WebViewPeerGtk : public WebViewPeer {
     g_object_set_data(G_OBJECT(widget_), "rlx-web-view", this);
 
     g_signal_connect(widget_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(widget_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(widget_, "web-process-terminated", G_CALLBACK(OnWebProcessTerminated), this);
     g_signal_connect(widget_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(widget_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(widget_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
@@ -307,6 +317,7 @@ class WebViewPeerGtk : public WebViewPeer {
   }
 
   GtkWidget* widget() const { return widget_; }
+  int process_ends() const { return process_ends_; }
 
  private:
   struct PendingCall {
@@ -334,6 +345,56 @@ class WebViewPeerGtk : public WebViewPeer {
     auto* pending = new PendingCall{self->view_.hwnd(), uri != nullptr ? uri : ""};
     webkit_web_view_evaluate_javascript(web_view, kListFunctions, -1, nullptr, nullptr, nullptr,
                                         OnFunctionsListed, pending);
+  }
+
+  // A page of the program that cannot be loaded is reported; the view then
+  // shows WebKit's error page, and the owner hears of that document as of
+  // any other. Loads the program replaced (cancelled) or refused
+  // (OnDecidePolicy) are not failures.
+  static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      return FALSE;
+    }
+    std::fprintf(stderr, "page host: %s failed to load: %s\n", uri != nullptr ? uri : "(no address)",
+                 error != nullptr && error->message != nullptr ? error->message : "unknown error");
+    return FALSE;
+  }
+
+  // The web process that all views share has ended (crashed, or was killed,
+  // e.g. for want of memory): the view shows nothing and its page functions
+  // are gone. Each view loads its page anew, as a new navigation, so that
+  // its owner binds the page again on its DocumentComplete. A process that
+  // keeps ending is not restarted for ever: past kMaxReloads within
+  // kReloadWindowMs the view stays as it is and says so once.
+  static void OnWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                     gpointer data) {
+    auto* self = static_cast<WebViewPeerGtk*>(data);
+    ++self->process_ends_;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const std::string url = self->view_.url();
+    if (url.empty()) return;
+    const char* why =
+        reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit" : "ended";
+    const std::uint64_t now = platform::TickCount64();
+    std::deque<std::uint64_t>& reloads = self->reloads_;
+    while (!reloads.empty() && now - reloads.front() >= kReloadWindowMs) reloads.pop_front();
+    if (reloads.size() >= kMaxReloads) {
+      if (!self->reload_limit_reported_) {
+        self->reload_limit_reported_ = true;
+        std::fprintf(
+            stderr,
+            "page host: the web process %s again; %s is not loaded again (%zu reloads within %llu s)\n", why,
+            url.c_str(), kMaxReloads, static_cast<unsigned long long>(kReloadWindowMs / 1000));
+      }
+      return;
+    }
+    reloads.push_back(now);
+    std::fprintf(stderr, "page host: the web process %s; loading %s again\n", why, url.c_str());
+    self->ForgetActivation();
+    self->hovered_link_.clear();
+    self->view_.Navigate(url);
   }
 
   static void OnFunctionsListed(GObject* source, GAsyncResult* result, gpointer data) {
@@ -565,6 +626,10 @@ class WebViewPeerGtk : public WebViewPeer {
   std::string hovered_link_;
   std::string clicked_link_;
   bool key_activation_ = false;
+  // When the view last loaded its page anew after its web process ended.
+  std::deque<std::uint64_t> reloads_;
+  bool reload_limit_reported_ = false;
+  int process_ends_ = 0;
 };
 
 WebViewPeerGtk* PeerOf(WebView& view) { return dynamic_cast<WebViewPeerGtk*>(view.peer()); }
@@ -596,6 +661,11 @@ void RunPageScriptForTest(WebView& view, const std::string& script) {
 
 void FocusForTest(WebView& view) {
   if (WebViewPeerGtk* peer = PeerOf(view)) gtk_widget_grab_focus(peer->widget());
+}
+
+int WebProcessEndsForTest(WebView& view) {
+  WebViewPeerGtk* peer = PeerOf(view);
+  return peer != nullptr ? peer->process_ends() : 0;
 }
 
 void SetOutsideUrlOpenerForTest(std::function<bool(const std::string&)> opener) {

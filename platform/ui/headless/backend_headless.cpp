@@ -92,6 +92,7 @@ class FakeWebViewPeer : public WebViewPeer {
       std::set<std::string> functions;
       if (ParseResUrl(url, &program, &name)) {
         auto it = Rec().pages.find(name);
+        if (it != Rec().pages.end() && it->second.never_completes) return;
         if (it != Rec().pages.end())
           functions.insert(it->second.functions.begin(), it->second.functions.end());
       }

@@ -54,6 +54,8 @@ struct FakePage {
   std::vector<std::string> functions;
   // Functions that fail when called (a script error in the page).
   std::vector<std::string> failing_functions;
+  // The page never completes its load (its web process stuck or gone).
+  bool never_completes = false;
 };
 void SetFakePage(const std::string& page, FakePage fake);
 

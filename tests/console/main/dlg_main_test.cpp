@@ -7,6 +7,7 @@
 #include "console/app/splash_window.h"
 #include "console/main/main_ids.h"
 #include "core/monitor/host_name_refresh.h"
+#include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
 #include "platform/ui/classic_controls.h"
 #include "tests/console/main/main_test_fixture.h"
@@ -40,11 +41,46 @@ TEST_F(DlgMainTest, AgentMissingShowsExactlyOneBoxAndTheWindow) {
   EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
   EXPECT_EQ(CallsOf("RLX_fnInitializeFirewallStatus").back(), (std::vector<std::string>{"1"}));
   EXPECT_EQ(CallsOf("RLX_fnChangeHighlightNewsCont"), (std::vector<std::vector<std::string>>{{""}}));
-  // A second DocumentComplete (a refresh) binds and starts nothing again.
-  main_->browser().view()->DocumentLoaded(main_->browser().view()->url(),
-                                          {kMainPageFunctionNames.begin(), kMainPageFunctionNames.end()});
+}
+
+// The page loaded anew (its web process ended and the view loaded it
+// again): the new document is filled again with the program's state and
+// every list is hidden, as on the page's Summary; nothing is bound, started
+// or revealed again. A page that failed to bind is never bound again.
+TEST_F(DlgMainTest, APageLoadedAnewIsFilledAgainAndNothingStartsTwice) {
+  ASSERT_TRUE(Start());
   platform::ui::PumpPendingMessages();
-  EXPECT_EQ(CallsOf("RLX_fnHWdataDisp").size(), 1u);
+  main_->ChangeCtrlType("2");
+  ASSERT_EQ(VisibleLists(), 1);
+  platform::ui::PostMessage(main_->hwnd(), WM_ADAPTERS_CHANGED, 0, 0,
+                            std::make_unique<AdapterTextPayload>("eth0|192.0.2.2|255.255.255.0|Ethernet|00"));
+  platform::ui::PumpPendingMessages();
+  for (const char* alert : {"first", "second", "third", "fourth"}) main_->HighlightAlertContent(alert);
+  const std::size_t highlights = CallsOf("RLX_fnChangeHighlightAlertCont").size();
+  const std::size_t boxes = headless::MessageBoxes().size();
+  const std::size_t started = started_.size();
+  platform::ui::WebView& view = *main_->browser().view();
+  ASSERT_TRUE(view.Navigate(view.url()));
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return view.document_painted(); }, 5000));
+  platform::ui::PumpPendingMessages();
+  for (const char* function : {"RLX_fnCfgMiscSetInitialValues", "RLX_fnHWdataDisp", "RLX_fnInitializeFirewallStatus",
+                               "RLX_fnChangeHighlightNewsCont"}) {
+    EXPECT_EQ(CallsOf(function).size(), 2u) << function;
+  }
+  EXPECT_EQ(VisibleLists(), 0);
+  // What only the old document knew: the adapters and the latest alerts,
+  // oldest first, as the page lists the newest on top.
+  EXPECT_EQ(CallsOf("RLX_fnDefAdptrDisp").back(),
+            (std::vector<std::string>{"eth0|192.0.2.2|255.255.255.0|Ethernet|00"}));
+  const auto all_highlights = CallsOf("RLX_fnChangeHighlightAlertCont");
+  ASSERT_GE(all_highlights.size(), highlights + 3);
+  EXPECT_EQ(std::vector<std::vector<std::string>>(all_highlights.begin() + static_cast<std::ptrdiff_t>(highlights),
+                                                  all_highlights.begin() + static_cast<std::ptrdiff_t>(highlights) + 3),
+            (std::vector<std::vector<std::string>>{{"second"}, {"third"}, {"fourth"}}));
+  EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+  EXPECT_EQ(started_.size(), started);
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(headless::WindowOpacity(*main_), 255);
 }
 
 // The window is created hidden and first shown when its page's document is
@@ -107,6 +143,39 @@ TEST_F(DlgMainTest, StartUpPictureStaysUntilThePageHasBeenDrawn) {
     main_->DestroyMainWindow();
     main_ = std::make_unique<CDlgMain>(app_, external_, editors_);
   }
+}
+
+// A main page that never completes its load (its web process stuck or
+// gone) does not leave the user with nothing but the start-up picture: the
+// window shows itself at the same bound as for a page that never draws,
+// and a page completing after that does not hide it again.
+TEST_F(DlgMainTest, AMainPageThatNeverCompletesStillShowsTheWindowAtTheBound) {
+  headless::FakePage stuck;
+  for (const char* name : kMainPageFunctionNames) stuck.functions.push_back(name);
+  stuck.never_completes = true;
+  headless::SetFakePage("NorvanePersonalFirewall.html", stuck);
+  EnableSplashScreen(TRUE);
+  ShowSplashScreen(nullptr);
+  ASSERT_TRUE(main_->CreateMainWindow());
+  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return !main_->browser().view()->url().empty(); }, 5000));
+  platform::ui::PumpPendingMessages();
+  EXPECT_FALSE(main_->visible());
+  Advance(kRevealAnywayDelay - 1);
+  EXPECT_FALSE(main_->visible());
+  EXPECT_NE(CSplashBitmapWnd::instance(), nullptr);
+  Advance(1);
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(CSplashBitmapWnd::instance(), nullptr);
+  EXPECT_FALSE(main_->page_bound());
+  // The page completes late: bound and filled, the window stays as it is.
+  headless::HoldPagePaint(true);
+  main_->browser().view()->DocumentLoaded(main_->browser().view()->url(),
+                                          {kMainPageFunctionNames.begin(), kMainPageFunctionNames.end()});
+  platform::ui::PumpPendingMessages();
+  EXPECT_TRUE(main_->page_bound());
+  EXPECT_TRUE(main_->visible());
+  EXPECT_EQ(headless::WindowOpacity(*main_), 255);
+  EXPECT_FALSE(headless::WindowOffScreen(*main_));
 }
 
 // The engine link posts these when the application engine runs out of

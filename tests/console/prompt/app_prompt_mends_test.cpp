@@ -108,6 +108,33 @@ TEST_F(AppPromptTest, OutsideTextsReachThePageAsData) {
   EXPECT_EQ(ShownDetails()[1], parent);  // data, inserted as text by the page
 }
 
+// The prompt's page loaded anew (its web process ended and the view loaded
+// it again) shows the current request again, not an empty prompt.
+TEST_F(AppPromptTest, APageLoadedAnewShowsTheCurrentRequestAgain) {
+  Connect();
+  AddProgram(501, "browser.exe", "");
+  AddProgram(502, "mail.exe", "");
+  Request(501, 443, kAddrA, 1, 0);
+  Request(502, 25, kAddrA, 2, 0);
+  ASSERT_TRUE(WaitShown("1 of 2"));
+  const auto values = Shown();
+  const auto details = ShownDetails();
+  platform::ui::WebView& view = *prompt().browser().view();
+  const std::size_t calls = headless::PageCalls(view).size();
+  ASSERT_TRUE(view.Navigate(view.url()));
+  platform::ui::RunLoopForTest([&] { return view.document_painted(); }, 5000);
+  platform::ui::PumpPendingMessages();
+  // The new document received the request's values and details itself.
+  std::vector<std::string> functions;
+  for (std::size_t i = calls; i < headless::PageCalls(view).size(); ++i) {
+    functions.push_back(headless::PageCalls(view)[i].function);
+  }
+  EXPECT_EQ(functions, (std::vector<std::string>{"RLX_fnSetRequestDetails", "RLX_fnSetInitialValues"}));
+  EXPECT_EQ(Shown(), values);
+  EXPECT_EQ(ShownDetails(), details);
+  EXPECT_TRUE(prompt().visible());
+}
+
 TEST_F(AppPromptTest, ZoneChoiceWithoutZonesIsRefused) {
   Connect();
   AddProgram(501, "browser.exe");

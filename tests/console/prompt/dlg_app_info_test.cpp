@@ -1,6 +1,6 @@
-// The More Information dialog: what its page is given, once, its closing
-// through the main dialog's fnMoreinfoOK when the prompt opened it, and by
-// Esc whoever opened it.
+// The More Information dialog: what its page is given (again for a page
+// loaded anew), its closing through the main dialog's fnMoreinfoOK when the
+// prompt opened it, and by Esc whoever opened it.
 #include "console/dialogs/dlg_app_info.h"
 
 #include "tests/console/prompt/prompt_fixture.h"
@@ -28,7 +28,8 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
   platform::ui::PostTask(prompt().hwnd(), [&] {
     CDlgAppInfo& info = prompt().more_info();
     platform::ui::RunLoopUntil([&] { return info.browser().view() != nullptr && !InfoCalls(info).empty(); });
-    // A second DocumentComplete leaves the box as it is.
+    // A second DocumentComplete is the page loaded anew (its web process
+    // ended): the new document is filled again, with the same texts.
     info.browser().Navigate(info.browser().view()->url());
     platform::ui::RunLoopUntil([&] { return headless::Navigations(*info.browser().view()).size() == 2; });
     platform::ui::PumpPendingMessages();
@@ -37,9 +38,10 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
   });
   platform::ui::PumpPendingMessages();  // runs the dialog until its page's OK closed it
   EXPECT_FALSE(prompt().more_info().exists());
-  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args,
             (std::vector<std::string>{"1", std::string(kParent) + "^File description not available!"}));
+  EXPECT_EQ(calls[1].args, calls[0].args);
   EXPECT_EQ(QueueSize(), 1u);  // the request still waits for its answer
   EXPECT_TRUE(prompt().visible());
 }

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/clock.h"
+#include "platform/base/fake_clock.h"
 #include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
@@ -177,7 +180,6 @@ TEST_F(WebViewGtkTest, PageFromResKnowsItsFunctionsAndGetsArgumentsAsValues) {
   EXPECT_EQ(dialog_.script_errors, (std::vector<std::string>{"RLX_fnThrow"}));
 }
 
-
 // Calls made right after the navigation, long before the web process has
 // the page, reach the real page once it has loaded, in call order.
 TEST_F(WebViewGtkTest, CallsMadeWhileThePageLoadsReachItInOrder) {
@@ -316,6 +318,18 @@ TEST_F(WebViewGtkTest, AnotherProgramsResourcesAreRefusedWithoutAnErrorPage) {
   EXPECT_EQ(dialog_.view()->url(), BuildResUrl(ProgramPath(), "Echo.html"));
 }
 
+// A program page that cannot be loaded is reported on stderr; the owner
+// still hears that the (error) document is complete, so it is never left
+// waiting.
+TEST_F(WebViewGtkTest, AProgramPageThatFailsToLoadIsReported) {
+  testing::internal::CaptureStderr();
+  dialog_.view()->Navigate(BuildResUrl(ProgramPath(), "Missing.html"));
+  const bool completed = RunLoopForTest([&] { return dialog_.completed > 0; }, kMaxTurns);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(completed);
+  EXPECT_NE(log.find("Missing.html failed to load"), std::string::npos) << log;
+}
+
 TEST_F(WebViewGtkTest, AnOversizedExternalCallIsDropped) {
   ASSERT_TRUE(LoadEcho());
   gtk::RunPageScriptForTest(*dialog_.view(),
@@ -362,6 +376,84 @@ std::set<std::uint32_t> WebProcesses() {
   return pids;
 }
 
+// Kills the web processes of this test program; false when there was none.
+bool KillWebProcesses() {
+  const std::set<std::uint32_t> pids = WebProcesses();
+  for (std::uint32_t pid : pids) kill(static_cast<pid_t>(pid), SIGKILL);
+  return !pids.empty();
+}
+
+// The web process that all views share dies (killed, as for want of
+// memory): every view loads its page anew in a new process, its owner hears
+// DocumentComplete and the first drawing again, and page calls reach the
+// new document.
+TEST_F(WebViewGtkTest, EveryPageLoadsAgainWhenTheWebProcessEnds) {
+  ASSERT_TRUE(LoadEcho());
+  PageDialog second;
+  ASSERT_TRUE(second.Create());
+  second.Show(true);
+  second.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+  ASSERT_TRUE(RunLoopForTest(
+      [&] { return dialog_.view()->document_painted() && second.view()->document_painted(); }, kMaxTurns));
+  const std::set<std::uint32_t> old_processes = WebProcesses();
+  calls_.clear();
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(RunLoopForTest(
+      [&] {
+        return dialog_.completed == 2 && second.completed == 2 && dialog_.view()->document_painted() &&
+               second.view()->document_painted();
+      },
+      kMaxTurns))
+      << "completed " << dialog_.completed << " and " << second.completed;
+  EXPECT_EQ(dialog_.painted_after, (std::vector<int>{1, 2}));
+  EXPECT_EQ(second.painted_after, (std::vector<int>{1, 2}));
+  const std::set<std::uint32_t> new_processes = WebProcesses();
+  EXPECT_EQ(new_processes.size(), 1u);
+  for (std::uint32_t pid : new_processes) EXPECT_EQ(old_processes.count(pid), 0u);
+  // Both new documents ran their scripts and take page calls again.
+  ASSERT_TRUE(dialog_.view()->CallPageFunction("RLX_fnEcho", {"first again"}));
+  ASSERT_TRUE(second.view()->CallPageFunction("RLX_fnEcho", {"second again"}));
+  std::multiset<std::string> texts;
+  ASSERT_TRUE(RunLoopForTest(
+      [&] {
+        texts.clear();
+        for (const ExternalCall& call : calls_) texts.insert(call.method + ":" + call.args.at(0).text);
+        return texts.count("fnEcho:first again") == 1 && texts.count("fnEcho:second again") == 1;
+      },
+      kMaxTurns));
+  EXPECT_EQ(texts.count("fnLoaded:echo"), 2u);
+  EXPECT_TRUE(dialog_.script_errors.empty());
+  second.DestroyWindow();
+}
+
+// A web process that keeps ending is not restarted for ever: a view loads
+// its page again at most three times within a minute, then stays as it is;
+// a minute later a new end is answered again.
+TEST_F(WebViewGtkTest, AWebProcessThatKeepsEndingIsRestartedAtMostThreeTimesAMinute) {
+  FakeClock clock;
+  ScopedClock scoped(clock);
+  ASSERT_TRUE(LoadEcho());
+  WebView& view = *dialog_.view();
+  for (int end = 1; end <= 4; ++end) {
+    SCOPED_TRACE(testing::Message() << "end " << end);
+    ASSERT_TRUE(KillWebProcesses());
+    ASSERT_TRUE(RunLoopForTest([&] { return gtk::WebProcessEndsForTest(view) == end; }, kMaxTurns));
+    if (end <= 3) {
+      ASSERT_TRUE(RunLoopForTest([&] { return dialog_.completed == end + 1; }, kMaxTurns));
+    } else {
+      // Not loaded again: no new process started for it, nothing completed.
+      PumpPendingMessages();
+      EXPECT_TRUE(WebProcesses().empty());
+      EXPECT_EQ(dialog_.completed, 4);
+    }
+  }
+  clock.Advance(60 * 1000);
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_EQ(dialog_.completed, 5);
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog_.completed == 6; }, kMaxTurns));
+}
+
 // A program that starts the web process ahead of its first page gets it
 // at once, without any view, and its views then load their pages in it:
 // no second process starts for them. (Its own test program: a view of the
@@ -393,6 +485,18 @@ TEST(WebProcessStartTest, TheProcessStartedAheadServesTheFirstPage) {
   std::set<std::uint32_t> now = WebProcesses();
   for (std::uint32_t pid : before) now.erase(pid);
   EXPECT_EQ(now, started);
+
+  // After the process has ended, the page loaded anew and a view opened
+  // later still share one process.
+  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog.completed == 2 && dialog.view()->document_painted(); }, kMaxTurns));
+  PageDialog later;
+  ASSERT_TRUE(later.Create());
+  later.Show(true);
+  later.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
+  ASSERT_TRUE(RunLoopForTest([&] { return later.view()->document_painted(); }, kMaxTurns));
+  EXPECT_EQ(WebProcesses().size(), 1u);
+  later.DestroyWindow();
   dialog.DestroyWindow();
   ShutdownUi();
 }
