@@ -52,6 +52,9 @@ TEST_F(DlgMainTest, APageLoadedAnewIsFilledAgainAndNothingStartsTwice) {
   platform::ui::PumpPendingMessages();
   main_->ChangeCtrlType("2");
   ASSERT_EQ(VisibleLists(), 1);
+  // The adapter watch's own first text comes from its thread; it is awaited
+  // so that it cannot arrive after the text this test gives.
+  ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return !CallsOf("RLX_fnDefAdptrDisp").empty(); }, 5000));
   platform::ui::PostMessage(main_->hwnd(), WM_ADAPTERS_CHANGED, 0, 0,
                             std::make_unique<AdapterTextPayload>("eth0|192.0.2.2|255.255.255.0|Ethernet|00"));
   platform::ui::PumpPendingMessages();
