@@ -128,6 +128,9 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           ip.start_control()->SetAddress(0xC0A80164);  // 192.168.1.100
           ip.end_control()->SetAddress(0xC0A801C8);    // 192.168.1.200
           gtk::PaintForTest(ip);
+          // The range's fields change the page's layout; under load the
+          // page is drawn again some frames later.
+          ui::RunLoopForTest([&] { return gtk::SnapshotForTest(ip).At(100, 43) == kBanner; }, kMaxTurns);
           const auto ip_shot = gtk::SnapshotForTest(ip, rlx_test::ShotPath("net_rule_ip_builder.png"));
           ip_banner = ip_shot.At(100, 43);
           ip_width = ip_shot.width;
@@ -155,6 +158,7 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
           // The page's set box shows the set (dark text at its left).
           ui::RunLoopForTest([&] { return DarkTextIn(gtk::SnapshotForTest(port), 10, 120, 60, 136); }, kMaxTurns);
           gtk::PaintForTest(port);
+          ui::RunLoopForTest([&] { return gtk::SnapshotForTest(port).At(100, 29) == kBanner; }, kMaxTurns);
           port_banner = gtk::SnapshotForTest(port, rlx_test::ShotPath("net_rule_port_builder.png")).At(100, 29);
         }
         // The page's Ok builds the set text again from the ports before the
@@ -167,11 +171,13 @@ TEST(NetRuleUiTest, RuleBuiltWithBothBuildersIsStoredAndListed) {
 
       gtk::PaintForTest(editor);
       // The page's source-address and destination-port boxes show what the
-      // builders made.
+      // builders made, and the page is drawn again where the builders lay
+      // over it (under load that comes some frames after they closed).
       ui::RunLoopForTest(
           [&] {
             const gtk::Snapshot now = gtk::SnapshotForTest(editor);
-            return BandChanged(first, now, 130, 150) && BandChanged(first, now, 248, 268);
+            return BandChanged(first, now, 130, 150) && BandChanged(first, now, 248, 268) &&
+                   now.At(100, 43) == kBanner;
           },
           kMaxTurns);
       editor_banner = gtk::SnapshotForTest(editor, rlx_test::ShotPath("net_rule_editor.png")).At(100, 43);
