@@ -568,6 +568,14 @@ class GtkBackend : public Backend {
     // to start a bus for every change and warn that it cannot; they are
     // then kept for the run alone. A backend the user chose stays.
     if (!gtk::SessionBusConfigured()) g_setenv("GSETTINGS_BACKEND", "memory", FALSE);
+    // No OpenGL in this process: pages are drawn by the CPU, and nothing
+    // else here draws with GL. WebKit would otherwise make a GL context on
+    // the display when the program's web context is made; under X servers
+    // without a GPU (Xvfb, remote displays) every window the program
+    // showed after that (menus, dialogs) held its drawing but the screen
+    // showed a black rectangle in its place. Read before the toolkit
+    // starts; a setting in the environment stays.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(nullptr, nullptr)) return false;
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, kDialogCss, -1, nullptr);
@@ -920,20 +928,34 @@ bool InputBlockedForTest(Window& top_level) {
   return grab != nullptr && !gtk_widget_is_ancestor(peer->widget(), grab) && grab != peer->widget();
 }
 
-Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
+namespace {
+
+// Draws whatever is pending, then reads the client area of a shown
+// top-level window back from the server: from the window itself
+// (`from_screen` false), or from the root window at the window's place,
+// which is what the screen shows there.
+Snapshot ReadBackClientArea(Window& top_level, bool from_screen, const std::string& png_path) {
   Snapshot shot;
   TopLevelPeer* peer = TopLevelPeerOf(&top_level);
   if (peer == nullptr || !gtk_widget_get_visible(peer->widget())) return shot;
-  // Draws whatever is pending, then reads the window back from the server.
   gdk_display_sync(gdk_display_get_default());
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
   GdkWindow* window = gtk_widget_get_window(peer->widget());
+  if (window == nullptr) return shot;
   int x = 0;
   int y = 0;
   gtk_widget_translate_coordinates(peer->overlay(), peer->widget(), 0, 0, &x, &y);
+  if (from_screen) {
+    int origin_x = 0;
+    int origin_y = 0;
+    gdk_window_get_origin(window, &origin_x, &origin_y);
+    x += origin_x;
+    y += origin_y;
+    window = gdk_get_default_root_window();
+  }
   const int width = gtk_widget_get_allocated_width(peer->overlay());
   const int height = gtk_widget_get_allocated_height(peer->overlay());
-  GdkPixbuf* pixbuf = window != nullptr ? gdk_pixbuf_get_from_window(window, x, y, width, height) : nullptr;
+  GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(window, x, y, width, height);
   if (pixbuf == nullptr) return shot;
   if (!png_path.empty()) gdk_pixbuf_save(pixbuf, png_path.c_str(), "png", nullptr, nullptr);
   shot.width = gdk_pixbuf_get_width(pixbuf);
@@ -950,6 +972,27 @@ Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
   }
   g_object_unref(pixbuf);
   return shot;
+}
+
+}  // namespace
+
+Snapshot SnapshotForTest(Window& top_level, const std::string& png_path) {
+  return ReadBackClientArea(top_level, false, png_path);
+}
+
+Snapshot ScreenSnapshotForTest(Window& top_level, const std::string& png_path) {
+  return ReadBackClientArea(top_level, true, png_path);
+}
+
+bool GlContextAvailableForTest() {
+  GError* error = nullptr;
+  GdkGLContext* context = gdk_window_create_gl_context(gdk_get_default_root_window(), &error);
+  if (error != nullptr) g_error_free(error);
+  if (context == nullptr) return false;
+  // Realized, as WebKit has it, so that GL is set up on the display.
+  const bool realized = gdk_gl_context_realize(context, nullptr);
+  g_object_unref(context);
+  return realized;
 }
 
 std::vector<Size> WindowIconSizesForTest(Window& top_level) {

@@ -157,7 +157,7 @@ class ToolkitLogWatchForTest {
 // the modal window instead).
 bool InputBlockedForTest(Window& top_level);
 
-// The pixels of a top-level window's client area as shown on the screen.
+// The pixels of a top-level window's client area as the window holds them.
 struct Snapshot {
   int width = 0;
   int height = 0;
@@ -168,5 +168,11 @@ struct Snapshot {
 // Waits until everything pending is drawn, then takes the pixels; empty when
 // the window is not shown. `png_path`, when given, also receives the image.
 Snapshot SnapshotForTest(Window& top_level, const std::string& png_path = "");
+// The same area as the screen shows it: read from the root window at the
+// window's place, so it differs from SnapshotForTest when the window's
+// drawing does not reach the screen (or another window covers it).
+Snapshot ScreenSnapshotForTest(Window& top_level, const std::string& png_path = "");
+// Whether the toolkit makes (and realizes) an OpenGL context on the display.
+bool GlContextAvailableForTest();
 
 }  // namespace platform::ui::gtk

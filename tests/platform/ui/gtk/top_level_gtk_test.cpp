@@ -63,6 +63,43 @@ TEST(TopLevelGtkTest, AWindowHiddenBeforeItWasPlacedIsCentredWhenShown) {
   EXPECT_NEAR(window.rect().top, (screen.height() - 200) / 2, 2);
 }
 
+// What a window draws reaches the screen: read back from the root window
+// at its place, a window shown after another one has been (a dialog opened
+// from the main window) shows the pixels it holds, not a black rectangle.
+TEST(TopLevelGtkTest, AWindowShownAfterAnotherReachesTheScreen) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  Dialog main(PixelTemplate("main", 400, 300));
+  ASSERT_TRUE(main.Create());
+  main.Move(Rect{40, 40, 440, 340});
+  main.Show(true);
+  gtk::PaintForTest(main);
+
+  Dialog later(PixelTemplate("later", 200, 120));
+  ASSERT_TRUE(later.Create(&main));
+  later.Move(Rect{500, 100, 700, 220});
+  later.Show(true);
+  gtk::PaintForTest(later);
+  for (Dialog* window : {&main, &later}) {
+    const gtk::Snapshot held = gtk::SnapshotForTest(*window);
+    const gtk::Snapshot shown = gtk::ScreenSnapshotForTest(*window);
+    ASSERT_GT(held.width, 0);
+    EXPECT_EQ(shown.width, held.width);
+    EXPECT_EQ(shown.height, held.height);
+    EXPECT_TRUE(shown.rgb == held.rgb) << window->text() << ": the screen does not show what the window drew";
+  }
+  later.DestroyWindow();
+  main.DestroyWindow();
+}
+
+// The program draws nothing with OpenGL (its pages are drawn by the CPU),
+// and the toolkit is kept from it: a GL context that WebKit made on the
+// display left every window shown after it black on X servers without a
+// GPU, though each window held its drawing.
+TEST(TopLevelGtkTest, TheToolkitMakesNoGlContext) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  EXPECT_FALSE(gtk::GlContextAvailableForTest());
+}
+
 TEST(TopLevelGtkTest, AModalDialogIsADialogToTheWindowManager) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   Dialog main(PixelTemplate("main", 400, 300));
