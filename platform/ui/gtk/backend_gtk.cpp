@@ -43,6 +43,29 @@ constexpr char kDialogCss[] =
     ".rlx-dialog entry:disabled, .rlx-dialog spinbutton:disabled, .rlx-dialog combobox button:disabled"
     " { background-image: none; background-color: #e8e8e8; color: #8c8c8c; }";
 
+// Raises every shown top-level window kept above the others, except
+// `except`. A window manager keeps such windows above by their hint; on a
+// display without one the hint does nothing, so a window shown or brought
+// forward would cover the prompt. Raising them after it keeps the order
+// the hint asks for either way.
+void RaiseWindowsKeptAbove(GtkWidget* except) {
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    if (widget == except || !g_object_get_data(G_OBJECT(widget), "rlx-kept-above")) continue;
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (gdk_window != nullptr && gtk_widget_get_mapped(widget)) gdk_window_raise(gdk_window);
+  }
+  g_list_free(windows);
+}
+
+// Sets whether `window` stays above the others, and notes it for
+// RaiseWindowsKeptAbove.
+void SetKeptAbove(GtkWindow* window, bool above) {
+  gtk_window_set_keep_above(window, above);
+  g_object_set_data(G_OBJECT(window), "rlx-kept-above", GINT_TO_POINTER(above ? 1 : 0));
+}
+
 // The sizes a window's icon is offered in: the title bar's, the task
 // switcher's and a larger one; the window manager picks among them.
 constexpr int kWindowIconSizes[] = {16, 32, 48};
@@ -115,7 +138,7 @@ class TopLevelPeer : public WindowPeer {
     if (!resizable) gtk_widget_set_size_request(overlay_, window.rect().width(), window.rect().height());
     if (dialog != nullptr && !dialog->dialog_template().caption)
       gtk_window_set_decorated(GTK_WINDOW(widget_), FALSE);
-    gtk_window_set_keep_above(GTK_WINDOW(widget_), window.topmost());
+    SetKeptAbove(GTK_WINDOW(widget_), window.topmost());
     GtkWindow* owner = window.parent() != nullptr ? GtkWindowOf(window.parent()->hwnd()) : nullptr;
     if (owner != nullptr) {
       gtk_window_set_transient_for(GTK_WINDOW(widget_), owner);
@@ -167,6 +190,7 @@ class TopLevelPeer : public WindowPeer {
             gtk_window_move(gtk_window, window_.rect().left, window_.rect().top - menu_bar_height_);
           }
           gtk_widget_show(widget_);
+          if (!window_.topmost()) RaiseWindowsKeptAbove(widget_);
         } else {
           gtk_widget_hide(widget_);
         }
@@ -186,7 +210,8 @@ class TopLevelPeer : public WindowPeer {
                           std::max(window_.rect().height() + menu_bar_height_, 1));
         break;
       case Change::kTopmost:
-        gtk_window_set_keep_above(gtk_window, window_.topmost());
+        SetKeptAbove(gtk_window, window_.topmost());
+        if (window_.topmost() && window_.visible()) RaiseWindowsKeptAbove(nullptr);
         break;
       case Change::kMinSize: {
         GdkGeometry geometry{};
@@ -197,6 +222,7 @@ class TopLevelPeer : public WindowPeer {
       }
       case Change::kActivate:
         gtk_window_present(gtk_window);
+        if (!window_.topmost()) RaiseWindowsKeptAbove(widget_);
         break;
       case Change::kMinimize:
         gtk_window_iconify(gtk_window);

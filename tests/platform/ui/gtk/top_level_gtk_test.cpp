@@ -91,6 +91,35 @@ TEST(TopLevelGtkTest, AWindowShownAfterAnotherReachesTheScreen) {
   main.DestroyWindow();
 }
 
+// A window kept above the others (the prompt) stays above a window shown
+// and brought forward after it, also on a display without a window
+// manager, where the toolkit's hint alone does nothing.
+TEST(TopLevelGtkTest, AWindowKeptAboveStaysAboveAWindowShownAfterIt) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  DialogTemplate above_template = PixelTemplate("prompt", 200, 120);
+  above_template.topmost = true;
+  above_template.controls = {{ControlKind::kStatic, 1, "Allow this program?", 10, 10, 180, 40, 0}};
+  Dialog above(above_template);
+  ASSERT_TRUE(above.Create());
+  above.Move(Rect{500, 100, 700, 220});
+  above.Show(true);
+  gtk::PaintForTest(above);
+
+  Dialog main(PixelTemplate("main", 500, 400));
+  ASSERT_TRUE(main.Create());
+  main.Move(Rect{300, 50, 800, 450});
+  main.Show(true);
+  main.Activate();
+  gtk::PaintForTest(main);
+  gtk::PaintForTest(above);
+  const gtk::Snapshot held = gtk::SnapshotForTest(above);
+  const gtk::Snapshot shown = gtk::ScreenSnapshotForTest(above);
+  ASSERT_GT(held.width, 0);
+  EXPECT_TRUE(shown.rgb == held.rgb) << "the window shown later covers the one kept above";
+  main.DestroyWindow();
+  above.DestroyWindow();
+}
+
 // The program draws nothing with OpenGL (its pages are drawn by the CPU),
 // and the toolkit is kept from it: a GL context that WebKit made on the
 // display left every window shown after it black on X servers without a
