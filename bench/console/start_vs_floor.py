@@ -30,6 +30,7 @@ Needs xwininfo (x11-utils). Build Release (or RelWithDebInfo) first.
 """
 import argparse
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -59,11 +60,11 @@ def window_lines():
 
 def width_of(line):
     """The width of an xwininfo tree line ("... 800x624+240+200 ..."), or 0."""
-    for word in line.split():
-        head = word.split("+")[0]
-        if "x" in head and head.replace("x", "").isdigit():
-            return int(head.split("x")[0])
-    return 0
+    # The geometry is WIDTHxHEIGHT followed by its offsets; the window's id
+    # (0x200022) may look alike once its "x" is taken out, so the offsets
+    # are part of the match.
+    match = re.search(r"\s(\d+)x\d+[+-]-?\d+[+-]-?\d+", line)
+    return int(match.group(1)) if match else 0
 
 
 def console_state(lines):
