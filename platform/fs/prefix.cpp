@@ -199,4 +199,10 @@ std::string PrefixSetting(std::string_view key, std::string_view fallback) {
   return found == state.settings->end() ? std::string(fallback) : found->second;
 }
 
+void ReloadPrefixSettings() {
+  PrefixState& state = State();
+  std::lock_guard guard(state.lock);
+  state.settings.reset();
+}
+
 }  // namespace platform

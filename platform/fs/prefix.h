@@ -75,4 +75,10 @@ bool NarrowMode(const std::filesystem::path& path, mode_t keep);
 // when the file or the key is missing. Keys compare exactly.
 std::string PrefixSetting(std::string_view key, std::string_view fallback);
 
+// Makes the next PrefixSetting read the "settings" file again: the file is
+// read once per prefix, and a test that changes a setting while the
+// prefix's other users run calls this instead of setting the prefix anew.
+// Any thread.
+void ReloadPrefixSettings();
+
 }  // namespace platform

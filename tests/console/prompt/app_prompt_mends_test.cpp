@@ -3,6 +3,8 @@
 // zone needs a zone; a notification is only acknowledged; only the
 // prompt's own page drives the prompt; a rule list held elsewhere is
 // reported, not waited for.
+#include <fstream>
+
 #include "console/prompt/dlg_app_prompt.h"
 
 #include "core/config/app_rules_store.h"
@@ -202,6 +204,15 @@ TEST_F(AppPromptTest, OnlyThePromptsOwnPageDrivesIt) {
 TEST_F(AppPromptTest, RuleListHeldElsewhereIsReportedInsteadOfFreezingTheWindow) {
   DeadlineClock clock(clock_.TickMs(), clock_.UnixTimeMs());
   platform::ScopedClock scoped_clock(clock);
+  // The engine link's threads wait on this clock: the link ends before it.
+  struct LinkEnd {
+    ~LinkEnd() { ShutdownEngineLink(); }
+  } link_end;
+  // The clock jumps over the lock's bound while the engine link may still
+  // wait for the engine to take the verdict; a device time-out far beyond
+  // that jump keeps the link from reporting an error the jump made.
+  std::ofstream(platform::PrefixRoot() / "settings", std::ios::app) << "io_timeout_ms=600000\n";
+  platform::ReloadPrefixSettings();
   Connect();
   AddProgram(501, "browser.exe");
   const struct {
