@@ -47,16 +47,16 @@ rlx_ctest() (
     wrap=(xvfb-run -a -s "-screen 0 1280x1024x24")
   fi
   # Without them the ui tests take turns on the shared display.
-  spec=()
+  resources=()
   if command -v Xvfb >/dev/null && rlx_start_test_displays "$(( $(nproc) > 1 ? $(nproc) / 2 : 1 ))"; then
-    spec=(--resource-spec-file "$RLX_DISPLAY_SPEC")
+    resources=(--resource-spec-file "$RLX_DISPLAY_RESOURCES")
   fi
-  "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "${spec[@]}" "$@"
+  "${wrap[@]}" ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "${resources[@]}" "$@"
 )
 
 # rlx_start_test_displays <count>: starts that many virtual X displays,
 # each on a free number that the server picks itself, and writes ctest's
-# resource spec for them (one `x_display` slot each) to $RLX_DISPLAY_SPEC.
+# resource file for them (one `x_display` slot each) to $RLX_DISPLAY_RESOURCES.
 # The displays end with the (sub)shell that called this.
 rlx_start_test_displays() {
   local count=$1 i number ready entries=()
@@ -81,7 +81,7 @@ rlx_start_test_displays() {
     [ -n "$number" ] || { echo "virtual display $i did not start" >&2; return 1; }
     entries+=("{\"id\": \"$number\", \"slots\": 1}")
   done
-  RLX_DISPLAY_SPEC=$work/displays.json
+  RLX_DISPLAY_RESOURCES=$work/displays.json
   local IFS=,
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"x_display": [%s]}]}\n' "${entries[*]}" >"$RLX_DISPLAY_SPEC"
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"x_display": [%s]}]}\n' "${entries[*]}" >"$RLX_DISPLAY_RESOURCES"
 }

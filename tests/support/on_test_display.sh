@@ -5,9 +5,9 @@
 #
 # The ui tests read their windows back from the screen, where another
 # test's window on top would stand in their pixels. scripts/lib.sh's
-# rlx_ctest starts several virtual displays and hands ctest a resource spec
+# rlx_ctest starts several virtual displays and hands ctest a resource file
 # with one `x_display` slot each; ctest then puts the display's number in
-# CTEST_RESOURCE_GROUP_0_X_DISPLAY ("id:NUMBER,slots:1"). Without a spec
+# CTEST_RESOURCE_GROUP_0_X_DISPLAY ("id:NUMBER,slots:1"). Without such a file
 # (a plain `ctest` on a desktop or under one xvfb-run) the tests wait for
 # each other on a lock file named after the display, as before.
 case " $* " in
