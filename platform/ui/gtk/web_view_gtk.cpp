@@ -174,18 +174,6 @@ GtkWidget* NewWebView(WebKitUserContentManager* content) {
   return view;
 }
 
-// Whether WebKit draws the view's page from a copy the web process sends
-// (no accelerated compositing): when the view's settings never accelerate,
-// or when WebKit was told so in the environment, as under test.
-bool DrawsWithoutCompositing(GtkWidget* view) {
-  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
-  if (webkit_settings_get_hardware_acceleration_policy(settings) == WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER) {
-    return true;
-  }
-  const char* disabled = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
-  return disabled != nullptr && std::string(disabled) != "0";
-}
-
 std::function<bool(const std::string&)>& OutsideUrlOpenerForTest() {
   static std::function<bool(const std::string&)> opener;
   return opener;
@@ -292,7 +280,7 @@ class WebViewPeerGtk : public WebViewPeer {
 
   void Navigate(const std::string& url) override {
     program_navigation_ = url;
-    if (!page_rendered_ && DrawsWithoutCompositing(widget_)) holding_draws_ = true;
+    if (!page_rendered_) holding_draws_ = true;
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(widget_), url.c_str());
   }
 
@@ -539,8 +527,9 @@ class WebViewPeerGtk : public WebViewPeer {
   // background shows, as it would with nothing rendered) from its first
   // navigation until the page has rendered a frame, which the web process
   // hands over before that frame's notice (OnFirstFrame); from then on a
-  // rendering is always at hand. With compositing WebKit never waits here,
-  // and its frames advance only as the view draws them, so nothing is held.
+  // rendering is always at hand. (Every view is made without compositing,
+  // NewViewSettings; with it WebKit would not wait here, but its frames
+  // would advance only as the view draws them, so holding would stall.)
   static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data) {
     return static_cast<WebViewPeerGtk*>(data)->holding_draws_ ? TRUE : FALSE;
   }
