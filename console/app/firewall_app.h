@@ -20,8 +20,8 @@
 #include "core/config/prompt_queue_settings.h"
 #include "core/monitor/connection_table.h"
 #include "platform/fs/file.h"
+#include "platform/io/single_instance.h"
 #include "platform/sync/critical_section.h"
-#include "platform/sync/single_instance.h"
 #include "platform/sync/stop_signals.h"
 
 class CExternalDispatch;

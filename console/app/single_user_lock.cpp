@@ -4,7 +4,7 @@
 #include "core/util/logs_folder.h"
 #include "platform/base/crt.h"
 #include "platform/base/status.h"
-#include "platform/sync/single_instance.h"
+#include "platform/io/single_instance.h"
 #include "platform/system/user_name.h"
 #include "platform/ui/message_box.h"
 

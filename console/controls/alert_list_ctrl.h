@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "console/controls/dlg_log_viewer.h"
 #include "console/controls/styled_list_ctrl.h"
-#include "console/dialogs/dlg_log_viewer.h"
 #include "core/alerts/alert_fetch.h"
 #include "core/alerts/alert_logs.h"
 #include "core/alerts/alert_record.h"

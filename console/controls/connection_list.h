@@ -21,12 +21,12 @@
 #include <cstdint>
 #include <string>
 
+#include "console/appinfo/dlg_app_info.h"
 #include "console/controls/connection_monitoring.h"
 #include "console/controls/program_images.h"
 #include "console/controls/sorted_connection_rows.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "console/controls/view_services.h"
-#include "console/dialogs/dlg_app_info.h"
 #include "platform/ui/ui_types.h"
 
 // The context menu's commands.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/app/app_info.h"
-#include "console/dialogs/app_info_lookup.h"
+#include "console/appinfo/app_info_lookup.h"
 #include "core/monitor/connection_table.h"
 
 class CFirewallApp;

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <utility>
 
+#include "console/appinfo/dlg_app_info.h"
 #include "console/controls/connection_rows.h"
 #include "console/controls/list_strings.h"
 #include "console/controls/sort_key.h"
-#include "console/dialogs/dlg_app_info.h"
 #include "core/wire/window_messages.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"

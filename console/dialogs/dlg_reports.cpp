@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "console/appinfo/dlg_app_info.h"
 #include "console/controls/sort_key.h"
 #include "console/controls/stat_rows.h"
-#include "console/dialogs/dlg_app_info.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/classic_controls.h"
 

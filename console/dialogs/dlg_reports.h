@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "console/appinfo/app_info_lookup.h"
 #include "console/controls/styled_list_ctrl.h"
-#include "console/dialogs/app_info_lookup.h"
 #include "console/framework/dialog.h"
 #include "core/stats/stat_report.h"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 #include "console/framework/dialog.h"
 #include "console/pagehost/explorer.h"
 #include "console/pagehost/external_dispatch.h"

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "console/dialogs/app_info_lookup.h"
+#include "console/appinfo/app_info_lookup.h"
 #include "console/framework/dialog.h"
 #include "console/main/learn_host.h"
 #include "editors/wizard/dlg_wizard.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 #include "core/engine/app_request.h"
 #include "editors/wizard/wiz_html_page.h"
 

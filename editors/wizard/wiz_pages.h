@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/dialogs/app_info_lookup.h"
+#include "console/appinfo/app_info_lookup.h"
 #include "editors/wizard/wiz_html_page.h"
 
 class WizardPageRegistry;

@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 #include "editors/wizard/wiz_html_page.h"
 
 class WizardPageRegistry;

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "core/util/logs_folder.h"
-#include "platform/sync/single_instance.h"
+#include "platform/io/single_instance.h"
 #include "platform/system/user_name.h"
 #include "tests/support/ui_fixture.h"
 

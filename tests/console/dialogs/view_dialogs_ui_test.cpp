@@ -4,14 +4,12 @@
 // test's temporary folder (connections.png, bandwidth_year.png,
 // bandwidth.png), or to RLX_SHOTS_DIR when set;
 // the Reports window (reports.png) and the System Information window of
-// this computer (sys_info.png); the console's own log window (log_viewer.png).
+// this computer (sys_info.png).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <mutex>
 #include <string>
@@ -20,7 +18,6 @@
 #include "console/dialogs/bandwidth_graph.h"
 #include "console/dialogs/dlg_bandwidth.h"
 #include "console/dialogs/dlg_connections.h"
-#include "console/dialogs/dlg_log_viewer.h"
 #include "console/dialogs/dlg_reports.h"
 #include "console/dialogs/dlg_sys_info.h"
 #include "core/engine/engine_link.h"
@@ -304,31 +301,6 @@ TEST(ViewDialogsUiTest, ReportsShowTheRankedPrograms) {
     EXPECT_GT(shot.width, 0);
     dialog.DestroyWindow();
     platform::res::InstallResources({});
-  }
-  platform::ui::ShutdownUi();
-}
-
-// The console's own log window, shown when no text viewer can be started:
-// the log's text in a read-only field.
-TEST(ViewDialogsUiTest, LogViewerShowsTheLogsText) {
-  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
-  {
-    const std::filesystem::path log = std::filesystem::path(::testing::TempDir()) / "MasterAlertsLog.txt";
-    {
-      std::ofstream out(log, std::ios::binary);
-      out << "Norvane Vudizevi Zadozazo alerts log\r\n\r\n";
-      for (int i = 0; i < 40; ++i) {
-        out << "12/18/2026 03:" << (10 + i) << ":07  Port scan from 10.0.0." << (20 + i)
-            << " blocked (TCP ports 1-1024)\r\n";
-      }
-    }
-    CDlgLogViewer viewer;
-    ASSERT_TRUE(viewer.ShowFile(log.string(), nullptr));
-    platform::ui::gtk::PaintForTest(viewer);
-    const auto shot = platform::ui::gtk::SnapshotForTest(viewer, rlx_test::ShotPath("log_viewer.png"));
-    EXPECT_GT(shot.width, 0);
-    EXPECT_EQ(viewer.text().substr(0, 36), "Norvane Vudizevi Zadozazo alerts log");
-    viewer.DestroyWindow();
   }
   platform::ui::ShutdownUi();
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 #include "console/dialogs/dlg_connections.h"
 #include "console/dialogs/dlg_reports.h"
 #include "console/pagehost/external_dispatch.h"

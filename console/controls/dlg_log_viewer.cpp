@@ -1,4 +1,4 @@
-#include "console/dialogs/dlg_log_viewer.h"
+#include "console/controls/dlg_log_viewer.h"
 
 #include <cstdint>
 

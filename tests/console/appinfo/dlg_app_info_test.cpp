@@ -1,7 +1,7 @@
 // The More Information dialog: what its page is given (again for a page
 // loaded anew), its closing through the main dialog's fnMoreinfoOK when the
 // prompt opened it, and by Esc whoever opened it.
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 
 #include "tests/console/prompt/prompt_fixture.h"
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "console/dialogs/app_info_lookup.h"
+#include "console/appinfo/app_info_lookup.h"
 #include "console/framework/dialog.h"
 #include "console/pagehost/explorer.h"
 #include "console/pagehost/page_calls.h"

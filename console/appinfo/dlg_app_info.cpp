@@ -1,4 +1,4 @@
-#include "console/dialogs/dlg_app_info.h"
+#include "console/appinfo/dlg_app_info.h"
 
 #include "console/pagehost/external_dispatch.h"
 #include "platform/ui/program_icon.h"

@@ -1,6 +1,7 @@
 // CDlgLogViewer: the console's own read-only window for a text log, shown
 // by "View Log..." when the desktop's text viewer (the prefix setting
-// "text_viewer") cannot be started, so the user still sees the log.
+// "text_viewer") cannot be started, so the user still sees the log. The
+// alerts list (alert_list_ctrl.h) owns it.
 #pragma once
 
 #include <string>

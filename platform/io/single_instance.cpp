@@ -1,4 +1,4 @@
-#include "platform/sync/single_instance.h"
+#include "platform/io/single_instance.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -1,6 +1,6 @@
 // One instance per user and prefix, the wake-up of the first, the peer's
 // user checked, and the name freed when its holder dies.
-#include "platform/sync/single_instance.h"
+#include "platform/io/single_instance.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
