@@ -1,5 +1,5 @@
-// The application prompt on the headless toolkit against the stand-in
-// engines in this process:
+// The application prompt, made by the console's main window, on the
+// headless toolkit against the stand-in engines in this process:
 //  - latency from a request entering the stand-in to the prompt's page being
 //    called to show it, over 1,000 requests (each answered before the next);
 //    median and 99th percentile in microseconds;
@@ -19,10 +19,15 @@
 
 #include "bench/support/bench_prefix.h"
 #include "bench/support/bounded_loop.h"
-#include "console/dialogs/main_stand_in.h"
+#include "console/app/firewall_app.h"
+#include "console/main/dlg_main.h"
 #include "console/pagehost/external_dispatch.h"
+#include "core/config/config_keys.h"
 #include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
+#include "core/monitor/host_name_refresh.h"
+#include "core/util/registry_values.h"
+#include "platform/registry/reg_key.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
@@ -45,53 +50,67 @@ class PromptRig {
     headless::Reset();
     platform::res::InstallResources(ConsoleResourceBundle());
     headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
+    headless::FakePage main_page;
+    for (const char* name : kMainPageFunctionNames) main_page.functions.push_back(name);
+    headless::SetFakePage("NorvanePersonalFirewall.html", main_page);
     external_.Install();
-    main_.prompt_queue().set_max_num(500);
-    main_.Create();
     std::string error;
     if (engines_.Start({}, &error) != platform::kSuccess) {
       state.SkipWithError(error.c_str());
       return;
     }
     engines_.agent().AddProcess(700, "C:\\Windows\\bench.exe", "C:\\Windows\\explorer.exe", 1);
-    EngineLinkSetup setup;
-    setup.main_window = main_.hwnd();
-    setup.connections = &connections_;
-    up_ = ConnectEngine(setup) == kEngineConnected;
-    if (!up_) state.SkipWithError("engine link did not connect");
+    // The prompt keeps as many requests as the stored MaxNum says, read by
+    // the main window's start.
+    platform::RegKey app_ctrl;
+    if (platform::RegKey::Create(platform::RegRoot::kLocalMachine, kAppCtrlKey, platform::kKeyAllAccess,
+                                 nullptr, &app_ctrl, nullptr) != platform::kSuccess ||
+        WriteRegDword(app_ctrl, "MaxNum", 500) != platform::kSuccess) {
+      state.SkipWithError("the prompt's settings could not be stored");
+      return;
+    }
+    main_.SetProgramStarter([](const std::string&, const std::vector<std::string>&) { return 0; });
+    up_ = main_.CreateMainWindow() && rlx_bench::RunLoopWithin([this] { return main_.page_bound(); }) &&
+          main_.connect_result() == kEngineConnected;
+    if (!up_) state.SkipWithError("the main window did not start with the engine link");
   }
   ~PromptRig() {
+    main_.DestroyMainWindow();
+    StopHostNameRefresh();
     ShutdownEngineLink();
     engines_.Stop();
-    main_.prompt().DestroyWindow();
-    main_.DestroyWindow();
     platform::ui::ShutdownUi();
   }
   bool up() const { return up_; }
 
   void Inject(std::uint32_t tag) {
     engines_.app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
-                                                static_cast<std::uint16_t>(1000 + tag % 50000), 700, 1, 0x0A000001,
-                                                tag, tag, 0x0001)});
+                                                static_cast<std::uint16_t>(1000 + tag % 50000), 700, 1,
+                                                0x0A000001, tag, tag, 0x0001)});
+  }
+  // The prompt's page; null until the first request made the prompt.
+  platform::ui::WebView* PromptView() {
+    return main_.prompt() == nullptr ? nullptr : main_.prompt()->browser().view();
   }
   std::size_t PageCallCount() {
-    auto* view = main_.prompt().browser().view();
+    auto* view = PromptView();
     return view == nullptr ? 0 : headless::PageCalls(*view).size();
   }
   std::string LastPosition() {
-    auto* view = main_.prompt().browser().view();
+    auto* view = PromptView();
     if (view == nullptr) return {};
     const auto& calls = headless::PageCalls(*view);
     return calls.empty() || calls.back().args.size() != 14 ? std::string() : calls.back().args[12];
   }
-  CDlgAppPrompt& prompt() { return main_.prompt(); }
+  // The prompt, once a request has reached it.
+  CDlgAppPrompt& prompt() { return *main_.prompt(); }
   platform::ui::Hwnd hwnd() const { return main_.hwnd(); }
 
  private:
   sim::Engines engines_;
-  CConnectionTable connections_;
+  CFirewallApp app_;
   CExternalDispatch external_;
-  CMainDialogStandIn main_{external_};
+  CDlgMain main_{app_, external_};
   bool up_ = false;
 };
 

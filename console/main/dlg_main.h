@@ -205,6 +205,7 @@ class CDlgMain : public CDialog, public CMainWindow, public CAlertListOwner, pub
   void ShowSplashDialog();
   CTrayNotifier& tray() { return tray_; }
   CDlgHelp& help() { return help_; }
+  CDlgAbout& about() { return about_; }
   CExplorer1& browser() { return browser_; }
   // The host path `rlxnews` is started from: rlxnews.exe in the program
   // folder (platform::ProgramFolder) through the drive map.

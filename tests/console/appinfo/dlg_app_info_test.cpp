@@ -52,12 +52,13 @@ TEST_F(AppPromptTest, MoreInformationShowsTheRequestsProgramAndClosesThroughTheM
 // after the key runs only when the dialog is still open; it then records
 // that and closes the window, so a failing case ends.
 TEST_F(AppPromptTest, EscClosesMoreInformationWhoeverOpenedIt) {
+  Connect();  // the main window, whose turn of the loop runs the test
   for (const char* call_type : {"", "1", "2", "3", "4"}) {
     CDlgAppInfo info;
     info.SetCallType(call_type);
     bool pressed = false;
     bool stayed_open = false;
-    platform::ui::PostTask(main_.hwnd(), [&] {
+    platform::ui::PostTask(main_->hwnd(), [&] {
       platform::ui::RunLoopUntil(
           [&] { return info.browser().view() != nullptr && !InfoCalls(info).empty(); });
       pressed = headless::PressKey(info, platform::ui::kVkEscape, true);

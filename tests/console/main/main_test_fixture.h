@@ -49,6 +49,10 @@ inline void StoreDword(const std::string& key_path, const char* name, std::uint3
 // engines) is made by the derived fixture before SetUp.
 class MainDialogFixture : public ::testing::Test {
  protected:
+  MainDialogFixture() = default;
+  // A fixture whose fake clock starts at `start_tick` milliseconds.
+  explicit MainDialogFixture(std::uint64_t start_tick) : clock_(start_tick) {}
+
   void SetUp() override {
     platform::res::InstallResources(ConsoleResourceBundle());
     ASSERT_TRUE(platform::ui::InitUi());
@@ -67,11 +71,17 @@ class MainDialogFixture : public ::testing::Test {
     });
   }
   void TearDown() override {
+    EndMainWindow();
+    platform::ui::ShutdownUi();
+    platform::ui::headless::Reset();
+  }
+
+  // The main window gone with the threads it started (host names, engine
+  // link), so that none of them waits on the clock any more.
+  void EndMainWindow() {
     main_.reset();
     StopHostNameRefresh();
     ShutdownEngineLink();
-    platform::ui::ShutdownUi();
-    platform::ui::headless::Reset();
   }
 
   // Creates the window and pumps until the engine link's start has

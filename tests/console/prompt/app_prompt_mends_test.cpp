@@ -4,6 +4,7 @@
 // prompt's own page drives the prompt; a rule list held elsewhere is
 // reported, not waited for.
 #include <fstream>
+#include <functional>
 
 #include "console/prompt/dlg_app_prompt.h"
 
@@ -73,10 +74,11 @@ class PromptFirstShowTest : public AppPromptTest {
     int shown_before_page = 0;
     ASSERT_TRUE(platform::ui::RunLoopForTest(
         [&] {
-          platform::ui::WebView* view = prompt().exists() ? prompt().browser().view() : nullptr;
+          const bool made = main_->prompt() != nullptr && prompt().exists();
+          platform::ui::WebView* view = made ? prompt().browser().view() : nullptr;
           const bool loaded = view != nullptr && view->document_ready();
-          if (prompt().exists() && prompt().visible() && !loaded) ++shown_before_page;
-          return prompt().visible() && ShownPosition() == "1 of 1";
+          if (made && prompt().visible() && !loaded) ++shown_before_page;
+          return PromptVisible() && ShownPosition() == "1 of 1";
         },
         200000));
     EXPECT_EQ(shown_before_page, 0);
@@ -182,16 +184,16 @@ TEST_F(AppPromptTest, OnlyThePromptsOwnPageDrivesIt) {
   ASSERT_TRUE(WaitShown("1 of 1"));
   // The About page asks for the prompt's Allow: the main dialog has no
   // handler for it, and the prompt hears only its own page.
-  platform::ui::PostTask(main_.hwnd(), [&] {
+  platform::ui::PostTask(main_->hwnd(), [&] {
     platform::ui::RunLoopUntil([&] {
-      auto* view = main_.about().browser().view();
+      auto* view = main_->about().browser().view();
       return view != nullptr && view->document_ready();
     });
-    headless::PageCallsExternal(*main_.about().browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
+    headless::PageCallsExternal(*main_->about().browser().view(), "fnPromptPortIPOptionsAllowDenySelection",
                                 {headless::Str("4"), headless::Str("0")});
-    main_.fnCallFromAboutDlg("1");
+    main_->fnCallFromAboutDlg("1");
   });
-  main_.fnAbout();
+  main_->fnAbout();
   EXPECT_EQ(QueueSize(), 1u);
   EXPECT_TRUE(VerdictsAfterMarker(0).empty());
 }
@@ -204,10 +206,12 @@ TEST_F(AppPromptTest, OnlyThePromptsOwnPageDrivesIt) {
 TEST_F(AppPromptTest, RuleListHeldElsewhereIsReportedInsteadOfFreezingTheWindow) {
   DeadlineClock clock(clock_.TickMs(), clock_.UnixTimeMs());
   platform::ScopedClock scoped_clock(clock);
-  // The engine link's threads wait on this clock: the link ends before it.
-  struct LinkEnd {
-    ~LinkEnd() { ShutdownEngineLink(); }
-  } link_end;
+  // The main window's threads and the engine link's wait on this clock:
+  // they end before it.
+  struct MainWindowEnd {
+    std::function<void()> end;
+    ~MainWindowEnd() { end(); }
+  } main_window_end{[this] { EndMainWindow(); }};
   // The clock jumps over the lock's bound while the engine link may still
   // wait for the engine to take the verdict; a device time-out far beyond
   // that jump keeps the link from reporting an error the jump made.

@@ -221,8 +221,8 @@ TEST_F(AppPromptTest, AllowOnceCountsForAProgramWithoutParent) {
 }
 
 TEST_F(AppPromptTest, RequestsOlderThanMaxWaitAreDroppedWithoutAnAnswer) {
-  main_.prompt_queue().set_max_wait(60);
-  main_.prompt_queue().set_max_app_wait(120);
+  StoreDword(kAppCtrlKey, "MaxWait", 60);
+  StoreDword(kAppCtrlKey, "MaxAppWait", 120);
   Connect();
   AddProgram(501, "browser.exe");
   Request(501, 443, kAddrA, 1);
@@ -238,8 +238,8 @@ TEST_F(AppPromptTest, RequestsOlderThanMaxWaitAreDroppedWithoutAnAnswer) {
 }
 
 TEST_F(AppPromptTest, AnswerAfterMaxAppWaitStoresTheRuleButSendsNoVerdict) {
-  main_.prompt_queue().set_max_wait(600);
-  main_.prompt_queue().set_max_app_wait(30);
+  StoreDword(kAppCtrlKey, "MaxWait", 600);
+  StoreDword(kAppCtrlKey, "MaxAppWait", 30);
   Connect();
   AddProgram(501, "browser.exe");
   Request(501, 443, kAddrA, 1);
@@ -253,7 +253,7 @@ TEST_F(AppPromptTest, AnswerAfterMaxAppWaitStoresTheRuleButSendsNoVerdict) {
 }
 
 TEST_F(AppPromptTest, QueueIsHeldToMaxNumKeepingTheNewest) {
-  main_.prompt_queue().set_max_num(2);
+  StoreDword(kAppCtrlKey, "MaxNum", 2);
   Connect();
   AddProgram(501, "browser.exe");
   for (std::uint32_t tag = 1; tag <= 4; ++tag) Request(501, static_cast<std::uint16_t>(440 + tag), kAddrA, tag);
@@ -273,7 +273,7 @@ TEST_F(AppPromptTest, QueueIsHeldToMaxNumKeepingTheNewest) {
 // wraps stays its full MaxWait, and goes then.
 TEST_F(AppPromptTest, ExpiryCountsAcrossTheThirtyTwoBitTickWrap) {
   clock_.Advance((std::uint64_t{1} << 32) * 2 - 5'000 - clock_.TickMs());
-  main_.prompt_queue().set_max_wait(60);
+  StoreDword(kAppCtrlKey, "MaxWait", 60);
   Connect();
   AddProgram(501, "browser.exe");
   Request(501, 443, kAddrA, 1);

@@ -1,4 +1,5 @@
-// The prompt with its real page in WebKitGTK under Xvfb: it appears in the
+// The prompt with its real page in WebKitGTK under Xvfb, made by the
+// console's main window against the stand-in engines: it appears in the
 // bottom right corner above the other windows, a click on the page's Allow
 // reaches the engine, and the More Information window opens and closes
 // through its page; both show each program's own icon. The shots are
@@ -16,15 +17,13 @@
 #include <sstream>
 #include <thread>
 
-#include "console/dialogs/main_stand_in.h"
-#include "console/pagehost/external_dispatch.h"
 #include "core/config/zones.h"
-#include "core/engine/engine_link.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/console/main/main_window_on_display.h"
 #include "tests/support/stand_in_engines.h"
 #include "tests/support/ui_display.h"
 
@@ -72,6 +71,15 @@ const std::filesystem::path& DesktopDir() {
 }
 const bool kDesktopDirSet = !DesktopDir().empty();
 
+// True once the main window has made the prompt and the prompt shows its
+// loaded page.
+bool PromptLoaded(CDlgMain& main_dialog) {
+  CDlgAppPrompt* prompt = main_dialog.prompt();
+  if (prompt == nullptr || !prompt->visible()) return false;
+  platform::ui::WebView* view = prompt->browser().view();
+  return view != nullptr && view->document_ready();
+}
+
 std::string VerdictLines(sim::Engines& engines) {
   std::istringstream answer(engines.Execute("verdicts"));
   std::string line, verdicts;
@@ -95,29 +103,25 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
     stand_in.engines().agent().AddProcess(502, "C:\\Program Files\\Web Browser\\browser.exe",
                                           "C:\\Windows\\explorer.exe", 1);
 
-    CExternalDispatch external;
-    external.Install();
-    CMainDialogStandIn main_dialog(external);
-    ASSERT_TRUE(main_dialog.Create());
-    CDlgAppPrompt& prompt = main_dialog.prompt();
-    prompt.more_info().SetInfoLookup([](const std::string& path) {
-      return path +
-             "|118.0.2|Web Browser Project|Low|A web browser for the world wide web, with tabs, private "
-             "windows and a download manager^";
-    });
-    CConnectionTable connections;
-    EngineLinkSetup setup;
-    setup.main_window = main_dialog.hwnd();
-    setup.connections = &connections;
-    ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+    rlx_test::MainWindowOnDisplay window;
+    ASSERT_TRUE(window.Start(kMaxTurns));
+    ASSERT_EQ(window.main().connect_result(), kEngineConnected);
+    CDlgMain& main_dialog = window.main();
+    CExternalDispatch& external = window.external();
     stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
                                                           443, 501, 1, 0x5DB8D822, 11, 11, 0x0001),
                                      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
                                                           80, 502, 1, 0x5DB8D822, 12, 12, 0x0001)});
 
+    ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return PromptLoaded(main_dialog); }, kMaxTurns));
+    CDlgAppPrompt& prompt = *main_dialog.prompt();
     auto view = [&] { return prompt.browser().view(); };
-    ASSERT_TRUE(platform::ui::RunLoopForTest(
-        [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
+    // A richer description than the host's own for the shot.
+    prompt.more_info().SetInfoLookup([](const std::string& path) {
+      return path +
+             "|118.0.2|Web Browser Project|Low|A web browser for the world wide web, with tabs, private "
+             "windows and a download manager^";
+    });
     // The page drawn: the line under its banner.
     platform::ui::RunLoopForTest(
         [&] { return platform::ui::gtk::SnapshotForTest(prompt).At(200, 39) == kBanner; }, kMaxTurns);
@@ -177,10 +181,6 @@ TEST(AppPromptUiTest, PromptShowsBottomRightAndItsAllowReachesTheEngine) {
         verdicts.find("verdict tag1=11 tag2=11 code=1 proto=2 ports=0-65535 addrs=0.0.0.0-255.255.255.255"),
         std::string::npos)
         << verdicts;
-
-    ShutdownEngineLink();
-    prompt.DestroyWindow();
-    main_dialog.DestroyWindow();
   }
   platform::ui::ShutdownUi();
 }
@@ -197,25 +197,20 @@ TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
     stand_in.engines().agent().AddProcess(601, "Z:\\bin\\sleep", "C:\\Windows\\explorer.exe", 1);
     stand_in.engines().agent().AddProcess(602, "Z:\\bin\\echo", "C:\\Windows\\explorer.exe", 1);
 
-    CExternalDispatch external;
-    external.Install();
-    CMainDialogStandIn main_dialog(external);
-    ASSERT_TRUE(main_dialog.Create());
-    CDlgAppPrompt& prompt = main_dialog.prompt();
-    prompt.more_info().SetInfoLookup(
-        [](const std::string& path) { return path + "|8.32|Host tools|Low|A tool^"; });
-    CConnectionTable connections;
-    EngineLinkSetup setup;
-    setup.main_window = main_dialog.hwnd();
-    setup.connections = &connections;
-    ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+    rlx_test::MainWindowOnDisplay window;
+    ASSERT_TRUE(window.Start(kMaxTurns));
+    ASSERT_EQ(window.main().connect_result(), kEngineConnected);
+    CDlgMain& main_dialog = window.main();
+    CExternalDispatch& external = window.external();
     stand_in.engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
                                                           443, 601, 1, 0x5DB8D822, 21, 21, 0x0001),
                                      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut,
                                                           80, 602, 1, 0x5DB8D822, 22, 22, 0x0001)});
+    ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return PromptLoaded(main_dialog); }, kMaxTurns));
+    CDlgAppPrompt& prompt = *main_dialog.prompt();
     auto view = [&] { return prompt.browser().view(); };
-    ASSERT_TRUE(platform::ui::RunLoopForTest(
-        [&] { return prompt.visible() && view() != nullptr && view()->document_ready(); }, kMaxTurns));
+    prompt.more_info().SetInfoLookup(
+        [](const std::string& path) { return path + "|8.32|Host tools|Low|A tool^"; });
 
     // The program's picture: 40 pixels square at 14, 52.
     const auto icon_at = [&] { return platform::ui::gtk::SnapshotForTest(prompt).At(34, 72); };
@@ -255,10 +250,6 @@ TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
     });
     prompt.OnMoreInfo();
     EXPECT_EQ(info_icon, kEchoIcon);
-
-    ShutdownEngineLink();
-    prompt.DestroyWindow();
-    main_dialog.DestroyWindow();
   }
   platform::ui::ShutdownUi();
 }

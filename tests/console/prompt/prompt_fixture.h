@@ -1,7 +1,8 @@
-// The application prompt against the stand-in engines, end to end: the
-// engine link's read thread queues the requests and posts
-// WM_ENGINE_REQUEST to the stand-in main dialog, which hands them to the
-// prompt; the prompt shows them on a fake page (headless toolkit) and its
+// The application prompt end to end, on the console's main window against
+// the stand-in engines: the main window's start brings up the engine link,
+// whose read thread queues the requests and posts WM_ENGINE_REQUEST to the
+// main window, which makes the prompt at the first request and hands them
+// to it; the prompt shows them on a fake page (headless toolkit) and its
 // answers reach the stand-in through the write thread. The fake clock lets
 // a test move the queue's time.
 #pragma once
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -17,15 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/dialogs/main_stand_in.h"
-#include "console/pagehost/external_dispatch.h"
-#include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
-#include "platform/base/fake_clock.h"
-#include "platform/res/resource_bundle.h"
-#include "platform/ui/headless/headless.h"
-#include "platform/ui/message_queue.h"
-#include "resources/console_resources.h"
+#include "tests/console/main/main_test_fixture.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace rlx_test {
@@ -36,39 +31,48 @@ inline constexpr std::uint32_t kAddrA = 0x5DB8D822;  // 93.184.216.34
 inline constexpr std::uint32_t kAddrB = 0x0A000005;  // 10.0.0.5
 inline constexpr char kParent[] = "C:\\Windows\\explorer.exe";
 
-class AppPromptTest : public ::testing::Test {
+class AppPromptTest : public MainDialogFixture {
  protected:
+  AppPromptTest() : MainDialogFixture(5'000'000'000) {}
+
   void SetUp() override {
-    ASSERT_TRUE(platform::ui::InitUi());
-    headless::Reset();
-    platform::res::InstallResources(ConsoleResourceBundle());
+    MainDialogFixture::SetUp();
+    if (HasFatalFailure()) return;
     headless::SetFakePage("AppPrompt.html", {{"RLX_fnSetInitialValues", "RLX_fnSetRequestDetails"}, {}});
     headless::SetFakePage("AppInfo.html",
                           {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
     // A panel on the left and one at the bottom.
     headless::SetDesktop({0, 0, 1280, 1024}, {48, 0, 1280, 980});
-    external_.Install();
-    ASSERT_TRUE(main_.Create());
   }
   void TearDown() override {
-    ShutdownEngineLink();
-    main_.prompt().DestroyWindow();
-    main_.DestroyWindow();
-    platform::ui::ShutdownUi();
-    headless::Reset();
+    MainDialogFixture::TearDown();
     platform::res::InstallResources({});
   }
 
-  // The link to the stand-in; settings of the prompt are set before.
+  // Starts the main window, whose start connects the engine link. The
+  // prompt's queue settings are the stored ones (AppCtrl MaxNum, MaxWait,
+  // MaxAppWait), which the main window reads as it fills its page: a test
+  // stores them before.
   void Connect() {
-    EngineLinkSetup setup;
-    setup.main_window = main_.hwnd();
-    setup.connections = &connections_;
-    ASSERT_EQ(kEngineConnected, ConnectEngine(setup));
+    ASSERT_TRUE(StartUntilBound());
+    ASSERT_EQ(main_->connect_result(), kEngineConnected);
   }
 
   sim::Engines& engines() { return stand_in_.engines(); }
-  CDlgAppPrompt& prompt() { return main_.prompt(); }
+  // The prompt, which the main window makes at the first request: asked for
+  // once a request has reached it.
+  CDlgAppPrompt& prompt() {
+    CDlgAppPrompt* made = main_->prompt();
+    if (made == nullptr) {
+      ADD_FAILURE() << "no request has reached the prompt yet";
+      std::abort();
+    }
+    return *made;
+  }
+  bool PromptVisible() { return main_->prompt() != nullptr && main_->prompt()->visible(); }
+  platform::ui::WebView* PromptView() {
+    return main_->prompt() == nullptr ? nullptr : prompt().browser().view();
+  }
 
   // A program file in the prefix, run by scripted process `pid`.
   std::string AddProgram(std::uint32_t pid, const std::string& name, const std::string& parent = kParent) {
@@ -87,7 +91,7 @@ class AppPromptTest : public ::testing::Test {
 
   // The page's values of its last RLX_fnSetInitialValues, or none.
   std::vector<std::string> Shown() {
-    auto* view = prompt().browser().view();
+    auto* view = PromptView();
     if (view == nullptr) return {};
     const auto& calls = headless::PageCalls(*view);
     for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
@@ -96,7 +100,7 @@ class AppPromptTest : public ::testing::Test {
     return {};
   }
   std::vector<std::string> ShownDetails() {
-    auto* view = prompt().browser().view();
+    auto* view = PromptView();
     if (view == nullptr) return {};
     const auto& calls = headless::PageCalls(*view);
     for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
@@ -113,8 +117,8 @@ class AppPromptTest : public ::testing::Test {
   // handles what is queued already (the request's own WM_ENGINE_REQUEST may
   // still wait behind the page's binding, which showed it first).
   bool WaitShown(const std::string& position) {
-    const bool shown = platform::ui::RunLoopForTest(
-        [&] { return prompt().visible() && ShownPosition() == position; }, 200000);
+    const bool shown =
+        platform::ui::RunLoopForTest([&] { return PromptVisible() && ShownPosition() == position; }, 200000);
     platform::ui::PumpPendingMessages();
     return shown;
   }
@@ -157,7 +161,7 @@ class AppPromptTest : public ::testing::Test {
     Request(999, 1, kAddrB, 999);
     const std::string position = " of " + std::to_string(queued);
     EXPECT_TRUE(platform::ui::RunLoopForTest(
-        [&] { return prompt().visible() && QueueSize() == queued && ShownPosition().ends_with(position); },
+        [&] { return PromptVisible() && QueueSize() == queued && ShownPosition().ends_with(position); },
         200000));
     for (std::size_t i = 1; i < queued; ++i) Page("5", "0");  // the newest is last
     EXPECT_EQ(Shown().at(3), "marker.exe");
@@ -169,12 +173,7 @@ class AppPromptTest : public ::testing::Test {
     return lines;
   }
 
-  platform::FakeClock clock_{5'000'000'000};
-  platform::ScopedClock scoped_clock_{clock_};
   ScopedStandInEngines stand_in_;
-  CConnectionTable connections_;
-  CExternalDispatch external_;
-  CMainDialogStandIn main_{external_};
 };
 
 }  // namespace rlx_test
