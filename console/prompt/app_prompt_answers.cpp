@@ -40,9 +40,7 @@ CDlgAppPrompt::Answer CDlgAppPrompt::TakeCurrentRequest() {
   // A zone choice without a zone is never sent: the narrowest answer, the
   // request's own address, goes instead.
   if (answer.choices.address_choice == 2 && answer.choices.zone_name.empty()) answer.choices.address_choice = 0;
-  std::lock_guard lock(PendingRequestsLock);
-  if (current_index_ < 0 || current_index_ >= static_cast<int>(PendingRequests.size())) return answer;
-  answer.request = RemoveAtLocked(static_cast<std::size_t>(current_index_));
+  answer.request = PendingRequests.TakeCurrent(&current_index_);
   return answer;
 }
 
@@ -218,20 +216,13 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
   SendAnswer(request, answer.choices, kVerdictAllowRule);
 
   const std::uint16_t flag = by_parent ? kRequestParentDigestChanged : kRequestProgramChanged;
-  std::unique_lock lock(PendingRequestsLock);
-  for (std::size_t i = 0; i < PendingRequests.size();) {
-    const CAppRequest& other = *PendingRequests[i];
-    const std::string& other_key = by_parent ? other.parent_path : other.program_path;
-    if ((other.request_flags & flag) == 0 || !platform::EqualsNoCase(other_key, key)) {
-      ++i;
-      continue;
-    }
-    std::unique_ptr<CAppRequest> taken = RemoveAtLocked(i);
-    lock.unlock();
-    SendAnswer(*taken, answer.choices, kVerdictAllowRule);
-    lock.lock();
-  }
-  lock.unlock();
+  const CRequestQueue::Requests changed_alike = PendingRequests.TakeIf(
+      [&](const CAppRequest& other) {
+        const std::string& other_key = by_parent ? other.parent_path : other.program_path;
+        return (other.request_flags & flag) != 0 && platform::EqualsNoCase(other_key, key);
+      },
+      &current_index_);
+  for (const auto& taken : changed_alike) SendAnswer(*taken, answer.choices, kVerdictAllowRule);
   if (!stored) ReportRulesNotStored();
 }
 
@@ -288,23 +279,16 @@ bool CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
   // The other waiting requests that the new rule covers get its answer.
   const bool trusted = rule.type == kRuleTrusted;
   const std::uint16_t verdict = trusted || allow ? kVerdictAllowRule : kVerdictDenyRule;
-  std::unique_lock lock(PendingRequestsLock);
-  for (std::size_t i = 0; i < PendingRequests.size();) {
-    const CAppRequest& other = *PendingRequests[i];
-    bool covered = platform::EqualsNoCase(other.program_path, rule.filename) &&
-                   platform::EqualsNoCase(other.parent_path, rule.parent_filename);
-    if (covered && !trusted) {
-      covered = other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
-                ((other.request_flags & kRequestAddressGiven) == 0 || rule.address.Contains(other.remote_address));
-    }
-    if (!covered) {
-      ++i;
-      continue;
-    }
-    std::unique_ptr<CAppRequest> taken = RemoveAtLocked(i);
-    lock.unlock();
-    SendAnswer(*taken, choices, verdict);
-    lock.lock();
-  }
+  const CRequestQueue::Requests covered = PendingRequests.TakeIf(
+      [&](const CAppRequest& other) {
+        if (!platform::EqualsNoCase(other.program_path, rule.filename) ||
+            !platform::EqualsNoCase(other.parent_path, rule.parent_filename))
+          return false;
+        return trusted ||
+               (other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
+                ((other.request_flags & kRequestAddressGiven) == 0 || rule.address.Contains(other.remote_address)));
+      },
+      &current_index_);
+  for (const auto& taken : covered) SendAnswer(*taken, choices, verdict);
   return true;
 }

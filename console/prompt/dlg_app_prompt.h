@@ -16,8 +16,11 @@
 // Keys: Enter allows, Esc denies once (the page's Deny with "do not
 // remember").
 //
-// UI thread only. PendingRequestsLock is held only while the queue is read
-// or changed, never across a page call, a verdict or a rule store.
+// UI thread only. The queue's rules (expiry, the MaxNum trim, the current
+// index after a removal) are PendingRequests' operations, and what the page
+// shows for a request is ChoosePromptView's; the queue's lock is held only
+// inside those operations, never across a page call, a verdict or a rule
+// store.
 #pragma once
 
 #include <cstdint>
@@ -141,9 +144,6 @@ class CDlgAppPrompt : public CDialog {
   // Takes the current request out of the queue with the choices shown for
   // it; no request when the current index is not valid.
   Answer TakeCurrentRequest();
-  // Removes the request at `index` (PendingRequestsLock held) and corrects
-  // the current index.
-  std::unique_ptr<CAppRequest> RemoveAtLocked(std::size_t index);
   // Queues the verdict for `request` with `choices` (no verdict when it
   // waited longer than MaxAppWait or has no request tag). No redraw: the
   // answer's handler redraws once when everything is done.

@@ -1,7 +1,6 @@
 #include "core/engine/event_dispatch.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
@@ -26,10 +25,7 @@ void CheckVersion(const EngineEvent& event, const EngineDispatchContext& context
 }
 
 void QueueVerdict(const AppVerdict& verdict, const EngineDispatchContext& context) {
-  {
-    std::lock_guard guard(CommandQueueLock);
-    CommandQueue.push_back(verdict.Encode());
-  }
+  CommandQueue.Push(verdict.Encode());
   if (context.wake_writer) context.wake_writer();
 }
 
@@ -52,10 +48,7 @@ void DecideRequest(std::unique_ptr<CAppRequest> request, const EngineDispatchCon
     return;
   }
   request->queued_time = platform::TickCount64() / 1000;
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    PendingRequests.push_back(std::move(request));
-  }
+  PendingRequests.Push(std::move(request));
   PostToMainDialog(WM_ENGINE_REQUEST);
 }
 
@@ -91,10 +84,7 @@ void HandleRefusal(const EngineEvent& event, const EngineDispatchContext& contex
 // After the engine's sign (a ConnectionOpened with id 0) that the restored
 // connections it never confirmed are gone, the processes it knew are
 // forgotten too.
-void ForgetKnownProcesses() {
-  std::lock_guard guard(KnownProcessesLock);
-  KnownProcesses.clear();
-}
+void ForgetKnownProcesses() { KnownProcesses.Clear(); }
 
 void PostNotice(const EngineEvent& event) {
   std::array<std::uint8_t, 16> content{};

@@ -1,7 +1,11 @@
-// The string-table entries of the application prompt.
+// The string-table entries of the application prompt's display: ids looked
+// up with platform::res::LoadString, and the texts that a program adds to
+// its string table (through AddCoreStrings, core/core_strings.h).
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 inline constexpr std::uint32_t kStrPromptAllow = 57692;           // "Allow"
 inline constexpr std::uint32_t kStrPromptOk = 57693;              // "OK"
@@ -16,3 +20,7 @@ inline constexpr std::uint32_t kStrAddressText = 57721;   // ": %1"
 inline constexpr std::uint32_t kStrPortText = 57722;      // "Port: %1"
 inline constexpr std::uint32_t kStrPositionText = 57723;  // "%1 of %2"
 inline constexpr std::uint32_t kStrParentChanged = 57812;
+
+// Adds the texts of the ids above to `table`. An id that `table` already
+// holds keeps its text there, so a program's own string table wins.
+void AddPromptStrings(std::map<std::uint32_t, std::string>* table);
