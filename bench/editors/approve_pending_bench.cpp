@@ -54,7 +54,8 @@ void BM_ApproveAllPending500(benchmark::State& state) {
       while (!done.load()) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(PendingRequests.Size());  // takes and leaves the queue's lock
-        const auto waited = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start);
+        const auto waited =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start);
         max_wait_us = std::max(max_wait_us, waited.count());
         total_wait_us += waited.count();
         ++waits;

@@ -77,37 +77,31 @@ void CDlgAppPrompt::SendAnswer(const CAppRequest& request, const CPromptChoices&
                              last_port, first_address, last_address));
 }
 
-void CDlgAppPrompt::Allow() {
-  if (case_ == "5") {
-    if (options_ == 2) {
-      OnAllowOnce();
-    } else {
+void CDlgAppPrompt::RunAnswer(PromptAnswer answer) {
+  switch (answer) {
+    case PromptAnswer::kAllowAsRule:
       OnAllowAsRule();
-    }
-  } else if (case_ == "1" || case_ == "3") {
-    OnAllowAsRule();
-  } else if (case_ == "2") {
-    OnDismissNotification();
-  } else if (case_ == "4" || case_ == "6") {
-    OnAllowOnce();
+      break;
+    case PromptAnswer::kDisallowAsRule:
+      OnDisallowAsRule();
+      break;
+    case PromptAnswer::kAllowOnce:
+      OnAllowOnce();
+      break;
+    case PromptAnswer::kDisallowOnce:
+      OnDisallowOnce();
+      break;
+    case PromptAnswer::kDismiss:
+      OnDismissNotification();
+      break;
+    case PromptAnswer::kNone:
+      break;
   }
 }
 
-void CDlgAppPrompt::Deny() {
-  if (case_ == "5") {
-    // Trust and deny contradict each other: nothing is stored, this
-    // connection is blocked.
-    if (options_ == 0) {
-      OnDisallowAsRule();
-    } else {
-      OnDisallowOnce();
-    }
-  } else if (case_ == "1" || case_ == "3" || case_ == "4" || case_ == "6") {
-    OnDisallowOnce();
-  } else if (case_ == "2") {
-    OnDismissNotification();
-  }
-}
+void CDlgAppPrompt::Allow() { RunAnswer(AllowAnswer(case_, options_)); }
+
+void CDlgAppPrompt::Deny() { RunAnswer(DenyAnswer(case_, options_)); }
 
 void CDlgAppPrompt::OnDismissNotification() {
   StopAttention();
@@ -216,13 +210,13 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
   SendAnswer(request, answer.choices, kVerdictAllowRule);
 
   const std::uint16_t flag = by_parent ? kRequestParentDigestChanged : kRequestProgramChanged;
-  const CRequestQueue::Requests changed_alike = PendingRequests.TakeIf(
+  PendingRequests.TakeEachIf(
       [&](const CAppRequest& other) {
         const std::string& other_key = by_parent ? other.parent_path : other.program_path;
         return (other.request_flags & flag) != 0 && platform::EqualsNoCase(other_key, key);
       },
-      &current_index_);
-  for (const auto& taken : changed_alike) SendAnswer(*taken, answer.choices, kVerdictAllowRule);
+      &current_index_,
+      [&](std::unique_ptr<CAppRequest> taken) { SendAnswer(*taken, answer.choices, kVerdictAllowRule); });
   if (!stored) ReportRulesNotStored();
 }
 
@@ -279,16 +273,15 @@ bool CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
   // The other waiting requests that the new rule covers get its answer.
   const bool trusted = rule.type == kRuleTrusted;
   const std::uint16_t verdict = trusted || allow ? kVerdictAllowRule : kVerdictDenyRule;
-  const CRequestQueue::Requests covered = PendingRequests.TakeIf(
+  PendingRequests.TakeEachIf(
       [&](const CAppRequest& other) {
         if (!platform::EqualsNoCase(other.program_path, rule.filename) ||
             !platform::EqualsNoCase(other.parent_path, rule.parent_filename))
           return false;
-        return trusted ||
-               (other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
-                ((other.request_flags & kRequestAddressGiven) == 0 || rule.address.Contains(other.remote_address)));
+        return trusted || (other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
+                           ((other.request_flags & kRequestAddressGiven) == 0 ||
+                            rule.address.Contains(other.remote_address)));
       },
-      &current_index_);
-  for (const auto& taken : covered) SendAnswer(*taken, choices, verdict);
+      &current_index_, [&](std::unique_ptr<CAppRequest> taken) { SendAnswer(*taken, choices, verdict); });
   return true;
 }

@@ -198,12 +198,12 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
       m_script,
       {folder, parent_path_, zones_.empty() ? "0" : "1", platform::ui::ProgramIconId(program_path_)},
       m_setDetailsId);
-  CallPageFunction(m_script,
-                   {case_, view.sub_case, view.alert, view.application_name, view.parent_name, view.protocol_text,
-                    std::to_string(port_choice_), view.port_text, std::to_string(address_choice_),
-                    view.address_text, std::to_string(options_), view.allow_text, view.position_text,
-                    view.arrows ? "1" : "0"},
-                   m_setValuesId);
+  CallPageFunction(
+      m_script,
+      {case_, view.sub_case, view.alert, view.application_name, view.parent_name, view.protocol_text,
+       std::to_string(port_choice_), view.port_text, std::to_string(address_choice_), view.address_text,
+       std::to_string(options_), view.allow_text, view.position_text, view.arrows ? "1" : "0"},
+      m_setValuesId);
   PositionWindow();
 }
 

@@ -36,6 +36,7 @@
 #include "core/config/prompt_queue_settings.h"
 #include "core/config/zones.h"
 #include "core/engine/app_request.h"
+#include "core/engine/prompt_view.h"
 #include "platform/ui/classic_controls.h"
 
 // Posted by the main dialog when the More Information page's OK was pressed
@@ -162,9 +163,11 @@ class CDlgAppPrompt : public CDialog {
   // digests that cannot be stored are reported after the verdicts.
   void RefreshDigestsAndAnswer(const Answer& answer, bool by_parent);
   void CountOnceAnswer(const CAppRequest& request, bool allowed);
-  // Deny with the page's choices: the handler the routing gives, or none.
+  // Allow and Deny with the page's case and options: the handler
+  // AllowAnswer and DenyAnswer give, or none.
   void Deny();
   void Allow();
+  void RunAnswer(PromptAnswer answer);
   void StopAttention();
   std::string SelectedZoneName() const;
 

@@ -7,12 +7,12 @@
 #include <map>
 #include <string>
 
-inline constexpr std::uint32_t kStrPromptAllow = 57692;           // "Allow"
-inline constexpr std::uint32_t kStrPromptOk = 57693;              // "OK"
-inline constexpr std::uint32_t kStrPromptSha1 = 57694;            // "SHA1"
-inline constexpr std::uint32_t kStrProgramChanged = 57689;        // the digest changed
-inline constexpr std::uint32_t kStrNotificationOnly = 57690;      // approved, notification only
-inline constexpr std::uint32_t kStrTimedOut = 57691;              // timed out, rule can be set
+inline constexpr std::uint32_t kStrPromptAllow = 57692;       // "Allow"
+inline constexpr std::uint32_t kStrPromptOk = 57693;          // "OK"
+inline constexpr std::uint32_t kStrPromptSha1 = 57694;        // "SHA1"
+inline constexpr std::uint32_t kStrProgramChanged = 57689;    // the digest changed
+inline constexpr std::uint32_t kStrNotificationOnly = 57690;  // approved, notification only
+inline constexpr std::uint32_t kStrTimedOut = 57691;          // timed out, rule can be set
 inline constexpr std::uint32_t kStrApprovedBeforeService = 57712;
 inline constexpr std::uint32_t kStrApplicationExited = 57713;
 inline constexpr std::uint32_t kStrListenNoAddress = 57714;

@@ -151,6 +151,28 @@ CPromptView ChoosePromptView(const CAppRequest& request, std::span<const CZone> 
   view.zone_list_shown = view.case_code == kPromptCaseNormal && !zones.empty();
 
   view.application_name = platform::ToLowerAscii(request.program_file_name);
-  if (!request.parent_path.empty()) view.parent_name = platform::ToLowerAscii(FileNamePart(request.parent_path));
+  if (!request.parent_path.empty())
+    view.parent_name = platform::ToLowerAscii(FileNamePart(request.parent_path));
   return view;
+}
+
+PromptAnswer AllowAnswer(std::string_view case_code, std::int32_t options) {
+  if (case_code == kPromptCaseNormal)
+    return options == 2 ? PromptAnswer::kAllowOnce : PromptAnswer::kAllowAsRule;
+  if (case_code == kPromptCaseProgramChanged || case_code == kPromptCasePreService)
+    return PromptAnswer::kAllowAsRule;
+  if (case_code == kPromptCaseNotification) return PromptAnswer::kDismiss;
+  if (case_code == kPromptCaseInvisible || case_code == kPromptCaseParentGone)
+    return PromptAnswer::kAllowOnce;
+  return PromptAnswer::kNone;
+}
+
+PromptAnswer DenyAnswer(std::string_view case_code, std::int32_t options) {
+  if (case_code == kPromptCaseNormal)
+    return options == 0 ? PromptAnswer::kDisallowAsRule : PromptAnswer::kDisallowOnce;
+  if (case_code == kPromptCaseProgramChanged || case_code == kPromptCasePreService ||
+      case_code == kPromptCaseInvisible || case_code == kPromptCaseParentGone)
+    return PromptAnswer::kDisallowOnce;
+  if (case_code == kPromptCaseNotification) return PromptAnswer::kDismiss;
+  return PromptAnswer::kNone;
 }

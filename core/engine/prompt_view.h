@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/config/zones.h"
 #include "core/engine/app_request.h"
@@ -59,3 +60,20 @@ struct CPromptView {
 // `max_app_wait` seconds. Loads its texts from the string table.
 CPromptView ChoosePromptView(const CAppRequest& request, std::span<const CZone> zones, int index, int count,
                              std::uint64_t now_s, std::int32_t max_app_wait);
+
+// What the page's Allow and Deny buttons do.
+enum class PromptAnswer {
+  kNone,
+  kAllowAsRule,     // a rule (or fresh digests), verdict 1
+  kDisallowAsRule,  // a rule, verdict 2
+  kAllowOnce,       // verdict 33 and the answer counted
+  kDisallowOnce,    // verdict 34 and the answer counted
+  kDismiss,         // a notification acknowledged: no verdict
+};
+
+// The answer of Allow and of Deny in the case shown with the options
+// chosen (0 remember, 1 trust, 2 do not remember). Trust and deny
+// contradict each other: that deny blocks this connection and stores
+// nothing.
+PromptAnswer AllowAnswer(std::string_view case_code, std::int32_t options);
+PromptAnswer DenyAnswer(std::string_view case_code, std::int32_t options);

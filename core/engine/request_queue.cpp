@@ -104,9 +104,9 @@ std::uint32_t CRequestQueue::PurgeExpired(const CPromptQueueSettings& settings, 
   std::lock_guard guard(lock_);
   for (std::size_t i = 0; i < requests_.size();) {
     const CAppRequest& request = *requests_[i];
-    const bool stays = !request.program_path.empty() &&
-                       (request.queued_time > cutoff || keep_all ||
-                        (request.request_flags & kRequestKeepAfterMaxWait) != 0);
+    const bool stays =
+        !request.program_path.empty() &&
+        (request.queued_time > cutoff || keep_all || (request.request_flags & kRequestKeepAfterMaxWait) != 0);
     if (stays) {
       ++i;
     } else {

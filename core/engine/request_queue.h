@@ -70,10 +70,13 @@ class CRequestQueue {
   int TrimTo(std::int32_t max_num, bool spare_current, int* current);
   // Takes the request at *current out; null when *current is not valid.
   std::unique_ptr<CAppRequest> TakeCurrent(int* current);
-  // Takes out, in order, every request for which `covered(request)` is
-  // true (run under the lock).
-  template <typename Predicate>
-  Requests TakeIf(Predicate covered, int* current);
+  // Walks the queue from the first request and takes out every request for
+  // which `covered(const CAppRequest&)` is true (run under the lock), handing
+  // each to `take(std::unique_ptr<CAppRequest>)` with the lock released, so
+  // that `take` may queue a verdict; the walk then goes on where it was,
+  // and so also sees requests queued meanwhile.
+  template <typename Predicate, typename Taker>
+  void TakeEachIf(Predicate covered, int* current, Taker take);
   // Runs `visit(CAppRequest&)` on the request at `index` under the lock.
   // False, without a call, when `index` is not valid.
   template <typename Visitor>
@@ -87,18 +90,19 @@ class CRequestQueue {
   Requests requests_;
 };
 
-template <typename Predicate>
-CRequestQueue::Requests CRequestQueue::TakeIf(Predicate covered, int* current) {
-  Requests taken;
-  std::lock_guard guard(lock_);
+template <typename Predicate, typename Taker>
+void CRequestQueue::TakeEachIf(Predicate covered, int* current, Taker take) {
+  std::unique_lock guard(lock_);
   for (std::size_t i = 0; i < requests_.size();) {
-    if (covered(static_cast<const CAppRequest&>(*requests_[i]))) {
-      taken.push_back(RemoveAtLocked(i, current));
-    } else {
+    if (!covered(static_cast<const CAppRequest&>(*requests_[i]))) {
       ++i;
+      continue;
     }
+    std::unique_ptr<CAppRequest> taken = RemoveAtLocked(i, current);
+    guard.unlock();
+    take(std::move(taken));
+    guard.lock();
   }
-  return taken;
 }
 
 template <typename Visitor>

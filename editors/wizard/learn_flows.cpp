@@ -116,9 +116,7 @@ ConfigNotify PresetNotify() {
   return notify;
 }
 
-bool RequestsPending() {
-  return !PendingRequests.Empty();
-}
+bool RequestsPending() { return !PendingRequests.Empty(); }
 
 // The end of a Learn Application or category wizard. Requests that came
 // while it was open and that no review page took (the run was cancelled

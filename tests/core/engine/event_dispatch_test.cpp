@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"

@@ -1,7 +1,7 @@
 // What the application prompt shows for a request, by its flags, paths,
 // protocol, age and choices, without a window: one table for the page's
-// case, sub-case, alert, allow text and options, and one for the address
-// choice with and without zones.
+// case, sub-case, alert, allow text and options, one for the address
+// choice with and without zones, and one for what Allow and Deny do.
 #include "core/engine/prompt_view.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,8 @@ class PromptViewTest : public ::testing::Test {
 // An outgoing TCP request to port 443 of a program with a parent, queued
 // `age` seconds ago, never shown yet.
 CAppRequest Request(std::uint16_t flags, std::uint64_t age = 0) {
-  CAppRequest request(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, 400, 7, kRemote,
-                                           1, 2, flags));
+  CAppRequest request(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 443, 400, 7,
+                                           kRemote, 1, 2, flags));
   request.program_path = "C:\\Program Files\\App\\App.exe";
   request.program_folder = "C:\\Program Files\\App";
   request.program_file_name = "App.exe";
@@ -67,16 +67,16 @@ TEST_F(PromptViewTest, CaseAlertAndAnswersFollowTheRequest) {
        "This connection has been approved - notification only.", "OK", 0},
       {"approved before the service", kGiven | kRequestNoticeUncovered | kRequestKeepAfterMaxWait, 0, nullptr,
        nullptr, 0, "3", "0", "Connection approved before service started", "Allow", 0},
-      {"invisible", kGiven | kRequestInvisible, 0, nullptr, nullptr, 1, "4", "0", " Application is invisible!",
-       "Allow", 2},
-      {"invisible and changed", kGiven | kRequestInvisible | kRequestProgramChanged, 0, nullptr, nullptr, 0, "1",
-       "0", "The SHA1 signature for this application has changed. Application is invisible!", "SHA1", 2},
-      {"changed outranks notification", kGiven | kRequestProgramChanged | kRequestNotificationOnly, 0, nullptr,
-       nullptr, 0, "1", "0", "The SHA1 signature for this application has changed.", "SHA1", 0},
+      {"invisible", kGiven | kRequestInvisible, 0, nullptr, nullptr, 1, "4", "0",
+       " Application is invisible!", "Allow", 2},
+      {"invisible and changed", kGiven | kRequestInvisible | kRequestProgramChanged, 0, nullptr, nullptr, 0,
+       "1", "0", "The SHA1 signature for this application has changed. Application is invisible!", "SHA1", 2},
+      {"changed outranks notification", kGiven | kRequestProgramChanged | kRequestNotificationOnly, 0,
+       nullptr, nullptr, 0, "1", "0", "The SHA1 signature for this application has changed.", "SHA1", 0},
       {"parent changed", kGiven | kRequestParentChanged, 0, nullptr, nullptr, 0, "5", "3", kParentChanged,
        "Allow", 0},
-      {"parent's digest changed", kGiven | kRequestParentDigestChanged, kMaxAppWait + 1, nullptr, nullptr, 0, "5",
-       "3", kParentChanged, "Allow", 0},
+      {"parent's digest changed", kGiven | kRequestParentDigestChanged, kMaxAppWait + 1, nullptr, nullptr, 0,
+       "5", "3", kParentChanged, "Allow", 0},
       {"parent path escaped", kGiven | kRequestParentChanged, 0, nullptr, "C:\\<b>&", 0, "5", "3",
        "The parent of application has changed!<br>New Parent: C:\\&lt;b&gt;&amp;", "Allow", 0},
       {"parent gone", kGiven, 0, nullptr, "", 1, "6", "0", "Parent application has gone!", "Allow", 2},
@@ -119,9 +119,10 @@ TEST_F(PromptViewTest, TextsOfTheRequestAndItsPlaceInTheQueue) {
     const char* text;
     const char* sub_case;
   };
-  for (const Direction& d : {Direction{kProtoTcpIn, "TCP incoming", "2"}, Direction{kProtoTcpOut, "TCP outgoing", "1"},
-                             Direction{kProtoUdpIn, "UDP incoming", "2"}, Direction{kProtoUdpOut, "UDP outgoing", "1"},
-                             Direction{0, "", "0"}}) {
+  for (const Direction& d :
+       {Direction{kProtoTcpIn, "TCP incoming", "2"}, Direction{kProtoTcpOut, "TCP outgoing", "1"},
+        Direction{kProtoUdpIn, "UDP incoming", "2"}, Direction{kProtoUdpOut, "UDP outgoing", "1"},
+        Direction{0, "", "0"}}) {
     CAppRequest request = Request(kRequestAddressGiven);
     request.protocol_bit = d.bit;
     const CPromptView shown = ChoosePromptView(request, {}, 0, 1, kNow, kMaxAppWait);
@@ -152,15 +153,16 @@ TEST_F(PromptViewTest, AddressChoiceByZonesAndByTheRequestsEarlierChoice) {
        ": 93.184.216.34"},
       {"this address only without an address shows any", 0, 0, 0, true, 1, 0, 0, true, false,
        "Listen (no address)"},
-      {"the zone list only in the normal case", kRequestAddressGiven | kRequestNotificationOnly, -1, 0, true, 2,
-       2, 1, false, true, ": 93.184.216.34"},
+      {"the zone list only in the normal case", kRequestAddressGiven | kRequestNotificationOnly, -1, 0, true,
+       2, 2, 1, false, true, ": 93.184.216.34"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CAppRequest request = Request(c.flags);
     request.address_choice = c.address_choice;
     request.zone_index = c.zone_index;
-    const std::span<const CZone> shown_zones = c.with_zones ? std::span<const CZone>(zones) : std::span<const CZone>();
+    const std::span<const CZone> shown_zones =
+        c.with_zones ? std::span<const CZone>(zones) : std::span<const CZone>();
     const CPromptView view = ChoosePromptView(request, shown_zones, 0, 1, kNow, kMaxAppWait);
     EXPECT_EQ(c.shown_choice, view.address_choice);
     EXPECT_EQ(c.stored_choice, view.request_address_choice);
@@ -168,6 +170,31 @@ TEST_F(PromptViewTest, AddressChoiceByZonesAndByTheRequestsEarlierChoice) {
     EXPECT_EQ(c.zone_list_shown, view.zone_list_shown);
     EXPECT_EQ(c.zone_list_enabled, view.zone_list_enabled);
     EXPECT_EQ(c.address_text, view.address_text);
+  }
+}
+
+// Which answer Allow and Deny give, by the case shown and the options.
+TEST(PromptAnswerTest, AllowAndDenyByCaseAndOptions) {
+  using enum PromptAnswer;
+  struct Case {
+    const char* case_code;
+    std::int32_t options;
+    PromptAnswer allow, deny;
+  };
+  const Case cases[] = {
+      {"5", 0, kAllowAsRule, kDisallowAsRule},  // remember
+      {"5", 1, kAllowAsRule, kDisallowOnce},    // trust: a deny stores nothing
+      {"5", 2, kAllowOnce, kDisallowOnce},      // do not remember
+      {"1", 0, kAllowAsRule, kDisallowOnce},    // fresh digests or not now
+      {"3", 2, kAllowAsRule, kDisallowOnce},
+      {"2", 0, kDismiss, kDismiss},  // a notification is only acknowledged
+      {"4", 0, kAllowOnce, kDisallowOnce},
+      {"6", 1, kAllowOnce, kDisallowOnce},
+      {"", 0, kNone, kNone},  // nothing shown yet
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.allow, AllowAnswer(c.case_code, c.options)) << c.case_code << " " << c.options;
+    EXPECT_EQ(c.deny, DenyAnswer(c.case_code, c.options)) << c.case_code << " " << c.options;
   }
 }
 

@@ -17,8 +17,8 @@ constexpr std::uint64_t kNow = 100'000;  // seconds
 // A request named by its port, queued `age` seconds before kNow.
 std::unique_ptr<CAppRequest> Queued(std::uint16_t port, std::uint64_t age, std::uint16_t flags = 0,
                                     std::string program = "C:\\App\\app.exe") {
-  auto request = std::make_unique<CAppRequest>(
-      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, port, 400, 7, 0, port, port, flags));
+  auto request = std::make_unique<CAppRequest>(EngineEvent::Request(
+      EngineEventType::AppConnectRequest, kProtoTcpOut, port, 400, 7, 0, port, port, flags));
   request->program_path = std::move(program);
   request->queued_time = kNow - age;
   return request;
@@ -60,21 +60,43 @@ TEST(RequestQueueTest, PurgeDropsExpiredRequestsAndGivesTheTimersNextPeriod) {
       {"just arrived: at most 300", 600, 600, false, {{1, 0}}, 0, {1}, 0, 300},
       {"the program's own wait is shorter", 600, 30, false, {{1, 10}}, 0, {1}, 0, 20},
       {"exactly MaxWait old goes, a second younger stays", 60, 120, false, {{1, 60}, {2, 59}}, 1, {2}, 0, 2},
-      {"kept after MaxWait: the timer fires every 2 s", 60, 120, false, {{1, 500, kRequestKeepAfterMaxWait}},
-       0, {1}, 0, 2},
+      {"kept after MaxWait: the timer fires every 2 s",
+       60,
+       120,
+       false,
+       {{1, 500, kRequestKeepAfterMaxWait}},
+       0,
+       {1},
+       0,
+       2},
       {"keep all keeps the old", 60, 120, true, {{1, 500}, {2, 10}}, 1, {1, 2}, 1, 2},
       {"no program goes even with keep all", 60, 120, true, {{1, 10, 0, false}, {2, 10}}, 1, {2}, 0, 50},
-      {"the shown request stays shown after older ones go", 60, 120, false, {{1, 70}, {2, 65}, {3, 5}}, 2,
-       {3}, 0, 55},
-      {"the shown request gone: the next one is shown", 60, 120, false, {{1, 5}, {2, 65}, {3, 5}}, 1, {1, 3},
-       1, 55},
+      {"the shown request stays shown after older ones go",
+       60,
+       120,
+       false,
+       {{1, 70}, {2, 65}, {3, 5}},
+       2,
+       {3},
+       0,
+       55},
+      {"the shown request gone: the next one is shown",
+       60,
+       120,
+       false,
+       {{1, 5}, {2, 65}, {3, 5}},
+       1,
+       {1, 3},
+       1,
+       55},
       {"the last one shown and gone: the new last", 60, 120, false, {{1, 5}, {2, 65}}, 1, {1}, 0, 55},
       {"all gone: no timer, no current", 60, 120, false, {{1, 61}, {2, 70}}, 1, {}, -1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CRequestQueue queue;
-    for (const Queued_& q : c.queued) queue.Push(Queued(q.port, q.age, q.flags, q.program ? "C:\\a.exe" : ""));
+    for (const Queued_& q : c.queued)
+      queue.Push(Queued(q.port, q.age, q.flags, q.program ? "C:\\a.exe" : ""));
     int current = c.current;
     EXPECT_EQ(c.period, queue.PurgeExpired(Settings(c.max_wait, c.max_app_wait), kNow, c.keep_all, &current));
     EXPECT_EQ(c.left, Ports(queue));
@@ -109,8 +131,14 @@ TEST(RequestQueueTest, TrimToMaxNumTakesTheOldestAndSparesTheShownOne) {
       // MaxNum 20 and 30 queued: the oldest go until 20 remain, never the
       // one the user looks at.
       {"shown one among the newest", 30, 20, true, 25, {}, 10, 15},
-      {"shown one is the oldest", 30, 20, true, 0, {0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24,
-                                                   25, 26, 27, 28, 29}, 0, 0},
+      {"shown one is the oldest",
+       30,
+       20,
+       true,
+       0,
+       {0, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29},
+       0,
+       0},
       {"not spared after an answer", 30, 20, false, 0, {}, 10, 0},
       {"an index outside the queue starts at the first", 4, 2, true, 9, {0, 3}, 0, 0},
       {"no index yet starts at the first", 4, 2, true, -1, {0, 3}, 0, 0},
@@ -136,11 +164,15 @@ TEST(RequestQueueTest, TakingKeepsTheCurrentIndexOnTheShownRequest) {
   CRequestQueue queue;
   for (std::uint16_t port = 1; port <= 5; ++port) queue.Push(Queued(port, 0));
   int current = 2;  // port 3
-  const CRequestQueue::Requests covered =
-      queue.TakeIf([](const CAppRequest& request) { return request.port % 2 == 0; }, &current);
-  ASSERT_EQ(2u, covered.size());
-  EXPECT_EQ(2, covered[0]->port);
-  EXPECT_EQ(4, covered[1]->port);
+  std::vector<int> answered;
+  queue.TakeEachIf([](const CAppRequest& request) { return request.port % 2 == 0; }, &current,
+                   [&](std::unique_ptr<CAppRequest> taken) {
+                     // A request the engine queues while one is answered is
+                     // walked too.
+                     if (taken->port == 2) queue.Push(Queued(6, 0));
+                     answered.push_back(taken->port);
+                   });
+  EXPECT_EQ((std::vector<int>{2, 4, 6}), answered);
   EXPECT_EQ((std::vector<int>{1, 3, 5}), Ports(queue));
   EXPECT_EQ(1, current);  // still port 3
 
@@ -170,14 +202,16 @@ TEST(RequestQueueTest, CopyProcessOfNeedsTheSameIdAndTag) {
   queue.Push(std::move(second));
   queue.Push(Queued(3, 0, 0, "C:\\Third\\third.exe"));  // same id and tag, later
 
-  CAppRequest asked(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80, 400, 7, 0, 9, 9, 0));
+  CAppRequest asked(
+      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80, 400, 7, 0, 9, 9, 0));
   ASSERT_TRUE(queue.CopyProcessOf(&asked));
   EXPECT_EQ("C:\\Second\\second.exe", asked.program_path);
   EXPECT_EQ("C:\\Windows\\explorer.exe", asked.parent_path);
   EXPECT_EQ(5, asked.program_digest[0]);
   EXPECT_EQ(80, asked.port);  // the request's own fields stay
 
-  CAppRequest other(EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80, 400, 6, 0, 9, 9, 0));
+  CAppRequest other(
+      EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, 80, 400, 6, 0, 9, 9, 0));
   EXPECT_FALSE(queue.CopyProcessOf(&other));
   EXPECT_TRUE(other.program_path.empty());
 }
