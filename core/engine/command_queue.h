@@ -28,22 +28,10 @@ class CCommandQueue {
   CCommandQueue& operator=(const CCommandQueue&) = delete;
 
   // Appends `item` at the tail. Any thread.
-  void Push(const CommandItem& item) {
-    std::lock_guard guard(lock_);
-    items_.push_back(item);
-  }
-  std::size_t Size() const {
-    std::lock_guard guard(lock_);
-    return items_.size();
-  }
-  bool Empty() const {
-    std::lock_guard guard(lock_);
-    return items_.empty();
-  }
-  void Clear() {
-    std::lock_guard guard(lock_);
-    items_.clear();
-  }
+  void Push(const CommandItem& item);
+  std::size_t Size() const;
+  bool Empty() const;
+  void Clear();
   // Runs `visit(CommandItems&)` under the lock and returns what it returns.
   template <typename Visitor>
   decltype(auto) With(Visitor visit) {
