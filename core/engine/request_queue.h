@@ -50,7 +50,7 @@ class CRequestQueue {
   // Copies the paths and digests of the first request of the same process
   // (process id and tag) into *request. False when none is queued.
   bool CopyProcessOf(CAppRequest* request) const;
-  // Copies of the queued requests, in order (for reports and tests).
+  // Copies of the queued requests, in order, to be read with no lock held.
   std::vector<CAppRequest> Snapshot() const;
 
   // The prompt's rules. `current` is the prompt's current index (above).
