@@ -15,13 +15,10 @@
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
-#include "platform/base/clock.h"
 #include "platform/base/crt.h"
 #include "platform/ui/message_box.h"
 
 namespace {
-
-std::uint64_t NowSeconds() { return platform::TickCount64() / 1000; }
 
 constexpr char kRulesNotStoredText[] =
     "The rule could not be stored: the list of application rules is in use by another program "
@@ -70,9 +67,8 @@ void CDlgAppPrompt::SendAnswer(const CAppRequest& request, const CPromptChoices&
   }
   // A program that waited past MaxAppWait has been answered by the engine
   // already; a rule may still have been stored for it.
-  const std::int64_t now = static_cast<std::int64_t>(NowSeconds());
-  const std::int64_t oldest = std::max<std::int64_t>(now - queue_.max_app_wait(), 0);
-  if (static_cast<std::int64_t>(request.queued_time) < oldest || request.request_tag1 == 0) return;
+  if (request.queued_time < SecondsBefore(QueueSeconds(), queue_.max_app_wait()) || request.request_tag1 == 0)
+    return;
   QueueAppVerdict(AppVerdict(request.request_tag1, request.request_tag2, verdict, request.protocol_bit, first_port,
                              last_port, first_address, last_address));
 }

@@ -7,7 +7,6 @@
 #include "core/engine/engine_queues.h"
 #include "core/engine/prompt_view.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 #include "platform/base/crt.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/program_icon.h"
@@ -34,8 +33,6 @@ ui::DialogTemplate PromptTemplate(bool on_top) {
                  ui::kStyleDropDownList}};
   return t;
 }
-
-std::uint64_t NowSeconds() { return platform::TickCount64() / 1000; }
 
 }  // namespace
 
@@ -147,7 +144,7 @@ void CDlgAppPrompt::PurgeExpired(bool noShow, bool keepAll) {
     ui::KillTimer(hwnd(), kExpiryTimer);
     timer_running_ = false;
   }
-  expiry_period_s_ = PendingRequests.PurgeExpired(queue_, NowSeconds(), keepAll, &current_index_);
+  expiry_period_s_ = PendingRequests.PurgeExpired(queue_, QueueSeconds(), keepAll, &current_index_);
   if (expiry_period_s_ > 0) timer_running_ = ui::SetTimer(hwnd(), kExpiryTimer, expiry_period_s_ * 1000);
   if (!noShow) ShowCurrentRequest(true);
 }
@@ -167,7 +164,7 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
   CPromptView view;
   std::string folder;
   const bool shown = PendingRequests.VisitAt(current_index_, [&](CAppRequest& request) {
-    view = ChoosePromptView(request, zones_, current_index_, count, NowSeconds(), queue_.max_app_wait());
+    view = ChoosePromptView(request, zones_, current_index_, count, QueueSeconds(), queue_.max_app_wait());
     request.address_choice = view.request_address_choice;
     request.zone_index = view.request_zone_index;
     trust_ = request.trust_choice != 0;

@@ -10,7 +10,6 @@
 #include "core/monitor/monitor_sink.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 
 namespace {
 
@@ -47,7 +46,7 @@ void DecideRequest(std::unique_ptr<CAppRequest> request, const EngineDispatchCon
                  context);
     return;
   }
-  request->queued_time = platform::TickCount64() / 1000;
+  request->queued_time = QueueSeconds();
   PendingRequests.Push(std::move(request));
   PostToMainDialog(WM_ENGINE_REQUEST);
 }

@@ -7,7 +7,6 @@
 #include "core/engine/engine_queues.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 #include "platform/registry/reg_key.h"
 
 namespace {
@@ -65,7 +64,7 @@ void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::
     return;
   }
   request->request_flags |= kRequestNoticeUncovered | kRequestKeepAfterMaxWait;
-  request->queued_time = platform::TickCount64() / 1000;
+  request->queued_time = QueueSeconds();
   PendingRequests.Push(std::move(request));
   PostToMainDialog(WM_ENGINE_REQUEST);
 }
