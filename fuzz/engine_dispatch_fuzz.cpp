@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DispatchEngineEvent(event, context);
     if (stopped) break;
   }
-  PendingRequests.clear();
-  KnownProcesses.clear();
-  CommandQueue.clear();
+  PendingRequests.Clear();
+  KnownProcesses.Clear();
+  CommandQueue.Clear();
   return 0;
 }

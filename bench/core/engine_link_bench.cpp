@@ -174,8 +174,7 @@ void BM_NoticesThroughReadThread(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kNoticesPerBatch);
   state.counters["rules"] = static_cast<double>(rules.size());
-  std::lock_guard guard(KnownProcessesLock);
-  if (KnownProcesses.size() != 1) state.SkipWithError("notices were not matched");
+  if (KnownProcesses.Size() != 1) state.SkipWithError("notices were not matched");
 }
 BENCHMARK(BM_NoticesThroughReadThread)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

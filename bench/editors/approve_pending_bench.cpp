@@ -1,6 +1,6 @@
 // ApproveAllPending of 500 pending requests of 50 programs into a store of
 // 1,000 rules, while a second thread plays the engine read thread: it takes
-// PendingRequestsLock again and again, as it does to queue a request. The
+// the queue's lock again and again, as it does to queue a request. The
 // counter "lock_wait_max_us" is the longest it waited for the lock (target:
 // the queue's move, far below a millisecond), "lock_wait_mean_us" the mean.
 // Digests come from a provider that hashes nothing, so the figure is the
@@ -24,15 +24,13 @@ void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1
 }
 
 void Queue(int count) {
-  PendingRequestsLock.Enter();
   for (int i = 0; i < count; ++i) {
     auto request = std::make_unique<CAppRequest>(EngineEvent::Request(
         EngineEventType::AppConnectRequest, kProtoTcpOut, static_cast<std::uint16_t>(1000 + i), 400, 7, 0, 1, 2, 0));
     request->program_path = "C:\\Program Files\\Vendor " + std::to_string(i / 10) + "\\program.exe";
     request->parent_path = "C:\\Windows\\explorer.exe";
-    PendingRequests.push_back(std::move(request));
+    PendingRequests.Push(std::move(request));
   }
-  PendingRequestsLock.Leave();
 }
 
 void BM_ApproveAllPending500(benchmark::State& state) {
@@ -55,9 +53,9 @@ void BM_ApproveAllPending500(benchmark::State& state) {
     std::thread reader([&] {
       while (!done.load()) {
         const auto start = std::chrono::steady_clock::now();
-        PendingRequestsLock.Enter();
-        const auto waited = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start);
-        PendingRequestsLock.Leave();
+        benchmark::DoNotOptimize(PendingRequests.Size());  // takes and leaves the queue's lock
+        const auto waited =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start);
         max_wait_us = std::max(max_wait_us, waited.count());
         total_wait_us += waited.count();
         ++waits;

@@ -15,13 +15,10 @@
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
-#include "platform/base/clock.h"
 #include "platform/base/crt.h"
 #include "platform/ui/message_box.h"
 
 namespace {
-
-std::uint64_t NowSeconds() { return platform::TickCount64() / 1000; }
 
 constexpr char kRulesNotStoredText[] =
     "The rule could not be stored: the list of application rules is in use by another program "
@@ -40,9 +37,7 @@ CDlgAppPrompt::Answer CDlgAppPrompt::TakeCurrentRequest() {
   // A zone choice without a zone is never sent: the narrowest answer, the
   // request's own address, goes instead.
   if (answer.choices.address_choice == 2 && answer.choices.zone_name.empty()) answer.choices.address_choice = 0;
-  std::lock_guard lock(PendingRequestsLock);
-  if (current_index_ < 0 || current_index_ >= static_cast<int>(PendingRequests.size())) return answer;
-  answer.request = RemoveAtLocked(static_cast<std::size_t>(current_index_));
+  answer.request = PendingRequests.TakeCurrent(&current_index_);
   return answer;
 }
 
@@ -72,44 +67,37 @@ void CDlgAppPrompt::SendAnswer(const CAppRequest& request, const CPromptChoices&
   }
   // A program that waited past MaxAppWait has been answered by the engine
   // already; a rule may still have been stored for it.
-  const std::int64_t now = static_cast<std::int64_t>(NowSeconds());
-  const std::int64_t oldest = std::max<std::int64_t>(now - queue_.max_app_wait(), 0);
-  if (static_cast<std::int64_t>(request.queued_time) < oldest || request.request_tag1 == 0) return;
+  if (request.queued_time < SecondsBefore(QueueSeconds(), queue_.max_app_wait()) || request.request_tag1 == 0)
+    return;
   QueueAppVerdict(AppVerdict(request.request_tag1, request.request_tag2, verdict, request.protocol_bit, first_port,
                              last_port, first_address, last_address));
 }
 
-void CDlgAppPrompt::Allow() {
-  if (case_ == "5") {
-    if (options_ == 2) {
-      OnAllowOnce();
-    } else {
+void CDlgAppPrompt::RunAnswer(PromptAnswer answer) {
+  switch (answer) {
+    case PromptAnswer::kAllowAsRule:
       OnAllowAsRule();
-    }
-  } else if (case_ == "1" || case_ == "3") {
-    OnAllowAsRule();
-  } else if (case_ == "2") {
-    OnDismissNotification();
-  } else if (case_ == "4" || case_ == "6") {
-    OnAllowOnce();
+      break;
+    case PromptAnswer::kDisallowAsRule:
+      OnDisallowAsRule();
+      break;
+    case PromptAnswer::kAllowOnce:
+      OnAllowOnce();
+      break;
+    case PromptAnswer::kDisallowOnce:
+      OnDisallowOnce();
+      break;
+    case PromptAnswer::kDismiss:
+      OnDismissNotification();
+      break;
+    case PromptAnswer::kNone:
+      break;
   }
 }
 
-void CDlgAppPrompt::Deny() {
-  if (case_ == "5") {
-    // Trust and deny contradict each other: nothing is stored, this
-    // connection is blocked.
-    if (options_ == 0) {
-      OnDisallowAsRule();
-    } else {
-      OnDisallowOnce();
-    }
-  } else if (case_ == "1" || case_ == "3" || case_ == "4" || case_ == "6") {
-    OnDisallowOnce();
-  } else if (case_ == "2") {
-    OnDismissNotification();
-  }
-}
+void CDlgAppPrompt::Allow() { RunAnswer(AllowAnswer(case_, options_)); }
+
+void CDlgAppPrompt::Deny() { RunAnswer(DenyAnswer(case_, options_)); }
 
 void CDlgAppPrompt::OnDismissNotification() {
   StopAttention();
@@ -218,20 +206,13 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
   SendAnswer(request, answer.choices, kVerdictAllowRule);
 
   const std::uint16_t flag = by_parent ? kRequestParentDigestChanged : kRequestProgramChanged;
-  std::unique_lock lock(PendingRequestsLock);
-  for (std::size_t i = 0; i < PendingRequests.size();) {
-    const CAppRequest& other = *PendingRequests[i];
-    const std::string& other_key = by_parent ? other.parent_path : other.program_path;
-    if ((other.request_flags & flag) == 0 || !platform::EqualsNoCase(other_key, key)) {
-      ++i;
-      continue;
-    }
-    std::unique_ptr<CAppRequest> taken = RemoveAtLocked(i);
-    lock.unlock();
-    SendAnswer(*taken, answer.choices, kVerdictAllowRule);
-    lock.lock();
-  }
-  lock.unlock();
+  PendingRequests.TakeEachIf(
+      [&](const CAppRequest& other) {
+        const std::string& other_key = by_parent ? other.parent_path : other.program_path;
+        return (other.request_flags & flag) != 0 && platform::EqualsNoCase(other_key, key);
+      },
+      &current_index_,
+      [&](std::unique_ptr<CAppRequest> taken) { SendAnswer(*taken, answer.choices, kVerdictAllowRule); });
   if (!stored) ReportRulesNotStored();
 }
 
@@ -288,23 +269,15 @@ bool CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
   // The other waiting requests that the new rule covers get its answer.
   const bool trusted = rule.type == kRuleTrusted;
   const std::uint16_t verdict = trusted || allow ? kVerdictAllowRule : kVerdictDenyRule;
-  std::unique_lock lock(PendingRequestsLock);
-  for (std::size_t i = 0; i < PendingRequests.size();) {
-    const CAppRequest& other = *PendingRequests[i];
-    bool covered = platform::EqualsNoCase(other.program_path, rule.filename) &&
-                   platform::EqualsNoCase(other.parent_path, rule.parent_filename);
-    if (covered && !trusted) {
-      covered = other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
-                ((other.request_flags & kRequestAddressGiven) == 0 || rule.address.Contains(other.remote_address));
-    }
-    if (!covered) {
-      ++i;
-      continue;
-    }
-    std::unique_ptr<CAppRequest> taken = RemoveAtLocked(i);
-    lock.unlock();
-    SendAnswer(*taken, choices, verdict);
-    lock.lock();
-  }
+  PendingRequests.TakeEachIf(
+      [&](const CAppRequest& other) {
+        if (!platform::EqualsNoCase(other.program_path, rule.filename) ||
+            !platform::EqualsNoCase(other.parent_path, rule.parent_filename))
+          return false;
+        return trusted || (other.protocol_bit == rule.protocol.mask && rule.ports.Contains(other.port) &&
+                           ((other.request_flags & kRequestAddressGiven) == 0 ||
+                            rule.address.Contains(other.remote_address)));
+      },
+      &current_index_, [&](std::unique_ptr<CAppRequest> taken) { SendAnswer(*taken, choices, verdict); });
   return true;
 }

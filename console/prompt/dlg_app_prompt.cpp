@@ -3,18 +3,11 @@
 #include "console/prompt/dlg_app_prompt.h"
 
 #include <algorithm>
-#include <mutex>
 
-#include "console/prompt/prompt_strings.h"
-#include "core/config/config_strings.h"
 #include "core/engine/engine_queues.h"
-#include "core/util/html_text.h"
-#include "core/util/ipv4_text.h"
-#include "core/util/service_ports.h"
+#include "core/engine/prompt_view.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 #include "platform/base/crt.h"
-#include "platform/res/resource_bundle.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/program_icon.h"
 #include "platform/ui/timers.h"
@@ -39,31 +32,6 @@ ui::DialogTemplate PromptTemplate(bool on_top) {
                 {ui::ControlKind::kComboBox, CDlgAppPrompt::IDC_ZONE, "", 160, 122, 83, 14,
                  ui::kStyleDropDownList}};
   return t;
-}
-
-std::uint64_t NowSeconds() { return platform::TickCount64() / 1000; }
-
-// now - seconds, 0 when now is the smaller.
-std::uint64_t SecondsBefore(std::uint64_t now, std::int32_t seconds) {
-  const auto span = static_cast<std::uint64_t>(std::max(seconds, 0));
-  return now > span ? now - span : 0;
-}
-
-std::string FileNamePart(const std::string& path) {
-  const auto slash = path.rfind('\\');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "443 (https)": the port with the name of its service when it has one.
-std::string PortWithService(std::uint16_t port, std::uint8_t protocol_bit) {
-  const std::int32_t protocol = (protocol_bit & (kProtoUdpIn | kProtoUdpOut)) != 0 ? 17 : 6;
-  std::string text = std::to_string(port);
-  std::string service;
-  if (ServicePortText(port, protocol, &service)) {
-    const auto paren = service.find('(');
-    if (paren != std::string::npos && paren > 0) text += " (" + service.substr(0, paren) + ")";
-  }
-  return text;
 }
 
 }  // namespace
@@ -171,51 +139,13 @@ int CDlgAppPrompt::CloseMoreInfo() {
   return 1;
 }
 
-std::unique_ptr<CAppRequest> CDlgAppPrompt::RemoveAtLocked(std::size_t index) {
-  std::unique_ptr<CAppRequest> request = std::move(PendingRequests[index]);
-  PendingRequests.erase(PendingRequests.begin() + static_cast<std::ptrdiff_t>(index));
-  if (current_index_ > static_cast<int>(index)) --current_index_;
-  const int count = static_cast<int>(PendingRequests.size());
-  current_index_ = count == 0 ? -1 : std::clamp(current_index_, 0, count - 1);
-  return request;
-}
-
 void CDlgAppPrompt::PurgeExpired(bool noShow, bool keepAll) {
   if (timer_running_) {
     ui::KillTimer(hwnd(), kExpiryTimer);
     timer_running_ = false;
   }
-  const std::uint64_t now = NowSeconds();
-  const std::uint64_t cutoff = SecondsBefore(now, queue_.max_wait());
-  std::int64_t period = -1;
-  {
-    std::lock_guard lock(PendingRequestsLock);
-    for (std::size_t i = 0; i < PendingRequests.size();) {
-      const CAppRequest& request = *PendingRequests[i];
-      const bool stays = !request.program_path.empty() &&
-                         (request.queued_time > cutoff || keepAll ||
-                          (request.request_flags & kRequestKeepAfterMaxWait) != 0);
-      if (stays) {
-        ++i;
-      } else {
-        RemoveAtLocked(i);
-      }
-    }
-    const int count = static_cast<int>(PendingRequests.size());
-    if (current_index_ > count - 1) current_index_ = count - 1;
-    if (count > 0) {
-      const std::int64_t wait = std::min(queue_.max_wait(), queue_.max_app_wait());
-      period = static_cast<std::int64_t>(PendingRequests.front()->queued_time) + wait -
-               static_cast<std::int64_t>(now);
-      period = std::clamp<std::int64_t>(period, 2, 300);
-    }
-  }
-  if (period > 0) {
-    timer_running_ = ui::SetTimer(hwnd(), kExpiryTimer, static_cast<std::uint32_t>(period * 1000));
-    expiry_period_s_ = static_cast<std::uint32_t>(period);
-  } else {
-    expiry_period_s_ = 0;
-  }
+  expiry_period_s_ = PendingRequests.PurgeExpired(queue_, QueueSeconds(), keepAll, &current_index_);
+  if (expiry_period_s_ > 0) timer_running_ = ui::SetTimer(hwnd(), kExpiryTimer, expiry_period_s_ * 1000);
   if (!noShow) ShowCurrentRequest(true);
 }
 
@@ -225,163 +155,38 @@ void CDlgAppPrompt::OnTimer(std::uintptr_t id) {
 
 void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
   PurgeExpired(true, keepCurrent);
-
-  std::unique_lock lock(PendingRequestsLock);
-  int count = static_cast<int>(PendingRequests.size());
-  if (count == 0) {
-    current_index_ = -1;
-  } else if (current_index_ < 0 || current_index_ >= count) {
-    current_index_ = 0;
-  }
-  // The queue held to MaxNum: the oldest go first, never the one the user
-  // is looking at when keepCurrent is set.
-  for (std::size_t i = 0; static_cast<int>(PendingRequests.size()) > queue_.max_num() &&
-                          i < PendingRequests.size();) {
-    if (keepCurrent && static_cast<int>(i) == current_index_) {
-      ++i;
-      continue;
-    }
-    RemoveAtLocked(i);
-  }
-  count = static_cast<int>(PendingRequests.size());
+  const int count = PendingRequests.TrimTo(queue_.max_num(), keepCurrent, &current_index_);
 
   address_choice_ = 0;
   port_choice_ = 0;
   options_ = 0;
   parent_path_.clear();
-  if (current_index_ < 0) {
-    lock.unlock();
+  CPromptView view;
+  std::string folder;
+  const bool shown = PendingRequests.VisitAt(current_index_, [&](CAppRequest& request) {
+    view = ChoosePromptView(request, zones_, current_index_, count, QueueSeconds(), queue_.max_app_wait());
+    request.address_choice = view.request_address_choice;
+    request.zone_index = view.request_zone_index;
+    trust_ = request.trust_choice != 0;
+    port_range_text_ = request.port_text;
+    program_path_ = request.program_path;
+    parent_path_ = request.parent_path;
+    folder = request.program_folder;
+  });
+  if (!shown) {
     StopAttention();
     CDialog::OnCancel();  // hides the window
     return;
   }
-
-  CAppRequest& request = *PendingRequests[static_cast<std::size_t>(current_index_)];
-  parent_path_ = request.parent_path;
-  if (request.address_choice == -1) {
-    // First shown: any address, or the first zone that holds the address.
-    request.address_choice = 1;
-    if ((request.request_flags & kRequestAddressGiven) != 0) {
-      for (std::size_t z = 0; z < zones_.size(); ++z) {
-        if (zones_[z].start <= request.remote_address && request.remote_address <= zones_[z].end) {
-          request.address_choice = 2;
-          request.zone_index = static_cast<std::int32_t>(z);
-          break;
-        }
-      }
-    }
-  }
-  address_choice_ = request.address_choice;
-  port_choice_ = request.port_choice;
-  trust_ = request.trust_choice != 0;
-  if (trust_) options_ = 1;
-  port_range_text_ = request.port_text;
-  if (auto* combo = zone_combo())
-    combo->SetCurSel(request.zone_index < combo->count() ? request.zone_index : -1);
-
-  std::string protocol_text;
-  std::string sub_case = "0";
-  switch (request.protocol_bit) {
-    case kProtoTcpIn:
-      protocol_text = platform::res::LoadString(kStrTcpIncoming);
-      sub_case = "2";
-      break;
-    case kProtoTcpOut:
-      protocol_text = platform::res::LoadString(kStrTcpOutgoing);
-      sub_case = "1";
-      break;
-    case kProtoUdpIn:
-      protocol_text = platform::res::LoadString(kStrUdpIncoming);
-      sub_case = "2";
-      break;
-    case kProtoUdpOut:
-      protocol_text = platform::res::LoadString(kStrUdpOutgoing);
-      sub_case = "1";
-      break;
-    default:
-      break;
-  }
-
-  const std::uint64_t now = NowSeconds();
-  const bool timed_out = request.queued_time < SecondsBefore(now, queue_.max_app_wait());
-  const std::uint16_t flags = request.request_flags;
-  // The alert text is markup the page inserts as such: every outside text
-  // in it is escaped.
-  std::string alert;
-  if (request.program_path.empty()) {
-    alert = HtmlEscape(platform::res::LoadString(kStrApplicationExited));
-  } else if ((flags & kRequestProgramChanged) != 0) {
-    alert = HtmlEscape(platform::res::LoadString(kStrProgramChanged));
-  } else if ((flags & kRequestNoticeUncovered) != 0) {
-    alert = HtmlEscape(platform::res::LoadString(kStrApprovedBeforeService));
-  } else if ((flags & kRequestNotificationOnly) != 0) {
-    alert = HtmlEscape(platform::res::LoadString(kStrNotificationOnly));
-  } else if ((flags & (kRequestParentDigestChanged | kRequestParentChanged)) != 0) {
-    alert = HtmlEscape(platform::res::LoadString(kStrParentChanged)) + "<br>New Parent: " +
-            HtmlEscape(parent_path_);
-    sub_case = "3";
-  } else if (timed_out) {
-    alert = HtmlEscape(platform::res::LoadString(kStrTimedOut));
-  }
-  if ((flags & kRequestInvisible) != 0) alert += " Application is invisible!";
-  if (parent_path_.empty()) alert = "Parent application has gone!";
-
-  program_path_ = request.program_path;
-  const std::string file_name = request.program_file_name;
-  const std::string folder = request.program_folder;
-  std::string address_text =
-      platform::res::FormatString(kStrAddressText, {FormatIpAddress(request.remote_address)});
-  const std::string port_text =
-      platform::res::FormatString(kStrPortText, {PortWithService(request.port, request.protocol_bit)});
-  const std::string position_text = platform::res::FormatString(
-      kStrPositionText, {std::to_string(current_index_ + 1), std::to_string(count)});
-  lock.unlock();
-
-  const bool has_path = count > 0 && !program_path_.empty();
-  std::string allow_text = platform::res::LoadString(kStrPromptAllow);
-  if (!has_path) {
-    allow_text = platform::res::LoadString(kStrPromptOk);
-  } else if ((flags & kRequestProgramChanged) != 0) {
-    allow_text = platform::res::LoadString(kStrPromptSha1);
-  } else if ((flags & kRequestNotificationOnly) != 0) {
-    allow_text = platform::res::LoadString(kStrPromptOk);
-  }
-
-  constexpr std::uint16_t kSpecial =
-      kRequestNotificationOnly | kRequestProgramChanged | kRequestNoticeUncovered | kRequestInvisible;
-  if (!has_path || (flags & kSpecial) != 0) {
-    if ((flags & kRequestProgramChanged) != 0) {
-      case_ = "1";
-    } else if ((flags & kRequestNotificationOnly) != 0) {
-      case_ = "2";
-    } else if ((flags & kRequestNoticeUncovered) != 0) {
-      case_ = "3";
-    } else if ((flags & kRequestInvisible) != 0) {
-      case_ = "4";
-    } else {
-      case_ = "5";
-    }
-    if (case_ != "5" && (flags & kRequestInvisible) != 0) options_ = 2;
-  } else if (!parent_path_.empty()) {
-    case_ = "5";
-  } else {
-    case_ = "6";
-    options_ = 2;
-  }
-  if (case_ != "5") sub_case = "0";
-
-  if ((flags & kRequestAddressGiven) == 0) {
-    address_text = platform::res::LoadString(kStrListenNoAddress);
-    if (address_choice_ == 0) address_choice_ = 1;
-  }
+  case_ = view.case_code;
+  address_choice_ = view.address_choice;
+  port_choice_ = view.port_choice;
+  options_ = view.options;
   if (auto* combo = zone_combo()) {
-    combo->Enable(address_choice_ == 2);
-    // Over the page's Zone choice, which only case "5" shows.
-    combo->Show(case_ == "5" && !zones_.empty());
+    combo->SetCurSel(view.request_zone_index < combo->count() ? view.request_zone_index : -1);
+    combo->Enable(view.zone_list_enabled);
+    combo->Show(view.zone_list_shown);
   }
-
-  std::string parent_name;
-  if (!parent_path_.empty()) parent_name = platform::ToLowerAscii(FileNamePart(parent_path_));
 
   // Outside texts (paths, names) go to the page as data; the page inserts
   // them as text. The program's icon goes as the id its host issued, which
@@ -390,11 +195,12 @@ void CDlgAppPrompt::ShowCurrentRequest(bool keepCurrent) {
       m_script,
       {folder, parent_path_, zones_.empty() ? "0" : "1", platform::ui::ProgramIconId(program_path_)},
       m_setDetailsId);
-  CallPageFunction(m_script,
-                   {case_, sub_case, alert, platform::ToLowerAscii(file_name), parent_name, protocol_text,
-                    std::to_string(port_choice_), port_text, std::to_string(address_choice_), address_text,
-                    std::to_string(options_), allow_text, position_text, count >= 2 ? "1" : "0"},
-                   m_setValuesId);
+  CallPageFunction(
+      m_script,
+      {case_, view.sub_case, view.alert, view.application_name, view.parent_name, view.protocol_text,
+       std::to_string(port_choice_), view.port_text, std::to_string(address_choice_), view.address_text,
+       std::to_string(options_), view.allow_text, view.position_text, view.arrows ? "1" : "0"},
+      m_setValuesId);
   PositionWindow();
 }
 
@@ -416,24 +222,20 @@ void CDlgAppPrompt::PositionWindow() {
 }
 
 void CDlgAppPrompt::StoreChoices() {
-  std::lock_guard lock(PendingRequestsLock);
-  if (current_index_ < 0 || current_index_ >= static_cast<int>(PendingRequests.size())) return;
-  CAppRequest& request = *PendingRequests[static_cast<std::size_t>(current_index_)];
-  request.address_choice = address_choice_;
-  if (auto* combo = zone_combo()) request.zone_index = std::max(combo->cur_sel(), 0);
-  request.port_choice = port_choice_;
-  request.trust_choice = options_ == 1 ? 1 : 0;
-  request.port_text = port_range_text_;
+  const auto* combo = zone_combo();
+  PendingRequests.VisitAt(current_index_, [&](CAppRequest& request) {
+    request.address_choice = address_choice_;
+    if (combo != nullptr) request.zone_index = std::max(combo->cur_sel(), 0);
+    request.port_choice = port_choice_;
+    request.trust_choice = options_ == 1 ? 1 : 0;
+    request.port_text = port_range_text_;
+  });
 }
 
 void CDlgAppPrompt::MoveCurrent(int delta) {
-  int index = 0;
-  {
-    std::lock_guard lock(PendingRequestsLock);
-    const int count = static_cast<int>(PendingRequests.size());
-    if (count == 0) return;
-    index = std::clamp(current_index_ + delta, 0, count - 1);
-  }
+  const int count = static_cast<int>(PendingRequests.Size());
+  if (count == 0) return;
+  const int index = std::clamp(current_index_ + delta, 0, count - 1);
   if (index == current_index_) return;
   current_index_ = index;
   ShowCurrentRequest(false);
@@ -506,13 +308,11 @@ void CDlgAppPrompt::OnCancel() {
 void CDlgAppPrompt::OnMoreInfo() {
   std::string program;
   std::string parent;
-  {
-    std::lock_guard lock(PendingRequestsLock);
-    if (current_index_ < 0 || current_index_ >= static_cast<int>(PendingRequests.size())) return;
-    program = PendingRequests[static_cast<std::size_t>(current_index_)]->program_path;
-    parent = PendingRequests[static_cast<std::size_t>(current_index_)]->parent_path;
-  }
-  if (m_dlgAppInfo.exists()) return;
+  const bool current = PendingRequests.VisitAt(current_index_, [&](const CAppRequest& request) {
+    program = request.program_path;
+    parent = request.parent_path;
+  });
+  if (!current || m_dlgAppInfo.exists()) return;
   m_dlgAppInfo.SetCallType("1");
   m_dlgAppInfo.m_strProgramPath = program;
   m_dlgAppInfo.m_strParentText = parent;

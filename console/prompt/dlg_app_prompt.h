@@ -16,8 +16,11 @@
 // Keys: Enter allows, Esc denies once (the page's Deny with "do not
 // remember").
 //
-// UI thread only. PendingRequestsLock is held only while the queue is read
-// or changed, never across a page call, a verdict or a rule store.
+// UI thread only. The queue's rules (expiry, the MaxNum trim, the current
+// index after a removal) are PendingRequests' operations, and what the page
+// shows for a request is ChoosePromptView's; the queue's lock is held only
+// inside those operations, never across a page call, a verdict or a rule
+// store.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +36,7 @@
 #include "core/config/prompt_queue_settings.h"
 #include "core/config/zones.h"
 #include "core/engine/app_request.h"
+#include "core/engine/prompt_view.h"
 #include "platform/ui/classic_controls.h"
 
 // Posted by the main dialog when the More Information page's OK was pressed
@@ -141,9 +145,6 @@ class CDlgAppPrompt : public CDialog {
   // Takes the current request out of the queue with the choices shown for
   // it; no request when the current index is not valid.
   Answer TakeCurrentRequest();
-  // Removes the request at `index` (PendingRequestsLock held) and corrects
-  // the current index.
-  std::unique_ptr<CAppRequest> RemoveAtLocked(std::size_t index);
   // Queues the verdict for `request` with `choices` (no verdict when it
   // waited longer than MaxAppWait or has no request tag). No redraw: the
   // answer's handler redraws once when everything is done.
@@ -162,9 +163,11 @@ class CDlgAppPrompt : public CDialog {
   // digests that cannot be stored are reported after the verdicts.
   void RefreshDigestsAndAnswer(const Answer& answer, bool by_parent);
   void CountOnceAnswer(const CAppRequest& request, bool allowed);
-  // Deny with the page's choices: the handler the routing gives, or none.
+  // Allow and Deny with the page's case and options: the handler
+  // AllowAnswer and DenyAnswer give, or none.
   void Deny();
   void Allow();
+  void RunAnswer(PromptAnswer answer);
   void StopAttention();
   std::string SelectedZoneName() const;
 

@@ -1,5 +1,8 @@
 #include "core/engine/app_request.h"
 
+#include <algorithm>
+
+#include "platform/base/clock.h"
 #include "platform/base/crt.h"
 
 CAppRequest::CAppRequest(const EngineEvent& event)
@@ -12,6 +15,13 @@ CAppRequest::CAppRequest(const EngineEvent& event)
       request_tag2(event.RequestTag2()),
       request_flags(event.RequestFlags()),
       port_text(std::to_string(event.Port())) {}
+
+std::uint64_t QueueSeconds() { return platform::TickCount64() / 1000; }
+
+std::uint64_t SecondsBefore(std::uint64_t now, std::int32_t seconds) {
+  const auto span = static_cast<std::uint64_t>(std::max(seconds, 0));
+  return now > span ? now - span : 0;
+}
 
 namespace {
 

@@ -56,6 +56,12 @@ class CAppRequest {
   std::string port_text;
 };
 
+// The queue's clock: whole seconds of the platform's 64-bit millisecond
+// tick, the unit of queued_time. Any thread.
+std::uint64_t QueueSeconds();
+// The queue's time `seconds` before `now`, 0 when now is the smaller.
+std::uint64_t SecondsBefore(std::uint64_t now, std::int32_t seconds);
+
 // The sort order of pending requests: negative when `a` goes first, 0 when
 // equal, positive when `b` goes first. Program path descending, then parent
 // path descending (both compared without regard to case), then protocol

@@ -1,14 +1,13 @@
 #include "core/engine/engine_commands.h"
 
-#include "core/engine/engine_queues.h"
-
 void MergeSettingsChange(PendingEngineCommands* pending, std::int32_t changed_lists) {
   const bool rules_waiting = pending->settings_pending && pending->settings_value != 0;
   pending->settings_pending = true;
   if (!rules_waiting) pending->settings_value = changed_lists;
 }
 
-void FillWriteBatch(bool first_batch, PendingEngineCommands* pending, std::vector<EngineCommand>* batch) {
+void FillWriteBatch(bool first_batch, PendingEngineCommands* pending, CommandItems* items,
+                    std::vector<EngineCommand>* batch) {
   batch->clear();
   if (first_batch) {
     batch->push_back(EngineCommand::ClientHello());
@@ -23,8 +22,8 @@ void FillWriteBatch(bool first_batch, PendingEngineCommands* pending, std::vecto
     batch->push_back(EngineCommand::SetMonitoring(pending->monitoring_value));
     pending->monitoring_pending = false;
   }
-  while (batch->size() < kWriteBatchMaxSlots && !CommandQueue.empty()) {
-    batch->push_back(EngineCommand::FromItem(CommandQueue.front()));
-    CommandQueue.pop_front();
+  while (batch->size() < kWriteBatchMaxSlots && !items->empty()) {
+    batch->push_back(EngineCommand::FromItem(items->front()));
+    items->pop_front();
   }
 }

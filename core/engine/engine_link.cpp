@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,8 @@ struct LinkState {
   // agent. Cleared by ShutdownEngineLink, the end of a run.
   std::atomic<bool> agent_wait_cancelled{false};
 
-  // Guarded by CommandQueueLock. Null while the link is down, which is how
-  // the command functions know to do nothing.
+  // Guarded by CommandQueue's lock (CommandQueue.With). Null while the link
+  // is down, which is how the command functions know to do nothing.
   std::unique_ptr<platform::Event> write_event;
   PendingEngineCommands pending;
   // Settings changes queued so far, and how many of them the engine has
@@ -73,8 +72,9 @@ LinkState& State() {
 }
 
 void WakeWriter() {
-  std::lock_guard guard(CommandQueueLock);
-  if (State().write_event) State().write_event->Set();
+  CommandQueue.With([](CommandItems&) {
+    if (State().write_event) State().write_event->Set();
+  });
 }
 
 // The thread's error box goes to the user-interface thread, so that the
@@ -187,11 +187,10 @@ void EngineWriteThread(platform::Event* write_event) {
       continue;
     }
     settings_taken();
-    {
-      std::lock_guard guard(CommandQueueLock);
+    CommandQueue.With([&](CommandItems& items) {
       if (s.pending.settings_pending) settings_in_flight = s.settings_queued;
-      FillWriteBatch(first_batch, &s.pending, &batch);
-    }
+      FillWriteBatch(first_batch, &s.pending, &items, &batch);
+    });
     first_batch = false;
     if (batch.empty()) {
       wait = true;
@@ -213,10 +212,7 @@ void EngineWriteThread(platform::Event* write_event) {
   // Shutdown: what is pending (at least "monitoring off") goes out before
   // the device is closed.
   if (call && !call->IsComplete()) call->Wait(kFinalWriteWaitMs);
-  {
-    std::lock_guard guard(CommandQueueLock);
-    FillWriteBatch(first_batch, &s.pending, &batch);
-  }
+  CommandQueue.With([&](CommandItems& items) { FillWriteBatch(first_batch, &s.pending, &items, &batch); });
   if (batch.empty()) return;
   if (SendBatch(batch, &call, &write_done) == platform::kErrorIoPending) call->Wait(kFinalWriteWaitMs);
 }
@@ -264,13 +260,11 @@ int ConnectEngine(const EngineLinkSetup& setup) {
     return result;
   }
 
-  platform::Event* write_event = nullptr;
-  {
-    std::lock_guard guard(CommandQueueLock);
+  platform::Event* const write_event = CommandQueue.With([&s](CommandItems&) {
     s.pending = PendingEngineCommands{};
     s.write_event = std::make_unique<platform::Event>(platform::ResetMode::kAuto);
-    write_event = s.write_event.get();
-  }
+    return s.write_event.get();
+  });
   s.read_event = std::make_unique<platform::Event>(platform::ResetMode::kAuto);
   s.flush_on_stop = false;
   s.writer_running = true;
@@ -289,13 +283,12 @@ void CancelAgentWait() { State().agent_wait_cancelled = true; }
 void ShutdownEngineLink() {
   LinkState& s = State();
   s.agent_wait_cancelled = false;
-  {
-    std::lock_guard guard(CommandQueueLock);
+  CommandQueue.With([&s](CommandItems&) {
     if (s.write_event && s.pending.monitoring_value != 0) {
       s.pending.monitoring_pending = true;
       s.pending.monitoring_value = 0;
     }
-  }
+  });
   s.flush_on_stop = true;
   s.reader_running = false;
   s.writer_running = false;
@@ -306,74 +299,69 @@ void ShutdownEngineLink() {
   s.writer.Join();
   s.device.Close();
   s.pipe.Close();
-  {
-    std::lock_guard guard(CommandQueueLock);
+  CommandQueue.With([&s](CommandItems& items) {
     s.write_event.reset();
     s.pending = PendingEngineCommands{};
-    CommandQueue.clear();
-  }
+    items.clear();
+  });
   s.read_event.reset();
   s.flush_on_stop = false;
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    PendingRequests.clear();
-  }
-  {
-    std::lock_guard guard(KnownProcessesLock);
-    KnownProcesses.clear();
-  }
+  PendingRequests.Clear();
+  KnownProcesses.Clear();
 }
 
 void NotifySettingsChanged(std::int32_t changed_lists) {
-  {
-    std::lock_guard guard(CommandQueueLock);
+  const bool queued = CommandQueue.With([changed_lists](CommandItems&) {
     LinkState& s = State();
-    if (!s.write_event) return;
+    if (!s.write_event) return false;
     MergeSettingsChange(&s.pending, changed_lists);
     ++s.settings_queued;
     s.write_event->Set();
-  }
-  if (changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
+    return true;
+  });
+  if (queued && changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
 }
 
 void SetConnectionMonitoring(std::int32_t on) {
-  std::lock_guard guard(CommandQueueLock);
-  LinkState& s = State();
-  if (!s.write_event || on == s.pending.monitoring_value) return;
-  s.pending.monitoring_pending = true;
-  s.pending.monitoring_value = on;
-  s.write_event->Set();
+  CommandQueue.With([on](CommandItems&) {
+    LinkState& s = State();
+    if (!s.write_event || on == s.pending.monitoring_value) return;
+    s.pending.monitoring_pending = true;
+    s.pending.monitoring_value = on;
+    s.write_event->Set();
+  });
 }
 
 std::int32_t ConnectionMonitoringValue() {
-  std::lock_guard guard(CommandQueueLock);
-  return State().pending.monitoring_value;
+  return CommandQueue.With([](CommandItems&) { return State().pending.monitoring_value; });
 }
 
 void QueueAppVerdict(const AppVerdict& verdict) {
-  std::lock_guard guard(CommandQueueLock);
-  LinkState& s = State();
-  if (!s.write_event) return;
-  CommandQueue.push_back(verdict.Encode());
-  s.write_event->Set();
+  CommandQueue.With([&verdict](CommandItems& items) {
+    LinkState& s = State();
+    if (!s.write_event) return;
+    items.push_back(verdict.Encode());
+    s.write_event->Set();
+  });
 }
 
 void QueueForgetConnection(std::uint32_t id) {
-  std::lock_guard guard(CommandQueueLock);
-  LinkState& s = State();
-  if (!s.write_event) return;
-  CommandQueue.push_back(ForgetConnectionItem(id));
-  s.write_event->Set();
+  CommandQueue.With([id](CommandItems& items) {
+    LinkState& s = State();
+    if (!s.write_event) return;
+    items.push_back(ForgetConnectionItem(id));
+    s.write_event->Set();
+  });
 }
 
 bool WaitForSettingsSent(std::uint32_t timeout_ms) {
   LinkState& s = State();
   std::uint64_t target = 0;
-  {
-    std::lock_guard guard(CommandQueueLock);
-    if (!s.write_event) return false;
+  const bool linked = CommandQueue.With([&s, &target](CommandItems&) {
     target = s.settings_queued;
-  }
+    return s.write_event != nullptr;
+  });
+  if (!linked) return false;
   const std::uint64_t deadline = platform::CurrentClock().TickMs() + timeout_ms;
   while (s.settings_sent < target) {
     if (!s.writer_running) return false;

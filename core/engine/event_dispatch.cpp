@@ -1,7 +1,6 @@
 #include "core/engine/event_dispatch.h"
 
 #include <memory>
-#include <mutex>
 
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
@@ -11,7 +10,6 @@
 #include "core/monitor/monitor_sink.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 
 namespace {
 
@@ -26,10 +24,7 @@ void CheckVersion(const EngineEvent& event, const EngineDispatchContext& context
 }
 
 void QueueVerdict(const AppVerdict& verdict, const EngineDispatchContext& context) {
-  {
-    std::lock_guard guard(CommandQueueLock);
-    CommandQueue.push_back(verdict.Encode());
-  }
+  CommandQueue.Push(verdict.Encode());
   if (context.wake_writer) context.wake_writer();
 }
 
@@ -51,11 +46,8 @@ void DecideRequest(std::unique_ptr<CAppRequest> request, const EngineDispatchCon
                  context);
     return;
   }
-  request->queued_time = platform::TickCount64() / 1000;
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    PendingRequests.push_back(std::move(request));
-  }
+  request->queued_time = QueueSeconds();
+  PendingRequests.Push(std::move(request));
   PostToMainDialog(WM_ENGINE_REQUEST);
 }
 
@@ -91,10 +83,7 @@ void HandleRefusal(const EngineEvent& event, const EngineDispatchContext& contex
 // After the engine's sign (a ConnectionOpened with id 0) that the restored
 // connections it never confirmed are gone, the processes it knew are
 // forgotten too.
-void ForgetKnownProcesses() {
-  std::lock_guard guard(KnownProcessesLock);
-  KnownProcesses.clear();
-}
+void ForgetKnownProcesses() { KnownProcesses.Clear(); }
 
 void PostNotice(const EngineEvent& event) {
   std::array<std::uint8_t, 16> content{};

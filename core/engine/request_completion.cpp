@@ -1,41 +1,12 @@
 #include "core/engine/request_completion.h"
 
 #include "core/config/app_rule.h"
-
-#include <mutex>
-#include <vector>
-
 #include "core/engine/engine_queues.h"
-
-namespace {
-
-// Copies the paths and digests of the first request of the same process.
-bool CopyFromList(const std::vector<std::unique_ptr<CAppRequest>>& list, CAppRequest* request) {
-  for (const auto& entry : list) {
-    if (entry->process_id != request->process_id || entry->process_tag != request->process_tag) continue;
-    request->program_path = entry->program_path;
-    request->program_file_name = entry->program_file_name;
-    request->program_folder = entry->program_folder;
-    request->parent_path = entry->parent_path;
-    request->program_digest = entry->program_digest;
-    request->parent_digest = entry->parent_digest;
-    return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* found) {
   *found = true;
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    if (CopyFromList(PendingRequests, request)) return true;
-  }
-  {
-    std::lock_guard guard(KnownProcessesLock);
-    if (CopyFromList(KnownProcesses, request)) return true;
-  }
+  if (PendingRequests.CopyProcessOf(request)) return true;
+  if (KnownProcesses.CopyProcessOf(request)) return true;
   *found = false;
   AgentProcessInfo info;
   if (agent != nullptr) agent->QueryProcess(request->process_id, request->process_tag, 1, &info);

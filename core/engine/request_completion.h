@@ -15,6 +15,6 @@
 // *found is true when the data came from PendingRequests or
 // KnownProcesses, false when from the agent. False when the program stays
 // unknown (no agent, no answer, no path): the caller drops the request.
-// Engine read thread; takes PendingRequestsLock and KnownProcessesLock one
-// after the other, never together.
+// Engine read thread; asks PendingRequests and then KnownProcesses, each
+// under its own lock, never both together.
 bool CompleteRequest(CAppRequest* request, CProcessInfoSource* agent, bool* found);

@@ -1,14 +1,12 @@
 #include "core/engine/request_matching.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "core/config/app_rules_store.h"
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_queues.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
-#include "platform/base/clock.h"
 #include "platform/registry/reg_key.h"
 
 namespace {
@@ -62,16 +60,12 @@ void MatchRequestAgainst(std::unique_ptr<CAppRequest> request, bool found, std::
   }
   if (matched) {
     if (found) return;
-    std::lock_guard guard(KnownProcessesLock);
-    KnownProcesses.push_back(std::move(request));
+    KnownProcesses.Push(std::move(request));
     return;
   }
   request->request_flags |= kRequestNoticeUncovered | kRequestKeepAfterMaxWait;
-  request->queued_time = platform::TickCount64() / 1000;
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    PendingRequests.push_back(std::move(request));
-  }
+  request->queued_time = QueueSeconds();
+  PendingRequests.Push(std::move(request));
   PostToMainDialog(WM_ENGINE_REQUEST);
 }
 

@@ -116,12 +116,7 @@ ConfigNotify PresetNotify() {
   return notify;
 }
 
-bool RequestsPending() {
-  PendingRequestsLock.Enter();
-  const bool pending = !PendingRequests.empty();
-  PendingRequestsLock.Leave();
-  return pending;
-}
+bool RequestsPending() { return !PendingRequests.Empty(); }
 
 // The end of a Learn Application or category wizard. Requests that came
 // while it was open and that no review page took (the run was cancelled
@@ -317,10 +312,7 @@ void CLearnFlows::FinishLearningWizard(CLearnHost& host, bool boot_steps) {
     platform::RegKey key;
     if (OpenAppCtrl(platform::kKeyRead, &key)) learn_step = ReadRegDword(key, "LearnStep", 0);
   }
-  PendingRequestsLock.Enter();
-  const std::size_t pending = PendingRequests.size();
-  PendingRequestsLock.Leave();
-  if (pending > 0) {
+  if (!PendingRequests.Empty()) {
     wizard_.AddStep({kPagePostBoot, "Boot Applications"});
     if (boot_steps) wizard_.AddStep({kPageApplication, "Post Boot Applications"});
   }

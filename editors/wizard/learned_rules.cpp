@@ -39,14 +39,6 @@ CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std:
   return rule;
 }
 
-std::vector<std::unique_ptr<CAppRequest>> TakePendingRequests() {
-  std::vector<std::unique_ptr<CAppRequest>> taken;
-  PendingRequestsLock.Enter();
-  taken.swap(PendingRequests);
-  PendingRequestsLock.Leave();
-  return taken;
-}
-
 bool StoreLearnedRules(std::span<CAppRule> rules) {
   for (CAppRule& rule : rules) rule.QueryHashes();
   return AppendAppRules(rules);
@@ -54,7 +46,7 @@ bool StoreLearnedRules(std::span<CAppRule> rules) {
 
 int ApproveAllPending(const std::string& default_zone, std::uint16_t first_port, std::uint16_t last_port) {
   const CAddrSpec zone = LookUpLocalZone(default_zone);
-  const std::vector<std::unique_ptr<CAppRequest>> requests = TakePendingRequests();
+  const CRequestQueue::Requests requests = PendingRequests.TakeAll();
   if (requests.empty()) return 0;
   std::vector<CAppRule> rules;
   rules.reserve(requests.size());

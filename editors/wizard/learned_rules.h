@@ -24,10 +24,6 @@ CAddrSpec LookUpLocalZone(const std::string& default_zone);
 CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std::uint16_t first_port,
                          std::uint16_t last_port);
 
-// Takes every pending request out of the queue, holding PendingRequestsLock
-// only for the move. Empty when none waits.
-std::vector<std::unique_ptr<CAppRequest>> TakePendingRequests();
-
 // Asks the digests of `rules` (no store lock held), then stores them behind
 // the stored rules in one read-modify-write under AppRulesLock. The result
 // of the write.

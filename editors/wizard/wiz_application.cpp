@@ -109,10 +109,8 @@ BOOL CWizApplication::OnWizardNext() {
 }
 
 void CWizApplication::LoadPending() {
-  SortPendingRequests();
-  PendingRequestsLock.Enter();
   WizAppGroup* group = nullptr;
-  for (auto& request : PendingRequests) {
+  for (auto& request : PendingRequests.TakeAllSorted()) {
     if (group == nullptr || request->program_path != group->program_path) {
       auto made = std::make_unique<WizAppGroup>();
       made->program_path = request->program_path;
@@ -127,8 +125,6 @@ void CWizApplication::LoadPending() {
                                       [&](const auto& taken) { return SameConnection(*taken, *request); });
     if (!repeated) group->requests.push_back(std::move(request));
   }
-  PendingRequests.clear();
-  PendingRequestsLock.Leave();
 
   if (!columns_made_) {
     if (auto* list = Item<ui::ListView>(IDC_LIST)) {

@@ -258,9 +258,8 @@ TEST_F(AppPromptTest, QueueIsHeldToMaxNumKeepingTheNewest) {
   AddProgram(501, "browser.exe");
   for (std::uint32_t tag = 1; tag <= 4; ++tag) Request(501, static_cast<std::uint16_t>(440 + tag), kAddrA, tag);
   auto ports = [] {
-    std::lock_guard lock(PendingRequestsLock);
     std::vector<int> queued;
-    for (const auto& request : PendingRequests) queued.push_back(request->port);
+    for (const CAppRequest& request : PendingRequests.Snapshot()) queued.push_back(request.port);
     return queued;
   };
   // The oldest go, but never the one shown.

@@ -123,10 +123,7 @@ class AppPromptTest : public MainDialogFixture {
     return shown;
   }
 
-  std::size_t QueueSize() {
-    std::lock_guard lock(PendingRequestsLock);
-    return PendingRequests.size();
-  }
+  std::size_t QueueSize() { return PendingRequests.Size(); }
 
   // The page's callback, handled in the view's turn of the queue.
   void Page(const std::string& type, const std::string& sub_type) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <random>
 
 #include "core/engine/engine_queues.h"
@@ -94,20 +93,16 @@ TEST(SortPendingRequestsTest, TakesLongFormsThenSorts) {
   rlx_test::ScopedTempPrefix prefix;
   std::filesystem::create_directories(prefix.drive_c() / "Apps");
   std::ofstream(prefix.drive_c() / "Apps" / "Zed.exe") << "z";
-  {
-    std::lock_guard guard(PendingRequestsLock);
-    PendingRequests.push_back(Make("C:\\apps\\zed.exe", "", 2, 80, 0, 0));
-    PendingRequests.push_back(Make("C:\\Missing\\b.exe", "", 2, 80, 0, 0));
-    PendingRequests.push_back(Make("C:\\Missing\\b.exe", "", 2, 25, 0, 0));
-  }
-  SortPendingRequests();
-  std::lock_guard guard(PendingRequestsLock);
-  ASSERT_EQ(3u, PendingRequests.size());
-  EXPECT_EQ("C:\\Missing\\b.exe", PendingRequests[0]->program_path);  // kept: not on disk
-  EXPECT_EQ(25, PendingRequests[0]->port);
-  EXPECT_EQ(80, PendingRequests[1]->port);
-  EXPECT_EQ("C:\\Apps\\Zed.exe", PendingRequests[2]->program_path);
-  PendingRequests.clear();
+  PendingRequests.Push(Make("C:\\apps\\zed.exe", "", 2, 80, 0, 0));
+  PendingRequests.Push(Make("C:\\Missing\\b.exe", "", 2, 80, 0, 0));
+  PendingRequests.Push(Make("C:\\Missing\\b.exe", "", 2, 25, 0, 0));
+  const CRequestQueue::Requests sorted = PendingRequests.TakeAllSorted();
+  EXPECT_TRUE(PendingRequests.Empty());
+  ASSERT_EQ(3u, sorted.size());
+  EXPECT_EQ("C:\\Missing\\b.exe", sorted[0]->program_path);  // kept: not on disk
+  EXPECT_EQ(25, sorted[0]->port);
+  EXPECT_EQ(80, sorted[1]->port);
+  EXPECT_EQ("C:\\Apps\\Zed.exe", sorted[2]->program_path);
 }
 
 }  // namespace

@@ -2,17 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
-#include "core/engine/engine_queues.h"
 #include "platform/base/bytes.h"
 
 namespace {
 
 class EngineCommandsTest : public ::testing::Test {
  protected:
-  void TearDown() override { CommandQueue.clear(); }
-
   std::vector<std::uint8_t> Types(const std::vector<EngineCommand>& batch) {
     std::vector<std::uint8_t> types;
     for (const EngineCommand& command : batch) types.push_back(command.Type());
@@ -20,26 +15,27 @@ class EngineCommandsTest : public ::testing::Test {
   }
 
   PendingEngineCommands pending_;
+  CommandItems items_;
   std::vector<EngineCommand> batch_;
 };
 
 TEST_F(EngineCommandsTest, FirstBatchStartsWithHelloAndStartEvenWhenNothingElseWaits) {
-  FillWriteBatch(true, &pending_, &batch_);
+  FillWriteBatch(true, &pending_, &items_, &batch_);
   EXPECT_EQ((std::vector<std::uint8_t>{1, 8}), Types(batch_));
-  FillWriteBatch(false, &pending_, &batch_);
+  FillWriteBatch(false, &pending_, &items_, &batch_);
   EXPECT_TRUE(batch_.empty());
 }
 
 TEST_F(EngineCommandsTest, BatchesHoldTwentySlotsAndTheRestStaysQueued) {
-  for (std::uint32_t i = 0; i < 25; ++i) CommandQueue.push_back(AppVerdict(i, 0, 33, 2, 1, 1, 0, 0).Encode());
+  for (std::uint32_t i = 0; i < 25; ++i) items_.push_back(AppVerdict(i, 0, 33, 2, 1, 1, 0, 0).Encode());
   MergeSettingsChange(&pending_, 0);
   pending_.monitoring_pending = true;
   pending_.monitoring_value = 1;
-  FillWriteBatch(true, &pending_, &batch_);
+  FillWriteBatch(true, &pending_, &items_, &batch_);
   ASSERT_EQ(20u, batch_.size());
   EXPECT_EQ((std::vector<std::uint8_t>{1, 8, 6, 10, 5}), Types({batch_.begin(), batch_.begin() + 5}));
-  EXPECT_EQ(9u, CommandQueue.size());  // 16 verdicts went out
-  FillWriteBatch(false, &pending_, &batch_);
+  EXPECT_EQ(9u, items_.size());  // 16 verdicts went out
+  FillWriteBatch(false, &pending_, &items_, &batch_);
   EXPECT_EQ(9u, batch_.size());
   AppVerdict last;
   ASSERT_TRUE(AppVerdict::Decode(batch_.back().bytes, &last));
@@ -60,13 +56,13 @@ TEST_F(EngineCommandsTest, PendingRulesChangeIsNotDowngraded) {
     PendingEngineCommands pending;
     MergeSettingsChange(&pending, c.first);
     MergeSettingsChange(&pending, c.second);
-    FillWriteBatch(false, &pending, &batch_);
+    FillWriteBatch(false, &pending, &items_, &batch_);
     ASSERT_EQ(1u, batch_.size());
     EXPECT_EQ(6, batch_[0].Type());
     EXPECT_EQ(c.offset16, platform::GetLe32(batch_[0].bytes, 16));
     // Once sent, a values change stands alone again.
     MergeSettingsChange(&pending, 0);
-    FillWriteBatch(false, &pending, &batch_);
+    FillWriteBatch(false, &pending, &items_, &batch_);
     EXPECT_EQ(0xFFFFFFFFu, platform::GetLe32(batch_[0].bytes, 16));
   }
 }

@@ -135,10 +135,10 @@ TEST_F(EngineLinkTest, CountersDecideAllowOnceAndBlockOnceAndTheRestIsQueued) {
                 AppVerdict(9, 2, kVerdictBlockOnce, kProtoTcpOut, 25, 25, 0x0A000001, 0x0A000001)}),
             engines().app().ReceivedVerdicts());
   ASSERT_TRUE(Eventually([&] { return window_->Count(WM_ENGINE_REQUEST) == 1; }));
-  std::lock_guard guard(PendingRequestsLock);
-  ASSERT_EQ(1u, PendingRequests.size());
-  EXPECT_EQ("C:\\App\\asked.exe", PendingRequests[0]->program_path);
-  EXPECT_EQ(DigestOf("C:\\App\\asked.exe"), PendingRequests[0]->program_digest);
+  const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+  ASSERT_EQ(1u, pending.size());
+  EXPECT_EQ("C:\\App\\asked.exe", pending[0].program_path);
+  EXPECT_EQ(DigestOf("C:\\App\\asked.exe"), pending[0].program_digest);
 }
 
 TEST_F(EngineLinkTest, NoticesCoveredByARuleAreQuietAndOthersAreQueued) {
@@ -163,15 +163,14 @@ TEST_F(EngineLinkTest, NoticesCoveredByARuleAreQuietAndOthersAreQueued) {
   engines().app().Inject({notice(601, 1), notice(602, 2), notice(603, 3), notice(601, 4)});
   ASSERT_TRUE(Eventually([&] { return window_->Count(WM_ENGINE_REQUEST) == 2; }));
   ASSERT_TRUE(Eventually([&] {
-    std::lock_guard guard(KnownProcessesLock);
-    return KnownProcesses.size() == 1;  // the second notice of 601 found it there
+    return KnownProcesses.Size() == 1;  // the second notice of 601 found it there
   }));
-  std::lock_guard guard(PendingRequestsLock);
-  ASSERT_EQ(2u, PendingRequests.size());
-  EXPECT_EQ(changed, PendingRequests[0]->program_path);
+  const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+  ASSERT_EQ(2u, pending.size());
+  EXPECT_EQ(changed, pending[0].program_path);
   EXPECT_EQ(kRequestProgramChanged | kRequestNoticeUncovered | kRequestKeepAfterMaxWait,
-            PendingRequests[0]->request_flags);
-  EXPECT_EQ(kRequestNoticeUncovered | kRequestKeepAfterMaxWait, PendingRequests[1]->request_flags);
+            pending[0].request_flags);
+  EXPECT_EQ(kRequestNoticeUncovered | kRequestKeepAfterMaxWait, pending[1].request_flags);
   EXPECT_TRUE(engines().app().ReceivedVerdicts().empty());
 }
 
@@ -209,7 +208,7 @@ TEST_F(EngineLinkTest, QueuedVerdictIsSentWithoutWaitingForAnotherCommand) {
   EXPECT_EQ(verdict, engines().app().ReceivedVerdicts()[0]);
   ShutdownEngineLink();
   QueueAppVerdict(verdict);  // the link is down: nothing is queued
-  EXPECT_TRUE(CommandQueue.empty());
+  EXPECT_TRUE(CommandQueue.Empty());
 }
 
 // A read that returns fewer bytes than its count word claims: the records

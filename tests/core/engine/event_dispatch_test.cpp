@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "core/engine/answer_counters.h"
 #include "core/engine/engine_queues.h"
 #include "core/engine/engine_status.h"
@@ -40,19 +38,21 @@ class EventDispatchTest : public rlx_test::UiTest {
     context_.wake_writer = [this] { ++wakes_; };
   }
   void TearDown() override {
-    PendingRequests.clear();
-    KnownProcesses.clear();
-    CommandQueue.clear();
+    PendingRequests.Clear();
+    KnownProcesses.Clear();
+    CommandQueue.Clear();
     UiTest::TearDown();
   }
 
   std::vector<AppVerdict> Verdicts() {
     std::vector<AppVerdict> verdicts;
-    for (const CommandItem& item : CommandQueue) {
-      AppVerdict verdict;
-      EXPECT_TRUE(AppVerdict::Decode(item, &verdict));
-      verdicts.push_back(verdict);
-    }
+    CommandQueue.With([&](const CommandItems& items) {
+      for (const CommandItem& item : items) {
+        AppVerdict verdict;
+        EXPECT_TRUE(AppVerdict::Decode(item, &verdict));
+        verdicts.push_back(verdict);
+      }
+    });
     return verdicts;
   }
 
@@ -73,7 +73,7 @@ TEST_F(EventDispatchTest, OwnProcessIsAllowedForEveryPortAndAddress) {
       (std::vector<AppVerdict>{AppVerdict(1, 2, kVerdictAllowRule, kProtoTcpOut, 0, 0xFFFF, 0, 0xFFFFFFFF)}),
       Verdicts());
   EXPECT_EQ(1, wakes_);
-  EXPECT_TRUE(PendingRequests.empty());
+  EXPECT_TRUE(PendingRequests.Empty());
 }
 
 TEST_F(EventDispatchTest, CountersAnswerOnceForTheRequestsOwnPortAndAddress) {
@@ -91,13 +91,14 @@ TEST_F(EventDispatchTest, UndecidedRequestsQueueAndTakeAPendingRequestsProgram) 
   DispatchEngineEvent(Request(kPid, kTag, 2), context_);
   DispatchEngineEvent(Request(kPid, kTag, 3), context_);
   EXPECT_EQ(1, agent_.queries);  // the second took the first one's program
-  ASSERT_EQ(2u, PendingRequests.size());
-  EXPECT_EQ("C:\\App\\app.exe", PendingRequests[1]->program_path);
-  EXPECT_EQ("app.exe", PendingRequests[1]->program_file_name);
-  EXPECT_EQ("C:\\App", PendingRequests[1]->program_folder);
-  EXPECT_EQ(clock_.TickMs() / 1000, PendingRequests[1]->queued_time);
+  const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+  ASSERT_EQ(2u, pending.size());
+  EXPECT_EQ("C:\\App\\app.exe", pending[1].program_path);
+  EXPECT_EQ("app.exe", pending[1].program_file_name);
+  EXPECT_EQ("C:\\App", pending[1].program_folder);
+  EXPECT_EQ(clock_.TickMs() / 1000, pending[1].queued_time);
   EXPECT_EQ(2, window_.Count(WM_ENGINE_REQUEST));
-  EXPECT_TRUE(CommandQueue.empty());
+  EXPECT_TRUE(CommandQueue.Empty());
 }
 
 // A process id the system gave to a new program must not inherit the paths
@@ -107,14 +108,15 @@ TEST_F(EventDispatchTest, ReusedProcessIdWithAnotherTagAsksTheAgent) {
   DispatchEngineEvent(Request(kPid, kTag), context_);
   DispatchEngineEvent(Request(kPid, kTag + 1), context_);
   EXPECT_EQ(2, agent_.queries);
-  ASSERT_EQ(2u, PendingRequests.size());
-  EXPECT_EQ("C:\\New\\new.exe", PendingRequests[1]->program_path);
+  const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+  ASSERT_EQ(2u, pending.size());
+  EXPECT_EQ("C:\\New\\new.exe", pending[1].program_path);
 }
 
 TEST_F(EventDispatchTest, RequestOfAnUnknownProgramIsDropped) {
   DispatchEngineEvent(Request(kPid + 5), context_);
-  EXPECT_TRUE(PendingRequests.empty());
-  EXPECT_TRUE(CommandQueue.empty());
+  EXPECT_TRUE(PendingRequests.Empty());
+  EXPECT_TRUE(CommandQueue.Empty());
   EXPECT_EQ(0, window_.Count(WM_ENGINE_REQUEST));
 }
 
@@ -139,14 +141,11 @@ TEST_F(EventDispatchTest, ConnectionIdZeroForgetsKnownProcesses) {
   CConnRecord restored(kPid, 3, 0x0A000001, 80, kProtoTcpOut, 0, 0);
   restored.loaded = 1;
   table_.PutConnRecord(restored);
-  {
-    std::lock_guard guard(KnownProcessesLock);
-    KnownProcesses.push_back(std::make_unique<CAppRequest>(Request(kPid)));
-  }
+  KnownProcesses.Push(std::make_unique<CAppRequest>(Request(kPid)));
   DispatchEngineEvent(EngineEvent::Opened(kProtoTcpOut, 80, kPid, kTag, 0x0A000001, 5, 10, 0), context_);
-  EXPECT_EQ(1u, KnownProcesses.size());
+  EXPECT_EQ(1u, KnownProcesses.Size());
   DispatchEngineEvent(EngineEvent::Opened(0, 0, 0, 0, 0, 0, 0, 0), context_);
-  EXPECT_TRUE(KnownProcesses.empty());
+  EXPECT_TRUE(KnownProcesses.Empty());
   EXPECT_EQ(1u, table_.size());
 }
 

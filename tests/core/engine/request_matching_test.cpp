@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
 
 #include "core/config/app_rules_store.h"
@@ -49,18 +48,19 @@ std::unique_ptr<CAppRequest> Notice(std::uint16_t port, std::uint32_t remote, st
 class RequestMatchingTest : public rlx_test::UiTest {
  protected:
   void TearDown() override {
-    PendingRequests.clear();
-    KnownProcesses.clear();
+    PendingRequests.Clear();
+    KnownProcesses.Clear();
     UiTest::TearDown();
   }
 
   // Where a notice ends: "known", "pending <flags>" or "freed".
   std::string Outcome(std::unique_ptr<CAppRequest> request, bool found, const std::vector<CAppRule>& rules) {
-    PendingRequests.clear();
-    KnownProcesses.clear();
+    PendingRequests.Clear();
+    KnownProcesses.Clear();
     MatchRequestAgainst(std::move(request), found, rules);
-    if (!KnownProcesses.empty()) return "known";
-    if (!PendingRequests.empty()) return "pending " + std::to_string(PendingRequests[0]->request_flags);
+    if (!KnownProcesses.Empty()) return "known";
+    const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+    if (!pending.empty()) return "pending " + std::to_string(pending[0].request_flags);
     return "freed";
   }
 
@@ -112,9 +112,10 @@ TEST_F(RequestMatchingTest, NoticeIsMatchedAgainstTheStore) {
   ASSERT_TRUE(WriteAppRules(rules, 0));
   MatchRequestToRules(Notice(80, 0x0A000001, 0), false);
   MatchRequestToRules(Notice(81, 0x0A000001, 0), false);
-  EXPECT_EQ(1u, KnownProcesses.size());
-  ASSERT_EQ(1u, PendingRequests.size());
-  EXPECT_EQ(clock_.TickMs() / 1000, PendingRequests[0]->queued_time);
+  EXPECT_EQ(1u, KnownProcesses.Size());
+  const std::vector<CAppRequest> pending = PendingRequests.Snapshot();
+  ASSERT_EQ(1u, pending.size());
+  EXPECT_EQ(clock_.TickMs() / 1000, pending[0].queued_time);
 }
 
 TEST_F(RequestMatchingTest, SnapshotEqualsAFreshReadAfterEveryCommit) {

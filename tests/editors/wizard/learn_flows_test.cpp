@@ -5,6 +5,7 @@
 // and DirectPlay pages, the local-zone proposal, and the flows' own rules:
 // one wizard at a time, the boot wait on the clock, requests taken before
 // the digests are asked.
+#include <chrono>
 #include <future>
 
 #include "core/config/zones.h"
@@ -107,7 +108,7 @@ TEST_F(LearnFlowsTest, TheLearningWizardsStepsComeFromLearnStep) {
           Press("WizardCancel");
         });
     EXPECT_EQ(titles, c.titles) << c.name;
-    PendingRequests.clear();
+    PendingRequests.Clear();
   }
 }
 
@@ -203,7 +204,7 @@ TEST_F(LearnFlowsTest, ApproveAllPendingStoresEveryRequestAndEmptiesTheQueue) {
   flows_->ApproveAllPending(*host_);
   const auto rules = StoredRules();
   ASSERT_EQ(rules.size(), 2u);
-  EXPECT_TRUE(PendingRequests.empty());
+  EXPECT_TRUE(PendingRequests.Empty());
   EXPECT_EQ(host_->refreshes, 1);
   EXPECT_NE(rules[0].sha1[0], 0);  // digests were asked
 }
@@ -221,13 +222,13 @@ void DigestsWithSideEffect(const std::string& program, const std::string& parent
 TEST_F(LearnFlowsTest, RulesStoredWhileTheDigestsAreAskedAreKept) {
   QueueRequest(Request(kBrowserPath, 80));
   bool queue_free = false;
+  // Outlives the run: a probe stuck on a held lock ends only once the run
+  // lets the lock go.
+  std::future<std::size_t> probe;
   g_during_digests = [&] {
     g_during_digests = nullptr;
-    queue_free = std::async(std::launch::async, [] {
-                   if (!PendingRequestsLock.TryEnter()) return false;
-                   PendingRequestsLock.Leave();
-                   return true;
-                 }).get();
+    probe = std::async(std::launch::async, [] { return PendingRequests.Size(); });
+    queue_free = probe.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     CAppRule meanwhile;
     meanwhile.filename = kMailPath;
     ASSERT_TRUE(AppendAppRules(std::span<const CAppRule>(&meanwhile, 1)));

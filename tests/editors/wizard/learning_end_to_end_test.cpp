@@ -52,9 +52,7 @@ class LearningEndToEndTest : public rlx_test::MainDialogFixture {
     ClearKnownAppsFound();
     main_.reset();
     flows_.reset();
-    PendingRequestsLock.Enter();
-    PendingRequests.clear();
-    PendingRequestsLock.Leave();
+    PendingRequests.Clear();
     MainDialogFixture::TearDown();
   }
 
@@ -66,12 +64,7 @@ class LearningEndToEndTest : public rlx_test::MainDialogFixture {
     engines().app().Inject({EngineEvent::Request(EngineEventType::AppConnectRequest, kProtoTcpOut, port, pid, 1,
                                                  0x5DB8D822, pid, pid + 1000, 0x0001)});
   }
-  std::size_t Pending() {
-    PendingRequestsLock.Enter();
-    const std::size_t size = PendingRequests.size();
-    PendingRequestsLock.Leave();
-    return size;
-  }
+  std::size_t Pending() { return PendingRequests.Size(); }
   // Runs `inside` in the wizard's loop once its first page is shown.
   void WhenShown(std::function<void()> inside) {
     look_ = [this, inside] {

@@ -57,11 +57,7 @@ inline std::unique_ptr<CAppRequest> Request(const std::string& program, std::uin
   return request;
 }
 
-inline void QueueRequest(std::unique_ptr<CAppRequest> request) {
-  PendingRequestsLock.Enter();
-  PendingRequests.push_back(std::move(request));
-  PendingRequestsLock.Leave();
-}
+inline void QueueRequest(std::unique_ptr<CAppRequest> request) { PendingRequests.Push(std::move(request)); }
 
 inline std::vector<CAppRule> StoredRules() {
   std::vector<CAppRule> rules;
@@ -129,9 +125,7 @@ class WizardTest : public EditorTest {
   }
   void TearDown() override {
     flows_.reset();
-    PendingRequestsLock.Enter();
-    PendingRequests.clear();
-    PendingRequestsLock.Leave();
+    PendingRequests.Clear();
     EditorTest::TearDown();
   }
 

@@ -96,9 +96,7 @@ void Queue(const std::string& folder, const std::string& file, std::uint16_t por
   request->program_path = folder + file;
   request->program_folder = folder;
   request->program_file_name = file;
-  PendingRequestsLock.Enter();
-  PendingRequests.push_back(std::move(request));
-  PendingRequestsLock.Leave();
+  PendingRequests.Push(std::move(request));
 }
 
 // Text in the band of rows y0..y1 between x0 and x1: pixels whose red is
