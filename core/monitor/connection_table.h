@@ -18,7 +18,7 @@
 // around them (the lock is recursive). Any thread.
 class CConnectionTable {
  public:
-  // ConnectionTableLock. Never held while KnownProcessesLock is taken; it
+  // ConnectionTableLock. Never held while KnownProcesses is locked; it
   // is held across the agent's answer for a new connection's program.
   platform::CriticalSection& Lock() const { return lock_; }
 
