@@ -240,9 +240,14 @@ TEST(AppPromptUiTest, ThePromptAndMoreInformationShowEachProgramsOwnIcon) {
       if (platform::ui::RunLoopForTest(
               [&] { return info.visible() && info_view() != nullptr && info_view()->document_ready(); },
               kMaxTurns)) {
+        // The icon reaches the snapshot with a painted frame: paint on each
+        // turn rather than wait for a frame the loop alone may never draw.
         platform::ui::RunLoopForTest(
-            [&] { return platform::ui::gtk::SnapshotForTest(info).At(416, 60) == kEchoIcon; }, kMaxTurns);
-        platform::ui::gtk::PaintForTest(info);
+            [&] {
+              platform::ui::gtk::PaintForTest(info);
+              return platform::ui::gtk::SnapshotForTest(info).At(416, 60) == kEchoIcon;
+            },
+            kMaxTurns);
         info_icon =
             platform::ui::gtk::SnapshotForTest(info, rlx_test::ShotPath("more_info_icon.png")).At(416, 60);
       }
