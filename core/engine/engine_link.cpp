@@ -336,6 +336,12 @@ void NotifySettingsChanged(std::int32_t changed_lists) {
   if (changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
 }
 
+ConfigNotify EngineSettingsNotify() {
+  ConfigNotify notify;
+  notify.settings_changed = NotifySettingsChanged;
+  return notify;
+}
+
 void SetConnectionMonitoring(std::int32_t on) {
   std::lock_guard guard(CommandQueueLock);
   LinkState& s = State();

@@ -29,7 +29,7 @@ CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std:
 std::vector<std::unique_ptr<CAppRequest>> TakePendingRequests();
 
 // Asks the digests of `rules` (no store lock held), then stores them behind
-// the stored rules in one read-modify-write under AppRulesLock. The result
+// the stored rules in one edit of the store (AppendAppRules). The result
 // of the write.
 bool StoreLearnedRules(std::span<CAppRule> rules);
 
