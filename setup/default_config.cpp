@@ -1,13 +1,11 @@
 #include "setup/default_config.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/config/config_keys.h"
 #include "core/config/net_rules_store.h"
 #include "core/config/zones.h"
-#include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
 #include "core/util/sec_attributes.h"
 #include "platform/registry/transaction.h"
@@ -108,25 +106,7 @@ void MarkInstallComplete() {
 }
 
 bool AddZone(std::uint32_t start, std::uint32_t end, std::string_view name) {
-  std::lock_guard lock(ZonesLock);
-  AllUsersSecurity security;
-  RegKey zones;
-  if (RegKey::Create(RegRoot::kLocalMachine, kZonesKey,
-                     platform::kKeyRead | platform::kKeyCreateSubKey | platform::kKeySetValue, security.attributes(),
-                     &zones, nullptr) != platform::kSuccess)
-    return false;
-  std::uint32_t count = ReadRegDword(zones, "Num", 0);
-  RegKey entry;
-  bool stored = false;
-  if (zones.CreateSubKey(std::to_string(count), platform::kKeyWrite, security.attributes(), &entry, nullptr) ==
-      platform::kSuccess) {
-    stored = WriteRegString(entry, "Start", FormatIpAddress(start)) == platform::kSuccess &&
-             WriteRegString(entry, "End", FormatIpAddress(end)) == platform::kSuccess &&
-             WriteRegString(entry, "Name", name) == platform::kSuccess;
-    ++count;
-  }
-  WriteRegDword(zones, "Num", count);
-  return stored;
+  return AppendZone(CZone{std::string(name), start, end});
 }
 
 void ResetLearnMode() {

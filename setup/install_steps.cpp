@@ -17,10 +17,10 @@ InstallStepHook& StepHook() {
   return hook;
 }
 
-// How a step's writes are grouped. A step that takes none of the
-// configuration stores' locks (AppRulesLock, NetRulesLock, ZonesLock, ...)
-// runs in one registry transaction: a kill leaves it whole or not at all,
-// and it costs one commit instead of one per value. The others may not (no
+// How a step's writes are grouped. A step that writes through none of the
+// configuration stores' own operations (they take the stores' locks) runs
+// in one registry transaction: a kill leaves it whole or not at all, and
+// it costs one commit instead of one per value. The others may not (no
 // store lock is taken inside a transaction); they group their own writes.
 enum class Writes { kOneTransaction, kStepsOwn };
 

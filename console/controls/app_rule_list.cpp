@@ -1,7 +1,6 @@
 #include "console/controls/app_rule_list.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "console/controls/list_strings.h"
 #include "core/config/app_rules_store.h"
@@ -63,12 +62,10 @@ void ReplaceEqual(std::vector<CAppRule>& rules, const CAppRule& opened, const CA
 }  // namespace
 
 CAppRuleList::CAppRuleList(AppRuleEditor rule_editor, AppSettingsEditor settings_editor,
-                           CProgramImages::IconIndex icons, std::function<void()> settings_changed,
-                           std::function<void()> wake_refresh)
+                           CProgramImages::IconIndex icons, ConfigNotify notify)
     : rule_editor_(std::move(rule_editor)),
       settings_editor_(std::move(settings_editor)),
-      settings_changed_(std::move(settings_changed)),
-      wake_refresh_(std::move(wake_refresh)),
+      notify_(std::move(notify)),
       images_(std::move(icons)) {}
 
 std::vector<std::string> CAppRuleList::ColumnTexts(const CAppRule& rule, std::int64_t now_minutes) {
@@ -154,20 +151,15 @@ std::vector<CAppRule> CAppRuleList::SelectedRecords() const {
 }
 
 bool CAppRuleList::ChangeStore(const std::function<void(std::vector<CAppRule>&)>& change) {
-  bool written = false;
-  {
-    // The store as it is now, not the rows: whatever the prompt, the engine
-    // read thread or another process stored since the rows were filled
-    // stays, and a list never shown never writes over the store.
-    std::lock_guard guard(AppRulesLock);
-    std::vector<CAppRule> stored;
-    int key_count = 0;
-    ReadAppRules(&stored, &key_count);
-    change(stored);
-    written = WriteAppRules(stored, key_count);
-  }
-  if (settings_changed_) settings_changed_();
-  if (wake_refresh_) wake_refresh_();
+  // The store as it is now, not the rows: whatever the prompt, the engine
+  // read thread or another process stored since the rows were filled
+  // stays, and a list never shown never writes over the store.
+  const bool written = ModifyAppRules(
+      [&change](std::vector<CAppRule>& stored) {
+        change(stored);
+        return true;
+      },
+      notify_);
   Fill(true);
   return written;
 }

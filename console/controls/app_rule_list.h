@@ -3,15 +3,15 @@
 // application-rule store, one row each, sorted in the store's rule order,
 // with the program's small icon, and add, edit and delete.
 //
-// Every change is a read-modify-write of the store under AppRulesLock that
-// applies the change by the records' contents, never by row position: the
+// Every change is one edit of the store (ModifyAppRules) that applies the
+// change by the records' contents, never by row position: the
 // rows may have been refilled (WM_RULES_CHANGED) while the editor ran, and
 // the prompt or the engine read thread may have stored rules meanwhile. An
 // edit replaces the record equal to the one opened (appended when another
 // writer removed it meanwhile), a delete removes the records equal to the
-// selected rows, an add appends. Digests are asked before the lock. After
-// the store the engine is told, the application host-name refresh is woken
-// and the rows show the store.
+// selected rows, an add appends. Digests are asked before the edit. A
+// stored change is announced (the engine told, the application host-name
+// refresh woken) and the rows show the store.
 //
 // The list has no message handlers of its own. Its owner (the main dialog)
 // binds it (SubclassDlgItem), calls Init the first time the view is shown
@@ -36,6 +36,7 @@
 #include "console/controls/program_images.h"
 #include "console/controls/styled_list_ctrl.h"
 #include "core/config/app_rule.h"
+#include "core/config/config_notify.h"
 
 // Shows the application-rule editor on `rule` (adding: a new rule) modally;
 // true when the user pressed OK, with `rule` holding the result and fresh
@@ -52,12 +53,12 @@ class CAppRuleList : public CStyledListCtrl {
   enum { IDM_CONTEXT = 158, ID_EDIT = 32806, ID_ADD = 32807, ID_DELETE = 32808 };
   static constexpr int kColumnCount = 8;
 
-  // `settings_changed` tells the application engine that the rules changed
-  // (NotifySettingsChanged(1), which also posts WM_RULES_CHANGED);
-  // `wake_refresh` wakes the application host-name refresh. Empty
-  // functions: nobody is told.
+  // `notify` announces a stored change: settings_changed(1) tells the
+  // application engine (NotifySettingsChanged, which also posts
+  // WM_RULES_CHANGED), app_rules_changed wakes the application host-name
+  // refresh. Empty members: nobody is told.
   CAppRuleList(AppRuleEditor rule_editor, AppSettingsEditor settings_editor, CProgramImages::IconIndex icons,
-               std::function<void()> settings_changed, std::function<void()> wake_refresh);
+               ConfigNotify notify);
 
   // The eight columns, the store read and the rows filled. TRUE; FALSE when
   // not bound.
@@ -92,9 +93,9 @@ class CAppRuleList : public CStyledListCtrl {
  private:
   // The records of the selected rows, in row order.
   std::vector<CAppRule> SelectedRecords() const;
-  // Holds AppRulesLock from the store's read to its write and lets `change`
-  // change the records read in between; then tells the engine, wakes the
-  // refresh and shows the store. False when the store was not written.
+  // One edit of the store (ModifyAppRules) in which `change` changes the
+  // records read, announced through the notice; then the rows show the
+  // store. False when the store was not written.
   bool ChangeStore(const std::function<void(std::vector<CAppRule>&)>& change);
   // A record of the settings dialog taken back: digests asked, then
   // `change` applied under the lock.
@@ -102,8 +103,7 @@ class CAppRuleList : public CStyledListCtrl {
 
   AppRuleEditor rule_editor_;
   AppSettingsEditor settings_editor_;
-  std::function<void()> settings_changed_;
-  std::function<void()> wake_refresh_;
+  ConfigNotify notify_;
   CProgramImages images_;
   bool initialised_ = false;
   std::vector<CAppRule> rules_;

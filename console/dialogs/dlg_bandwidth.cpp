@@ -1,6 +1,5 @@
 #include "console/dialogs/dlg_bandwidth.h"
 
-#include <mutex>
 #include <vector>
 
 #include "console/controls/memory_dc.h"
@@ -136,15 +135,14 @@ void CDlgBandwidth::OnPaint(platform::ui::DrawingContext& dc) {
   GraphFontMetrics font{memory.GetTextMetrics(), [&memory](const std::string& text) { return memory.TextExtent(text); }};
   std::vector<GraphPlot> plots;
   std::int64_t t = 0;
-  {
-    // The plots copy what they need, so the lock is not held while drawing.
-    std::lock_guard lock(BandwidthLock);
-    t = LocalSlot(BandwidthCurrentSlot, platform::StandardZoneMinutesWest());
+  // The plots copy what they need, so the history is not held while drawing.
+  ReadBandwidthHistory([&](std::int32_t current_slot) {
+    t = LocalSlot(current_slot, platform::StandardZoneMinutesWest());
     for (int i = 0; i < 4; ++i) {
       const GraphDivision division = GraphDivisionFor(kKinds[i], t);
       plots.push_back(PlotGraph(LevelOf(i), GraphRect(i), division.offset, division.per_division, font));
     }
-  }
+  });
   for (int i = 0; i < 4; ++i) {
     DrawGraphPlot(memory, plots[static_cast<std::size_t>(i)]);
     const Rect& labels = plots[static_cast<std::size_t>(i)].label_area;

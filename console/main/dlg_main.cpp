@@ -80,6 +80,14 @@ int StartDetached(const std::string& path, const std::vector<std::string>& argum
   return RunProgram(path, arguments, false);
 }
 
+// An edit of the Applications list tells the engine and wakes the
+// application host-name refresh.
+ConfigNotify AppRuleListNotify() {
+  ConfigNotify notify = EngineSettingsNotify();
+  notify.app_rules_changed = WakeAppAddressRefresh;
+  return notify;
+}
+
 }  // namespace
 
 const std::array<const char*, kMainPageFunctionCount> kMainPageFunctionNames = {
@@ -112,8 +120,7 @@ CDlgMain::CDlgMain(CFirewallApp& app, CExternalDispatch& external, CEditorSet ed
       connections_(AppViewServices(app), &monitoring_),
       stats_(AppViewServices(app)),
       connections_window_(AppViewServices(app), &monitoring_),
-      app_rules_(editors_.app_rule, editors_.app_settings, AppViewServices(app).icon_index,
-                 [] { NotifySettingsChanged(1); }, WakeAppAddressRefresh),
+      app_rules_(editors_.app_rule, editors_.app_settings, AppViewServices(app).icon_index, AppRuleListNotify()),
       net_rules_(editors_.net_rule, NotifyNetConfigChanged),
       start_program_(StartDetached) {
   const std::uintptr_t ids[] = {kTimerAlerts, kTimerUnused, kTimerGraphs, kTimerNews, kTimerTray};

@@ -109,14 +109,9 @@ void CDlgAppPrompt::OnDismissNotification() {
 void CDlgAppPrompt::CountOnceAnswer(const CAppRequest& request, bool allowed) {
   const std::string_view counter = allowed ? kNumAllowed : kNumBlocked;
   if (request.parent_path.empty()) {
-    std::lock_guard lock(AnswerCountersLock);
-    WriteCacheCounter(request, counter, ReadCacheCounter(request, counter) + 1);
+    AddOneToCacheCounter(request, counter);
   } else if ((request.request_flags & kRequestInvisible) != 0) {
-    std::lock_guard lock(AppRulesLock);
-    // Held elsewhere past the bound: writing could undo the other's change.
-    if (AppRulesLock.HeldByThisProcessOnly()) return;
-    const int count = ReadAppsCounter(request, counter);
-    if (count >= 0) WriteAppsCounter(request, counter, count + 1);
+    AddOneToAppsCounter(request, counter);
   }
 }
 
@@ -187,22 +182,22 @@ void CDlgAppPrompt::RefreshDigestsAndAnswer(const Answer& answer, bool by_parent
       fresh.QueryHashes();
       refreshed.push_back(fresh);
     }
-    std::lock_guard lock(AppRulesLock);
-    if (ReadAppRules(&rules, &key_count)) {
-      for (CAppRule& rule : rules) {
-        for (const CAppRule& fresh : refreshed) {
-          if (platform::EqualsNoCase(rule.filename, fresh.filename) &&
-              platform::EqualsNoCase(rule.parent_filename, fresh.parent_filename)) {
-            rule.sha1 = fresh.sha1;
-            rule.sha1_parent = fresh.sha1_parent;
-            break;
+    stored = ModifyAppRules(
+        [&refreshed](std::vector<CAppRule>& stored_rules) {
+          for (CAppRule& rule : stored_rules) {
+            for (const CAppRule& fresh : refreshed) {
+              if (platform::EqualsNoCase(rule.filename, fresh.filename) &&
+                  platform::EqualsNoCase(rule.parent_filename, fresh.parent_filename)) {
+                rule.sha1 = fresh.sha1;
+                rule.sha1_parent = fresh.sha1_parent;
+                break;
+              }
+            }
           }
-        }
-      }
-      stored = WriteAppRules(rules, key_count);
-    }
+          return true;
+        },
+        EngineSettingsNotify());
   }
-  NotifySettingsChanged(1);
   SendAnswer(request, answer.choices, kVerdictAllowRule);
 
   const std::uint16_t flag = by_parent ? kRequestParentDigestChanged : kRequestProgramChanged;
@@ -251,19 +246,14 @@ bool CDlgAppPrompt::AddRuleForRequest(const Answer& answer, bool allow) {
   }
   rule.QueryHashes();  // before the store lock: it may wait for the agent
 
-  bool stored = false;
-  {
-    std::lock_guard lock(AppRulesLock);
-    std::vector<CAppRule> rules;
-    int key_count = 0;
-    if (ReadAppRules(&rules, &key_count)) {
-      rules.push_back(rule);
-      std::sort(rules.begin(), rules.end(),
-                [](const CAppRule& a, const CAppRule& b) { return CompareAppRules(a, b) < 0; });
-      stored = WriteAppRules(rules, key_count);
-    }
-  }
-  NotifySettingsChanged(1);
+  const bool stored = ModifyAppRules(
+      [&rule](std::vector<CAppRule>& rules) {
+        rules.push_back(rule);
+        std::sort(rules.begin(), rules.end(),
+                  [](const CAppRule& a, const CAppRule& b) { return CompareAppRules(a, b) < 0; });
+        return true;
+      },
+      EngineSettingsNotify());
   if (!stored) return false;
 
   // The other waiting requests that the new rule covers get its answer.

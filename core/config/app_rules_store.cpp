@@ -293,14 +293,28 @@ bool WriteAppRules(std::span<CAppRule> rules, int old_key_count) {
                      [&](ListRewrite& rewrite) { return WriteStoredRules(rules, rewrite); });
 }
 
-bool AppendAppRules(std::span<const CAppRule> added) {
-  std::lock_guard guard(AppRulesLock);
-  std::vector<CAppRule> rules;
-  int key_count = 0;
-  if (!ReadAppRules(&rules, &key_count)) {
-    rules.clear();
-    key_count = 0;
+bool ModifyAppRules(const std::function<bool(std::vector<CAppRule>&)>& change, const ConfigNotify& notify) {
+  bool written = false;
+  {
+    std::lock_guard guard(AppRulesLock);
+    std::vector<CAppRule> rules;
+    int key_count = 0;
+    if (!ReadAppRules(&rules, &key_count) || !change(rules)) return false;
+    written = WriteAppRules(rules, key_count);
   }
-  rules.insert(rules.end(), added.begin(), added.end());
-  return WriteAppRules(rules, key_count);
+  // Outside the lock: the engine link takes its own.
+  if (written) {
+    if (notify.settings_changed) notify.settings_changed(1);
+    if (notify.app_rules_changed) notify.app_rules_changed();
+  }
+  return written;
+}
+
+bool AppendAppRules(std::span<const CAppRule> added, const ConfigNotify& notify) {
+  return ModifyAppRules(
+      [&](std::vector<CAppRule>& rules) {
+        rules.insert(rules.end(), added.begin(), added.end());
+        return true;
+      },
+      notify);
 }

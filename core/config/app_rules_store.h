@@ -11,10 +11,12 @@
 //             PortStart, PortEnd, Flags, Protocol, Response, NumConn (-1 none)
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "core/config/app_rule.h"
+#include "core/config/config_notify.h"
 #include "platform/sync/named_mutex.h"
 
 // Held by every read-modify-write of the rule list, from its ReadAppRules to
@@ -54,10 +56,22 @@ bool ReadAppRules(std::vector<CAppRule>* rules, int* key_count);
 // whole. False when
 // nothing was written (a key or value could not be written, or the commit
 // failed): the old list stays whole.
-// Callers announce the change themselves. Any thread; takes AppRulesLock.
+// A caller other than ModifyAppRules announces the change itself. Any
+// thread; takes AppRulesLock.
 bool WriteAppRules(std::span<CAppRule> rules, int old_key_count);
 
-// Reads the stored rules and writes them back with `added` behind them, the
-// whole read-modify-write under AppRulesLock; a list that cannot be read
-// counts as empty. The result of WriteAppRules. Callers announce the change.
-bool AppendAppRules(std::span<const CAppRule> added);
+// The one edit of the stored rules that every editor, the prompt, the
+// wizard and the install use: holds AppRulesLock, reads the rules
+// (ReadAppRules), lets `change` change the records and writes them back
+// (WriteAppRules), one read and one write. `change` returns false to leave
+// the store as it is; a store that cannot be read is not written either, so
+// no list is written over one that was never seen; an exception from
+// `change` leaves the store as it is and passes on. Once the lock is given
+// up, a committed write is announced: notify.settings_changed(1), then
+// notify.app_rules_changed (empty members do nothing); nothing else is.
+// True when the new list was committed. Ask the agent for digests
+// (QueryHashes) before: `change` runs under the lock. Any thread.
+bool ModifyAppRules(const std::function<bool(std::vector<CAppRule>&)>& change, const ConfigNotify& notify = {});
+
+// ModifyAppRules that puts `added` behind the stored rules.
+bool AppendAppRules(std::span<const CAppRule> added, const ConfigNotify& notify = {});

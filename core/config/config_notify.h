@@ -3,7 +3,9 @@
 // reload (NotifyNetConfigChanged, which does nothing while the main dialog
 // has no window or the device is closed) and the host-name refresh's
 // application-rules event. A member left empty does nothing, so tests and
-// the install-time configurator announce nothing.
+// the install-time configurator announce nothing. The stores' edits
+// (ModifyAppRules, ModifyZones, ModifyNetRules) announce through it once
+// their write was committed, after the store's lock is given up.
 #pragma once
 
 #include <cstdint>

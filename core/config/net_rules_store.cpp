@@ -105,6 +105,24 @@ bool RewriteNetRules(std::span<CNetRule> rules, int old_count) {
   return RewriteRules(rules, old_count, zones) && AllKnown(rules);
 }
 
+bool ModifyNetRules(const std::function<bool(std::vector<CNetRule>&)>& change, const ConfigNotify& notify) {
+  bool committed = false;
+  bool all_known = false;
+  {
+    std::lock_guard lock(NetRulesLock);
+    std::vector<CNetRule> rules;
+    if (!ReadNetRules(&rules)) return false;
+    const int old_count = static_cast<int>(rules.size());
+    if (!change(rules)) return false;
+    std::vector<CZone> zones;
+    ReadZones(&zones);
+    committed = RewriteRules(rules, old_count, zones);
+    all_known = AllKnown(rules);
+  }
+  if (committed && notify.net_config_changed) notify.net_config_changed();
+  return committed && all_known;
+}
+
 namespace {
 
 // The rules at first_index on, in one transaction; with `adding` Num grows

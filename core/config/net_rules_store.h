@@ -9,9 +9,11 @@
 // configuration; the store does not.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
+#include "core/config/config_notify.h"
 #include "core/config/net_rule.h"
 #include "platform/sync/named_mutex.h"
 
@@ -64,3 +66,14 @@ bool WriteNetRule(CNetRule& rule, bool adding, int index);
 // (nothing is then committed), when a protocol is unknown, or when
 // `first_index` is negative. Any thread.
 bool WriteNetRulesAt(std::span<CNetRule> rules, int first_index);
+
+// The one read-modify-write of the whole list: holds NetRulesLock, reads
+// the rules (ReadNetRules), lets `change` change them and rewrites the list
+// from them (RewriteNetRules), one read and one write. `change` returns
+// false to leave the store as it is; a list that cannot be read is not
+// written; an exception from `change` writes nothing and passes on. Once
+// the lock is given up, a committed rewrite is announced:
+// notify.net_config_changed (empty: nothing). The result of the rewrite as
+// RewriteNetRules gives it (a rule of an unknown protocol is stored and
+// announced, and makes it false). Any thread.
+bool ModifyNetRules(const std::function<bool(std::vector<CNetRule>&)>& change, const ConfigNotify& notify = {});

@@ -47,7 +47,5 @@ void CreatePresetRules(std::string_view default_zone, const ConfigNotify& notify
     AddPresetRules(program, exe->rules, &default_zone, &added);
   }
 
-  AppendAppRules(added);
-  if (notify.settings_changed) notify.settings_changed(1);
-  if (notify.app_rules_changed) notify.app_rules_changed();
+  AppendAppRules(added, notify);
 }

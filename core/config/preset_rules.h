@@ -32,8 +32,8 @@ void AddPresetRules(const CAppRule& program, std::span<const PresetPortRule> pre
 // or 1 and 0.0.0.0 to 255.255.255.255 for kind 2. The digests come from the
 // agent (zero when it does not answer). The rules are appended to the
 // stored ones and stored together, so rules that the store finds identical
-// or covered are kept once. Then notify.settings_changed(1) and
-// notify.app_rules_changed. Nothing is reported: a store that cannot be
-// written is skipped. User-interface thread, after the search has ended;
+// or covered are kept once (AppendAppRules), and once stored announced
+// through `notify`. Nothing is reported: a store that cannot be written is
+// skipped. User-interface thread, after the search has ended;
 // waits for the agent before it takes the rule store's lock.
 void CreatePresetRules(std::string_view default_zone, const ConfigNotify& notify);

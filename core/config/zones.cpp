@@ -6,6 +6,7 @@
 #include "core/config/list_keys.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
+#include "core/util/sec_attributes.h"
 #include "platform/registry/snapshot.h"
 
 using platform::RegKey;
@@ -53,6 +54,42 @@ bool WriteZones(std::span<CZone> zones, int old_count) {
     }
     return true;
   });
+}
+
+bool ModifyZones(const std::function<bool(std::vector<CZone>&)>& change, const ConfigNotify& notify) {
+  bool written = false;
+  {
+    std::lock_guard guard(ZonesLock);
+    std::vector<CZone> zones;
+    ReadZones(&zones);
+    const int old_count = static_cast<int>(zones.size());
+    if (!change(zones)) return false;
+    written = WriteZones(zones, old_count);
+  }
+  if (written && notify.settings_changed) notify.settings_changed(1);
+  return written;
+}
+
+bool AppendZone(const CZone& zone) {
+  std::lock_guard guard(ZonesLock);
+  AllUsersSecurity security;
+  RegKey zones;
+  if (RegKey::Create(RegRoot::kLocalMachine, kZonesKey,
+                     platform::kKeyRead | platform::kKeyCreateSubKey | platform::kKeySetValue, security.attributes(),
+                     &zones, nullptr) != platform::kSuccess)
+    return false;
+  std::uint32_t count = ReadRegDword(zones, "Num", 0);
+  RegKey entry;
+  bool stored = false;
+  if (zones.CreateSubKey(std::to_string(count), platform::kKeyWrite, security.attributes(), &entry, nullptr) ==
+      platform::kSuccess) {
+    stored = WriteRegString(entry, "Start", FormatIpAddress(zone.start)) == platform::kSuccess &&
+             WriteRegString(entry, "End", FormatIpAddress(zone.end)) == platform::kSuccess &&
+             WriteRegString(entry, "Name", zone.name) == platform::kSuccess;
+    ++count;
+  }
+  WriteRegDword(zones, "Num", count);
+  return stored;
 }
 
 int CompareZones(const CZone& a, const CZone& b) {

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/config/config_notify.h"
 #include "platform/sync/named_mutex.h"
 
 // A plain value; copy by assignment. A new zone has an empty name and 0 for
@@ -52,6 +54,23 @@ bool ReadZones(std::vector<CZone>* zones);
 // stays whole. Callers announce the change
 // themselves. Any thread; takes ZonesLock.
 bool WriteZones(std::span<CZone> zones, int old_count);
+
+// The one read-modify-write of the zone store: holds ZonesLock, reads the
+// zones (ReadZones; a store that cannot be opened reads as no zones, as a
+// fresh configuration has none), lets `change` change them and writes them
+// back (WriteZones), one read and one write. `change` returns false to
+// leave the store as it is; an exception from it writes nothing and passes
+// on. Once the lock is given up, a committed write is announced:
+// notify.settings_changed(1) (empty: nothing). True when the new list was
+// committed. Any thread.
+bool ModifyZones(const std::function<bool(std::vector<CZone>&)>& change, const ConfigNotify& notify = {});
+
+// Adds the zone behind the stored ones as the install does: under
+// ZonesLock, a new entry key named by the stored Num (0 when missing) with
+// Start, End and Name, counted in Num when the key could be created. The
+// stored zones stay as they are, names alike included. False when the zone
+// could not be stored. Any thread.
+bool AppendZone(const CZone& zone);
 
 // Sort comparator of the zone lists: by name (bytes as unsigned), then by
 // start, then by end, addresses compared as unsigned numbers.

@@ -165,6 +165,18 @@ void WriteAppsCounter(const CAppRequest& request, std::string_view value_name, i
   WriteRegDword(entry, value_name, static_cast<std::uint32_t>(count));
 }
 
+void AddOneToCacheCounter(const CAppRequest& request, std::string_view value_name) {
+  std::lock_guard guard(AnswerCountersLock);
+  WriteCacheCounter(request, value_name, ReadCacheCounter(request, value_name) + 1);
+}
+
+void AddOneToAppsCounter(const CAppRequest& request, std::string_view value_name) {
+  std::lock_guard guard(AppRulesLock);
+  if (AppRulesLock.HeldByThisProcessOnly()) return;
+  const int count = ReadAppsCounter(request, value_name);
+  if (count >= 0) WriteAppsCounter(request, value_name, count + 1);
+}
+
 bool HasAppsEntry(const CAppRequest& request) {
   platform::RegKey apps;
   platform::RegKey entry;

@@ -45,6 +45,16 @@ int ReadCacheCounter(const CAppRequest& request, std::string_view value_name);
 // current Num, which then grows by one) holding the digest and the count.
 void WriteCacheCounter(const CAppRequest& request, std::string_view value_name, int count);
 
+// Adds one to the request's Cache counter `value_name`, from its read to
+// its write under AnswerCountersLock, so that answers counted at once by
+// any threads or processes of the prefix are all counted.
+void AddOneToCacheCounter(const CAppRequest& request, std::string_view value_name);
+// Adds one to the counter of the request's Apps entry, when there is one,
+// from its read to its write under AppRulesLock. Nothing is written when
+// another process held that lock past its bound (this thread then holds it
+// within this process only): writing could undo that process's change.
+void AddOneToAppsCounter(const CAppRequest& request, std::string_view value_name);
+
 // Both counters of the request's entry in one search: the Apps pair (-1
 // and -1, false, when there is no entry) and the Cache pair (0 and 0 when
 // there is none).

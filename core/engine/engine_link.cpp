@@ -322,6 +322,12 @@ void NotifySettingsChanged(std::int32_t changed_lists) {
   if (queued && changed_lists != 0) PostToMainDialog(WM_RULES_CHANGED);
 }
 
+ConfigNotify EngineSettingsNotify() {
+  ConfigNotify notify;
+  notify.settings_changed = NotifySettingsChanged;
+  return notify;
+}
+
 void SetConnectionMonitoring(std::int32_t on) {
   CommandQueue.With([on](CommandItems&) {
     LinkState& s = State();

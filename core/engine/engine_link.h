@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "core/config/config_notify.h"
 #include "core/monitor/connection_table.h"
 #include "core/wire/app_engine_records.h"
 #include "platform/ui/ui_types.h"
@@ -67,6 +68,11 @@ void ShutdownEngineLink();
 // is not downgraded by a later values change) and, for 1, posts
 // WM_RULES_CHANGED. Does nothing while the link is down. Any thread.
 void NotifySettingsChanged(std::int32_t changed_lists);
+
+// The announcement of a stored change that tells the application engine
+// alone: settings_changed is NotifySettingsChanged, the other members are
+// empty. What the prompt's and the additions dialogs' store edits announce.
+ConfigNotify EngineSettingsNotify();
 
 // 1 asks the engine to send connection events, 0 to stop. Nothing when the
 // value is the current one or the link is down. Any thread.

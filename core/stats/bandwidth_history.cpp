@@ -121,6 +121,11 @@ std::int32_t BandwidthSlotOf(std::int64_t unix_seconds) {
   return static_cast<std::int32_t>(FloorDiv(unix_seconds + 150, 300));
 }
 
+void ReadBandwidthHistory(const std::function<void(std::int32_t current_slot)>& read) {
+  std::lock_guard guard(BandwidthLock);
+  read(BandwidthCurrentSlot);
+}
+
 void ResetBandwidthHistory() {
   std::lock_guard guard(BandwidthLock);
   for (BandwidthHistory* level : {&HistoryDaily, &History2Hour, &History30Min, &History5Min}) level->Clear();

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/wire/app_engine_records.h"
@@ -59,8 +60,8 @@ class BandwidthHistory {
   std::array<std::vector<std::uint32_t>, kArrays> arrays_;
 };
 
-// The four levels; BandwidthLock guards them and BandwidthCurrentSlot. The
-// graph dialog holds it while it reads the levels.
+// The four levels; BandwidthLock guards them and BandwidthCurrentSlot.
+// Readers outside the statistics read them through ReadBandwidthHistory.
 extern platform::CriticalSection BandwidthLock;
 extern BandwidthHistory HistoryDaily;
 extern BandwidthHistory History2Hour;
@@ -73,6 +74,12 @@ inline constexpr std::int64_t kBandwidthMaxGap = 105120;
 
 // The 5-minute slot of a time in seconds since 1970.
 std::int32_t BandwidthSlotOf(std::int64_t unix_seconds);
+
+// Calls `read` with BandwidthCurrentSlot while holding BandwidthLock, so
+// that the four levels `read` looks at do not move on meanwhile. `read`
+// copies what it needs and returns: the engine read thread waits for it.
+// Any thread.
+void ReadBandwidthHistory(const std::function<void(std::int32_t current_slot)>& read);
 
 // The start-up state: every level empty, current slot 0.
 void ResetBandwidthHistory();

@@ -1,6 +1,5 @@
 #include "editors/additions/dlg_app_name.h"
 
-#include <mutex>
 #include <vector>
 
 #include "console/framework/product.h"
@@ -174,21 +173,13 @@ void CDlgAppName::fnTBApplyOk(const std::string& text) {
 }
 
 bool CDlgAppName::AppendRuleAndStore() {
-  bool stored = false;
-  {
-    std::lock_guard guard(AppRulesLock);
-    std::vector<CAppRule> rules;
-    int key_count = 0;
-    if (!ReadAppRules(&rules, &key_count)) {
-      rules.clear();
-      key_count = 0;
-    }
-    if (m_rule.type == kRuleList && m_rule.response == kResponseDeny) {
-      std::erase_if(rules, [this](const CAppRule& stored_rule) { return ReplacedByBan(stored_rule, m_rule); });
-    }
-    rules.push_back(m_rule);
-    stored = WriteAppRules(rules, key_count);
-  }
-  if (stored) NotifySettingsChanged(1);
-  return stored;
+  return ModifyAppRules(
+      [this](std::vector<CAppRule>& rules) {
+        if (m_rule.type == kRuleList && m_rule.response == kResponseDeny) {
+          std::erase_if(rules, [this](const CAppRule& stored_rule) { return ReplacedByBan(stored_rule, m_rule); });
+        }
+        rules.push_back(m_rule);
+        return true;
+      },
+      EngineSettingsNotify());
 }

@@ -43,12 +43,12 @@ class CDlgAppName : public CDialog {
   void fnTBDispParFileSelDlg();
   void fnTBApplyHelp();
 
-  // Appends the record to the rule store in one read-modify-write under
-  // AppRulesLock and tells the engines (NotifySettingsChanged(1)). A ban
+  // Appends the record to the rule store in one edit (ModifyAppRules) that
+  // tells the engine when stored (EngineSettingsNotify). A ban
   // replaces the program's trusted, recorded, till-time and count entries
   // of the same parent: they are removed first, as the store would
   // otherwise drop the new deny rule in their favour. False when nothing
-  // was written.
+  // was written (also when the store could not be read).
   bool AppendRuleAndStore();
 
   void DestroyWindow() override;

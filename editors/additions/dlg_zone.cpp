@@ -1,6 +1,5 @@
 #include "editors/additions/dlg_zone.h"
 
-#include <mutex>
 #include <vector>
 
 #include "console/framework/product.h"
@@ -154,17 +153,12 @@ void CDlgZone::fnCfgZoneCancel() { EndDialog(ui::kIdCancel); }
 void CDlgZone::fnCfgZoneHelp() { ShowPageHelp(kZoneHelpTopic); }
 
 bool CDlgZone::AppendZoneAndStore() {
-  bool stored = false;
-  {
-    std::lock_guard guard(ZonesLock);
-    std::vector<CZone> zones;
-    ReadZones(&zones);
-    const int old_count = static_cast<int>(zones.size());
-    zones.push_back(m_zone);
-    stored = WriteZones(zones, old_count);
-  }
-  if (stored) NotifySettingsChanged(1);
-  return stored;
+  return ModifyZones(
+      [this](std::vector<CZone>& zones) {
+        zones.push_back(m_zone);
+        return true;
+      },
+      EngineSettingsNotify());
 }
 
 bool EditZone(CZone& zone, platform::ui::Window* owner) {

@@ -42,8 +42,8 @@ class CDlgZone : public CDialog {
   void fnCfgZoneCancel();
   void fnCfgZoneHelp();
 
-  // Appends zone() to the zone store in one read-modify-write under
-  // ZonesLock and tells the engines (NotifySettingsChanged(1)). A stored
+  // Appends zone() to the zone store in one edit (ModifyZones) that tells
+  // the engine when stored (EngineSettingsNotify). A stored
   // zone of the same name gives way to it (WriteZones). False when nothing
   // was written.
   bool AppendZoneAndStore();

@@ -1,7 +1,6 @@
 #include "editors/settings/prop_addr.h"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "core/config/addr_list.h"
@@ -264,17 +263,10 @@ bool CPropAddr::WriteChanges() {
   if (zones_changed_) {
     // The rule writers take every zone's range afresh; rewriting the
     // stored rules once leaves none with an edited or deleted zone's range.
-    {
-      std::lock_guard guard(AppRulesLock);
-      std::vector<CAppRule> rules;
-      int key_count = 0;
-      if (ReadAppRules(&rules, &key_count)) WriteAppRules(rules, key_count);
-    }
-    {
-      std::lock_guard guard(NetRulesLock);
-      std::vector<CNetRule> rules;
-      if (ReadNetRules(&rules)) RewriteNetRules(rules, static_cast<int>(rules.size()));
-    }
+    // The page announces the whole apply below, once.
+    const auto as_stored = [](auto&) { return true; };
+    ModifyAppRules(as_stored);
+    ModifyNetRules(as_stored);
     if (notify().net_config_changed) notify().net_config_changed();
     zones_changed_ = false;
   }

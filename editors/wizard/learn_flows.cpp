@@ -407,13 +407,10 @@ void CLearnFlows::RunFirstRunWizard(CLearnHost& host) {
   wizard_.DestroyPages();
 
   if (!zone.name.empty()) {
-    ZonesLock.Enter();
-    std::vector<CZone> zones;
-    ReadZones(&zones);
-    const int old_count = static_cast<int>(zones.size());
-    zones.push_back(zone);
-    WriteZones(zones, old_count);
-    ZonesLock.Leave();
+    ModifyZones([&zone](std::vector<CZone>& zones) {
+      zones.push_back(zone);
+      return true;
+    });
   }
   const std::string_view zone_name = zone.name;
   AddSystemProcessRules(zone_name.empty() ? nullptr : &zone_name);

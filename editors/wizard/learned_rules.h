@@ -25,7 +25,7 @@ CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std:
                          std::uint16_t last_port);
 
 // Asks the digests of `rules` (no store lock held), then stores them behind
-// the stored rules in one read-modify-write under AppRulesLock. The result
+// the stored rules in one edit of the store (AppendAppRules). The result
 // of the write.
 bool StoreLearnedRules(std::span<CAppRule> rules);
 

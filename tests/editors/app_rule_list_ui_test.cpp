@@ -65,7 +65,7 @@ class ListHost : public CDialog {
                *index = static_cast<int>(cache->size()) - 1;
                return false;
              },
-             nullptr, nullptr) {}
+             ConfigNotify{}) {}
   static ui::DialogTemplate Template() {
     ui::DialogTemplate t;
     t.title = "Application rules";

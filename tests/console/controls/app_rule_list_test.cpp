@@ -55,8 +55,20 @@ class AppRulesHost : public CDialog {
   AppRulesHost(AppRuleEditor rule_editor, AppSettingsEditor settings_editor, CProgramImages::IconIndex icons,
                std::function<void()> notify, std::function<void()> wake)
       : CDialog(Template()),
-        list(std::move(rule_editor), std::move(settings_editor), std::move(icons), std::move(notify),
-             std::move(wake)) {}
+        list(std::move(rule_editor), std::move(settings_editor), std::move(icons), NoticeOf(notify, wake)) {}
+  // The list's announcements: settings_changed(1) counted by `notify`,
+  // app_rules_changed by `wake`.
+  static ConfigNotify NoticeOf(std::function<void()> notify, std::function<void()> wake) {
+    ConfigNotify notice;
+    if (notify) {
+      notice.settings_changed = [notify](std::int32_t kind) {
+        EXPECT_EQ(1, kind);
+        notify();
+      };
+    }
+    notice.app_rules_changed = std::move(wake);
+    return notice;
+  }
   static ui::DialogTemplate Template() {
     ui::DialogTemplate t;
     t.cx = 400;

@@ -1,6 +1,7 @@
 // The store locks across processes: two processes of several threads doing
-// read-modify-writes of every list store and of an answer counter, each
-// under the store's lock, lose none of each other's updates.
+// read-modify-writes of every list store (through the stores' own edits
+// where they have one) and of an answer counter, each under the store's
+// lock, lose none of each other's updates.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,16 +32,9 @@ CAppRequest CountedRequest() {
 // One read-modify-write per store, adding something named by `tag`; false
 // when a store call failed.
 bool AddToEveryStore(const std::string& tag) {
-  {
-    std::lock_guard guard(AppRulesLock);
-    std::vector<CAppRule> rules;
-    int keys = 0;
-    if (!ReadAppRules(&rules, &keys)) return false;
-    CAppRule rule;
-    rule.filename = "C:\\" + tag + ".exe";
-    rules.push_back(rule);
-    if (!WriteAppRules(rules, keys)) return false;
-  }
+  CAppRule app_rule;
+  app_rule.filename = "C:\\" + tag + ".exe";
+  if (!AppendAppRules(std::span(&app_rule, 1))) return false;
   {
     std::lock_guard guard(NetRulesLock);
     std::vector<CNetRule> rules;
@@ -60,19 +54,12 @@ bool AddToEveryStore(const std::string& tag) {
     list.push_back(address);
     if (!SaveAddrList(list, keys)) return false;
   }
-  {
-    std::lock_guard guard(ZonesLock);
-    std::vector<CZone> zones;
-    ReadZones(&zones);
-    const int old_count = static_cast<int>(zones.size());
+  const bool zone_added = ModifyZones([&tag](std::vector<CZone>& zones) {
     zones.push_back(CZone{tag, 1, 2});
-    if (!WriteZones(zones, old_count)) return false;
-  }
-  {
-    std::lock_guard guard(AnswerCountersLock);
-    const CAppRequest request = CountedRequest();
-    WriteCacheCounter(request, kNumAllowed, ReadCacheCounter(request, kNumAllowed) + 1);
-  }
+    return true;
+  });
+  if (!zone_added) return false;
+  AddOneToCacheCounter(CountedRequest(), kNumAllowed);
   return true;
 }
 

@@ -4,6 +4,11 @@
 
 #include "core/engine/request_matching.h"
 #include "core/util/registry_values.h"
+#include "platform/base/clock.h"
+#include "platform/fs/prefix.h"
+#include "platform/sync/lock_wait.h"
+#include "tests/support/deadline_clock.h"
+#include "tests/support/foreign_lock.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -85,6 +90,38 @@ TEST_F(AnswerCountersTest, RequestsWithAParentAreDecidedOnlyThroughTheirRuleEntr
   EXPECT_EQ(4, ReadAppsCounter(matching, kNumBlocked));
   WriteAppsCounter(other_parent, kNumBlocked, 4);  // no entry: nothing is written
   EXPECT_EQ(-1, ReadAppsCounter(other_parent, kNumBlocked));
+}
+
+// A count adds one to the counter it finds. An Apps count writes nothing
+// while another process holds the rule list's lock past the bound: the
+// thread then holds it within this process only, and a write could undo
+// that process's rewrite.
+TEST_F(AnswerCountersTest, CountsAddOneAndAnAppsCountHeldUpElsewhereWritesNothing) {
+  AddAppsEntry(0, 7, 8, 2, -1);
+  const CAppRequest with_parent = Request(7, 8, "C:\\Shell\\shell.exe", kRequestInvisible);
+  const CAppRequest without_parent = Request(7, 0, "", 0);
+  AddOneToAppsCounter(with_parent, kNumAllowed);
+  AddOneToAppsCounter(with_parent, kNumBlocked);
+  AddOneToCacheCounter(without_parent, kNumBlocked);
+  AddOneToCacheCounter(without_parent, kNumBlocked);
+  EXPECT_EQ(3, ReadAppsCounter(with_parent, kNumAllowed));
+  EXPECT_EQ(1, ReadAppsCounter(with_parent, kNumBlocked));
+  EXPECT_EQ(2, ReadCacheCounter(without_parent, kNumBlocked));
+  EXPECT_EQ(0, ReadCacheCounter(without_parent, kNumAllowed));
+
+  rlx_test::DeadlineClock clock;
+  platform::ScopedClock scoped_clock(clock);
+  {
+    rlx_test::ForeignLock holder(platform::PrefixPath(platform::PrefixFolder::kRun) / "lock.AppRulesLock",
+                                 F_WRLCK, 0, 0);
+    ASSERT_TRUE(holder.held()) << holder.error();
+    rlx_test::WaitEnder ender(clock, platform::kOtherProcessLockWaitMs);
+    AddOneToAppsCounter(with_parent, kNumAllowed);
+    EXPECT_EQ(1, ender.ended());
+  }
+  EXPECT_EQ(3, ReadAppsCounter(with_parent, kNumAllowed));
+  AddOneToAppsCounter(with_parent, kNumAllowed);
+  EXPECT_EQ(4, ReadAppsCounter(with_parent, kNumAllowed));
 }
 
 TEST_F(AnswerCountersTest, CacheEntriesAreAddedOncePerDigest) {
