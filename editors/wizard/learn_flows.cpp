@@ -222,7 +222,6 @@ void CLearnFlows::ApproveAllPending(CLearnHost& host) {
   if (::ApproveAllPending(host.LearnApp().DefaultZone, host.LearningFirstPort(), host.LearningLastPort()) == 0) {
     return;
   }
-  NotifySettingsChanged(1);
   host.RefreshStatus();
 }
 

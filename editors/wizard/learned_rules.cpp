@@ -1,6 +1,7 @@
 #include "editors/wizard/learned_rules.h"
 
 #include "core/config/app_rules_store.h"
+#include "core/engine/engine_link.h"
 #include "core/engine/engine_queues.h"
 
 CAddrSpec LookUpLocalZone(const std::string& default_zone) {
@@ -39,9 +40,9 @@ CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std:
   return rule;
 }
 
-bool StoreLearnedRules(std::span<CAppRule> rules) {
+bool StoreLearnedRules(std::span<CAppRule> rules, const ConfigNotify& notify) {
   for (CAppRule& rule : rules) rule.QueryHashes();
-  return AppendAppRules(rules);
+  return AppendAppRules(rules, notify);
 }
 
 int ApproveAllPending(const std::string& default_zone, std::uint16_t first_port, std::uint16_t last_port) {
@@ -51,6 +52,6 @@ int ApproveAllPending(const std::string& default_zone, std::uint16_t first_port,
   std::vector<CAppRule> rules;
   rules.reserve(requests.size());
   for (const auto& request : requests) rules.push_back(MakeLearnedRule(*request, zone, first_port, last_port));
-  StoreLearnedRules(rules);
+  if (!StoreLearnedRules(rules, EngineSettingsNotify())) return 0;
   return static_cast<int>(rules.size());
 }

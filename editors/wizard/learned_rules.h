@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/config/app_rule.h"
+#include "core/config/config_notify.h"
 #include "core/engine/app_request.h"
 
 // The local zone of learned rules: the zone named `default_zone` as
@@ -25,11 +26,12 @@ CAppRule MakeLearnedRule(const CAppRequest& request, const CAddrSpec& zone, std:
                          std::uint16_t last_port);
 
 // Asks the digests of `rules` (no store lock held), then stores them behind
-// the stored rules in one edit of the store (AppendAppRules). The result
-// of the write.
-bool StoreLearnedRules(std::span<CAppRule> rules);
+// the stored rules in one edit of the store (AppendAppRules), announced
+// through `notify` once committed. The result of the write.
+bool StoreLearnedRules(std::span<CAppRule> rules, const ConfigNotify& notify = {});
 
 // Every pending request becomes an allow rule (MakeLearnedRule) stored
-// behind the stored rules; the queue is emptied. The number of rules
-// stored; 0 with an empty queue, when nothing is written.
+// behind the stored rules and announced to the engine; the queue is
+// emptied. The number of rules stored; 0 with an empty queue or when the
+// write failed.
 int ApproveAllPending(const std::string& default_zone, std::uint16_t first_port, std::uint16_t last_port);

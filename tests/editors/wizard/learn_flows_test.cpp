@@ -12,10 +12,15 @@
 #include "editors/wizard/learned_rules.h"
 #include "editors/wizard/wiz_application.h"
 #include "editors/wizard/wiz_pages.h"
+#include "platform/base/clock.h"
+#include "platform/fs/prefix.h"
 #include "platform/net/net_tables.h"
+#include "platform/sync/lock_wait.h"
 #include "platform/ui/classic_controls.h"
 #include "platform/ui/list_view.h"
 #include "tests/editors/wizard/wizard_fixture.h"
+#include "tests/support/deadline_clock.h"
+#include "tests/support/foreign_lock.h"
 
 namespace {
 
@@ -207,6 +212,24 @@ TEST_F(LearnFlowsTest, ApproveAllPendingStoresEveryRequestAndEmptiesTheQueue) {
   EXPECT_TRUE(PendingRequests.Empty());
   EXPECT_EQ(host_->refreshes, 1);
   EXPECT_NE(rules[0].sha1[0], 0);  // digests were asked
+}
+
+// Rules that cannot be stored (another process holds the rule list past
+// the wait) are neither reported nor announced: the status is not
+// refreshed as if they had been.
+TEST_F(LearnFlowsTest, ApprovalsThatCannotBeStoredAreNotReported) {
+  QueueRequest(Request(kBrowserPath, 80));
+  rlx_test::DeadlineClock clock;
+  platform::ScopedClock scoped_clock(clock);
+  {
+    rlx_test::ForeignLock holder(platform::PrefixPath(platform::PrefixFolder::kRun) / "lock.AppRulesLock",
+                                 F_WRLCK, 0, 0);
+    ASSERT_TRUE(holder.held()) << holder.error();
+    rlx_test::WaitEnder ender(clock, platform::kOtherProcessLockWaitMs);
+    flows_->ApproveAllPending(*host_);
+  }
+  EXPECT_EQ(host_->refreshes, 0);
+  EXPECT_TRUE(StoredRules().empty());
 }
 
 // Another thread (or process) that stores a rule while the digests of the
