@@ -61,14 +61,29 @@ CFirewallApp* TheApp() { return g_app; }
 bool IsSysRestart(const std::string& command_line) { return platform::EqualsNoCase(command_line, "sysrestart"); }
 
 CFirewallApp::CFirewallApp() : end_session_(std::make_shared<EndSessionTarget>()) {
-  // The first object is the process's application object.
-  if (g_app == nullptr) g_app = this;
+  // The first object is the process's application object; the splash
+  // shows its main window once it is hidden.
+  if (g_app == nullptr) {
+    g_app = this;
+    SetSplashHiddenAction([this] { RevealMainWindow(); });
+  }
+}
+
+void CFirewallApp::RevealMainWindow() {
+  if (main_window() == nullptr) return;
+  platform::ui::Window* main = platform::ui::FromHandle(main_window()->MainWindowHandle());
+  if (main == nullptr) return;
+  if (IsSysRestart(command_line()) && !m_prompt.show_window()) return;
+  main->Show(true);
 }
 
 CFirewallApp::~CFirewallApp() {
   main_window_.reset();
   external_.reset();
-  if (g_app == this) g_app = nullptr;
+  if (g_app == this) {
+    SetSplashHiddenAction(nullptr);
+    g_app = nullptr;
+  }
 }
 
 BOOL CFirewallApp::ReadStartupSettings() {

@@ -74,6 +74,10 @@ class CFirewallApp {
   CConnectionTable ConnectionTable;
 
  private:
+  // What hiding the splash does: shows the main window unless the console
+  // was started with "sysrestart" and ShowWindow is off.
+  void RevealMainWindow();
+
   // Steps 11.6 to 11.12 of the life: monitoring switched off once, host
   // names, engine link, daily log, the two statistics files, the window.
   void Shutdown();

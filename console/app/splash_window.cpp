@@ -2,8 +2,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
-#include "console/app/firewall_app.h"
 #include "core/wire/main_dialog_post.h"
 #include "core/wire/window_messages.h"
 #include "platform/ui/classic_controls.h"
@@ -12,6 +12,7 @@
 namespace {
 
 BOOL g_enabled = FALSE;
+std::function<void()> g_hidden_action;
 // The window object; it stays after its window is gone, since hiding may
 // run inside its own timer handler.
 std::unique_ptr<CSplashBitmapWnd> g_splash;
@@ -39,6 +40,8 @@ CSplashBitmapWnd::CSplashBitmapWnd(int width, int height) : CDialog(SplashTempla
 
 void EnableSplashScreen(BOOL enable) { g_enabled = enable; }
 
+void SetSplashHiddenAction(std::function<void()> action) { g_hidden_action = std::move(action); }
+
 void ShowSplashScreen(platform::ui::Window* parent) {
   if (!g_enabled || CSplashBitmapWnd::instance() != nullptr) return;
   const std::optional<platform::ui::Bitmap> bitmap = platform::ui::Bitmap::FromResource(kSplashBitmap);
@@ -57,12 +60,7 @@ CSplashBitmapWnd* CSplashBitmapWnd::instance() {
 
 void CSplashBitmapWnd::HideSplashScreen() {
   if (CSplashBitmapWnd* splash = instance()) splash->DestroyWindow();
-  CFirewallApp* app = TheApp();
-  if (app == nullptr || app->main_window() == nullptr) return;
-  platform::ui::Window* main = platform::ui::FromHandle(app->main_window()->MainWindowHandle());
-  if (main == nullptr) return;
-  if (IsSysRestart(app->command_line()) && !app->m_prompt.show_window()) return;
-  main->Show(true);
+  if (g_hidden_action) g_hidden_action();
 }
 
 void CSplashBitmapWnd::OnTimer(std::uintptr_t /*id*/) { HideSplashScreen(); }

@@ -6,6 +6,7 @@
 // window shows itself. User-interface thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "console/framework/bool.h"
@@ -21,6 +22,11 @@ inline constexpr char kSplashBitmap[] = "bitmaps/211.png";
 // Sets whether ShowSplashScreen shows anything (off at start).
 void EnableSplashScreen(BOOL enable);
 
+// What hiding the splash does next: the application object shows its main
+// window through it. The splash knows nothing of the application; without
+// an action (the default) hiding shows nothing else.
+void SetSplashHiddenAction(std::function<void()> action);
+
 // Shows the splash window when enabled and none is shown yet. A missing
 // bitmap or a failed creation leaves no window and no message.
 void ShowSplashScreen(platform::ui::Window* parent);
@@ -29,9 +35,8 @@ class CSplashBitmapWnd : public CDialog {
  public:
   explicit CSplashBitmapWnd(int width, int height);
 
-  // Destroys the splash window when one is shown, then shows the main
-  // window unless the console was started with "sysrestart" and
-  // ShowWindow is off.
+  // Destroys the splash window when one is shown, then runs the action
+  // set by SetSplashHiddenAction.
   static void HideSplashScreen();
 
   // The splash window while it is shown, else null.
