@@ -78,7 +78,7 @@ class CFirewallApp {
   // was started with "sysrestart" and ShowWindow is off.
   void RevealMainWindow();
 
-  // Steps 11.6 to 11.12 of the life: monitoring switched off once, host
+  // The end of the console's life, in order: monitoring switched off once, host
   // names, engine link, daily log, the two statistics files, the window.
   void Shutdown();
 
