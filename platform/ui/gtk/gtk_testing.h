@@ -69,6 +69,9 @@ int ListTopRowForTest(ListView& list);
 // The width the rows of `list` are shown in, as laid out, and how far they
 // can be scrolled sideways in it (0 when they fit).
 int ListViewWidthForTest(ListView& list);
+// The tooltip the list shows with the pointer over the middle of the cell
+// at `row`/`column` as drawn (empty for none), found as a hover finds it.
+std::string ListCellTooltipForTest(ListView& list, int row, int column);
 int ListSidewaysScrollForTest(ListView& list);
 // The rows the list shows as selected, in order.
 std::vector<int> ShownSelectedRowsForTest(ListView& list);

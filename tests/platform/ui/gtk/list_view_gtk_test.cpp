@@ -168,6 +168,18 @@ TEST_F(ListViewGtkTest, LastColumnFillsTheViewExactly) {
   EXPECT_EQ(gtk::ListSidewaysScrollForTest(*list_), 0);
 }
 
+// A cell too narrow for its text shows the whole text when the pointer
+// rests on it; a cell shown whole has no tooltip.
+TEST_F(ListViewGtkTest, ACutCellShowsItsWholeTextOnHover) {
+  const std::string long_name = "a program name far too long for the width the column has been given.exe";
+  list_->InsertItem(0, long_name);
+  list_->InsertItem(1, "short");
+  list_->SetColumnWidth(0, 80);
+  Settle();
+  EXPECT_EQ(gtk::ListCellTooltipForTest(*list_, 0, 0), long_name);
+  EXPECT_EQ(gtk::ListCellTooltipForTest(*list_, 1, 0), "");
+}
+
 // A selected row taken out of the list (a closed connection) leaves no row
 // shown as selected that the model does not hold selected: GTK would
 // select the row that takes its place.
