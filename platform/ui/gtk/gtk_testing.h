@@ -72,6 +72,8 @@ int ListViewWidthForTest(ListView& list);
 // The tooltip the list shows with the pointer over the middle of the cell
 // at `row`/`column` as drawn (empty for none), found as a hover finds it.
 std::string ListCellTooltipForTest(ListView& list, int row, int column);
+// The tooltip of the header of `column` (empty for none).
+std::string ListHeaderTooltipForTest(ListView& list, int column);
 int ListSidewaysScrollForTest(ListView& list);
 // The rows the list shows as selected, in order.
 std::vector<int> ShownSelectedRowsForTest(ListView& list);

@@ -440,6 +440,10 @@ class ListPeer : public ListViewPeer {
     float align = 0;
     if (!list_.look().styled_header) align = model.align == ColumnAlign::kRight ? 1.0F : model.align == ColumnAlign::kCenter ? 0.5F : 0.0F;
     gtk_label_set_xalign(GTK_LABEL(title), align);
+    // A title cut (its column gave way to the cells of others) shows whole
+    // on hover.
+    const bool cut = list_.TitleWidth(index) > model.width;
+    gtk_widget_set_tooltip_text(gtk_tree_view_column_get_button(column), cut ? model.title.c_str() : nullptr);
   }
 
   const ListView::Row* RowAt(int index) const {
@@ -799,6 +803,16 @@ std::string ListCellTooltipForTest(ListView& list, int row, int column) {
   const std::string text = peer->CutTextOf(path, found);
   gtk_tree_path_free(path);
   return text;
+}
+
+std::string ListHeaderTooltipForTest(ListView& list, int column) {
+  ListPeer* peer = PeerOf(list);
+  GtkTreeViewColumn* shown = peer != nullptr ? peer->column_at(column) : nullptr;
+  if (shown == nullptr) return {};
+  gchar* text = gtk_widget_get_tooltip_text(gtk_tree_view_column_get_button(shown));
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
 }
 
 int ListSidewaysScrollForTest(ListView& list) {
