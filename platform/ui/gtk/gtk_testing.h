@@ -30,6 +30,9 @@ void OpenOutsideUrlForTest(WebView& view, const std::string& url);
 // `*before_load` those before the view's document has finished loading, in
 // `*all` every one.
 void CountPageDrawsForTest(WebView& view, int* before_load, int* all);
+// Records in `sizes` the size of every allocation the view's widget gets
+// from now on (the vector must outlive the view).
+void RecordViewAllocationsForTest(WebView& view, std::vector<Size>* sizes);
 // True when something can be dropped into the page of `view`.
 bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.

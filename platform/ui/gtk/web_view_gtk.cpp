@@ -3,6 +3,7 @@
 // arguments as script values, and carries window.external calls back.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -261,6 +262,7 @@ class WebViewPeerGtk : public WebViewPeer {
     g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKeyPress), this);
     g_signal_connect(widget_, "draw", G_CALLBACK(OnDraw), this);
     PlaceOnParent(view_, widget_);
+    SizeToRect();
     Update(Change::kVisible);
     Update(Change::kEnabled);
   }
@@ -289,6 +291,7 @@ class WebViewPeerGtk : public WebViewPeer {
         gtk_widget_set_sensitive(widget_, view_.enabled());
         break;
       case Change::kRect:
+        SizeToRect();
         gtk_widget_queue_resize(widget_);
         break;
       default:
@@ -324,6 +327,18 @@ class WebViewPeerGtk : public WebViewPeer {
 
   GtkWidget* widget() const { return widget_; }
   int process_ends() const { return process_ends_; }
+
+  // The view asks for exactly its rectangle. A layer of an embedded dialog
+  // (a wizard's page) first gives each child the size it asks for, then
+  // its rectangle: a view asking for less got a 1 x 1 allocation before
+  // its own at every layout, and WebKit, seeing its size change, dropped
+  // its rendering and drew the page blank until the web process had
+  // rendered it again (the page left on the screen went blank as the
+  // next one appeared).
+  void SizeToRect() {
+    gtk_widget_set_size_request(widget_, std::max(view_.rect().width(), 1),
+                                std::max(view_.rect().height(), 1));
+  }
 
  private:
   struct PendingCall {
@@ -747,6 +762,16 @@ void CountPageDrawsForTest(WebView& view, int* before_load, int* all) {
                      if (event == WEBKIT_LOAD_FINISHED) static_cast<DrawWatch*>(data)->loaded = true;
                    }),
                    watch);
+}
+
+void RecordViewAllocationsForTest(WebView& view, std::vector<Size>* sizes) {
+  WebViewPeerGtk* peer = PeerOf(view);
+  if (peer == nullptr) return;
+  g_signal_connect(
+      peer->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* allocation, gpointer data) {
+        static_cast<std::vector<Size>*>(data)->push_back(Size{allocation->width, allocation->height});
+      }),
+      sizes);
 }
 
 bool AcceptsDropsForTest(WebView& view) {

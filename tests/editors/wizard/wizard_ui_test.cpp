@@ -216,10 +216,12 @@ double BlackShare(const ui::gtk::Snapshot& shot, int bottom) {
   return all > 0 ? static_cast<double>(black) / all : 0;
 }
 
-// Next from the run page to the review page: no state of the window on
-// the screen while the pages change shows an undrawn black area (the next
-// page appeared black before its rendering at its size had arrived).
-TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrame) {
+// Next from the run page to the review page: every state of the window on
+// the screen while the pages change shows a page drawn, never an undrawn
+// black area (the next page appeared black before its rendering at its
+// size had arrived) nor a page drawn blank (the page left went blank while
+// the next one was laid out).
+TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrameNorABlankPage) {
   if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
   {
     WizardOnScreen screen;
@@ -231,6 +233,9 @@ TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrame) {
     double worst_black = 1;
     int shots = 0;
     bool review_shown = false;
+    // The sizes the page left is given while the next one is laid out.
+    std::vector<ui::Size> run_sizes;
+    ui::Size page_size;
     DriveWizard(owner, wizard, [&] {
       ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
                                      kMaxTurns));
@@ -240,6 +245,8 @@ TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrame) {
       const auto first = Shot(wizard, page_text, "wizard_before_change.png");
       const int bottom = first.height - 60;
       worst_black = BlackShare(first, bottom);
+      ui::gtk::RecordViewAllocationsForTest(*run->browser().view(), &run_sizes);
+      page_size = ui::Size{run->browser().view()->rect().width(), run->browser().view()->rect().height()};
       ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
       ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 1; }, kMaxTurns));
       auto* review = dynamic_cast<CWizHtmlPage*>(wizard.ActiveEntry()->page.get());
@@ -250,6 +257,12 @@ TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrame) {
       ui::RunLoopForTest(
           [&] {
             const auto shot = ui::gtk::SnapshotForTest(wizard);
+            // The page left (its blue title band) or the review page (its
+            // counter), never a page drawn blank.
+            if (!HasText(shot, 20, 120, 12, 26) && !HasText(shot, 135, 200, 304, 320)) {
+              ADD_FAILURE() << "no page drawn at shot " << shots;
+              ui::gtk::SnapshotForTest(wizard, rlx_test::ShotPath("wizard_change_blank.png"));
+            }
             const double black = BlackShare(shot, bottom);
             if (black > worst_black) {
               worst_black = black;
@@ -268,6 +281,12 @@ TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrame) {
     EXPECT_GE(shots, 10);
     EXPECT_TRUE(review_shown);
     EXPECT_LT(worst_black, 0.05) << "of " << shots << " shots";
+    // Never another size than its own: a view whose size changes drops its
+    // rendering and is drawn blank until the page is rendered again.
+    for (const ui::Size& size : run_sizes) {
+      EXPECT_EQ(size.width, page_size.width);
+      EXPECT_EQ(size.height, page_size.height);
+    }
   }
   ui::ShutdownUi();
 }
