@@ -262,15 +262,39 @@ void DrawGraphPlot(platform::ui::DrawingContext& dc, const GraphPlot& plot) {
   }
 }
 
+std::vector<TimeLabel> FitTimeLabels(const std::vector<TimeLabel>& labels, const Rect& label_area,
+                                     const std::function<int(const std::string&)>& width_of) {
+  // Room kept between two texts.
+  constexpr int kGap = 4;
+  const auto left_of = [&](const TimeLabel& label) { return label.x - width_of(label.text) / 2; };
+  std::vector<TimeLabel> fitted;
+  int free_right = label_area.right;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const TimeLabel& label = labels[i];
+    const int width = width_of(label.text);
+    const int at = left_of(label);
+    if (at >= label_area.right || at + width <= label_area.left || width > label_area.width()) continue;
+    const int left = std::clamp(at, label_area.left, label_area.right - width);
+    // A label moved in from the right edge keeps clear of the older label
+    // in its true place; one moved in from the left, of the newer one kept.
+    const bool clear_of_older = left == at || i + 1 >= labels.size() ||
+                                left >= left_of(labels[i + 1]) + width_of(labels[i + 1].text) + kGap;
+    if (left + width > free_right || !clear_of_older) continue;
+    fitted.push_back({left + width / 2, label.text});
+    free_right = left - kGap;
+  }
+  return fitted;
+}
+
 void DrawTimeLabels(platform::ui::DrawingContext& dc, const std::vector<TimeLabel>& labels, const Rect& label_area) {
   if (labels.empty()) return;
   dc.SaveState();
   dc.IntersectClip(label_area);
   dc.SetFont(GraphLabelFont());
   dc.SetTextColour(kGraphAxis);
-  for (const TimeLabel& label : labels) {
-    const int width = dc.TextExtent(label.text).width;
-    dc.TextOut(label.x - width / 2, label_area.top, label.text);
+  const auto width_of = [&dc](const std::string& text) { return dc.TextExtent(text).width; };
+  for (const TimeLabel& label : FitTimeLabels(labels, label_area, width_of)) {
+    dc.TextOut(label.x - width_of(label.text) / 2, label_area.top, label.text);
   }
   dc.RestoreState();
 }

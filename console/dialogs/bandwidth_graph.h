@@ -98,7 +98,16 @@ struct TimeLabel {
 };
 std::vector<TimeLabel> TimeLabels(GraphKind kind, std::int64_t t, const platform::ui::Rect& label_area);
 
-// Draws a plot, then its time labels, with `dc`.
+// The labels of `labels` (newest first, as TimeLabels gives them) that are
+// drawn whole in `label_area`, each centred on its x: a label that reaches
+// over an edge moves inside, unless it would then come too near its
+// neighbour, which keeps its true place; the label is then left out, as is
+// a label wholly outside. `width_of` gives a text's width.
+std::vector<TimeLabel> FitTimeLabels(const std::vector<TimeLabel>& labels,
+                                     const platform::ui::Rect& label_area,
+                                     const std::function<int(const std::string&)>& width_of);
+
+// Draws a plot, then its time labels (fitted, FitTimeLabels), with `dc`.
 void DrawGraphPlot(platform::ui::DrawingContext& dc, const GraphPlot& plot);
 void DrawTimeLabels(platform::ui::DrawingContext& dc, const std::vector<TimeLabel>& labels,
                     const platform::ui::Rect& label_area);

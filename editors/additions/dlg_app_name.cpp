@@ -103,17 +103,27 @@ bool CDlgAppName::OnInitDialog() {
 }
 
 void CDlgAppName::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
-  PageScript script;
-  if (!GetPageScript(&script, m_browser)) return;
-  const std::pair<const char*, DISPID*> functions[] = {{"RLX_fnTBSetFilePath", &m_setFilePathId},
-                                                       {"RLX_fnTBSetParFilePath", &m_setParFilePathId},
-                                                       {"RLX_fnwizGetAppHeaderText", &m_headerTextId}};
-  for (const auto& [name, id] : functions) {
-    if (!GetPageFunctionId(script, name, id)) return;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the dialog's current values again.
+  const bool again = static_cast<bool>(m_script);
+  if (!again) {
+    PageScript script;
+    if (!GetPageScript(&script, m_browser)) return;
+    const std::pair<const char*, DISPID*> functions[] = {{"RLX_fnTBSetFilePath", &m_setFilePathId},
+                                                         {"RLX_fnTBSetParFilePath", &m_setParFilePathId},
+                                                         {"RLX_fnwizGetAppHeaderText", &m_headerTextId}};
+    for (const auto& [name, id] : functions) {
+      if (!GetPageFunctionId(script, name, id)) return;
+    }
+    m_script = script;
   }
-  m_script = script;
   CallPageFunction(m_script, {mode == kAllowed ? "1" : "0"}, m_headerTextId);
+  // The programs chosen so far (a fresh page shows none).
+  if (again && !m_rule.filename.empty()) CallPageFunction(m_script, {m_rule.filename}, m_setFilePathId);
+  if (again && !m_rule.parent_filename.empty()) {
+    CallPageFunction(m_script, {m_rule.parent_filename}, m_setParFilePathId);
+  }
 }
 
 bool CDlgAppName::PreTranslateKey(int vk) {

@@ -72,7 +72,14 @@ bool CDlgNwIP::OnInitDialog() {
 }
 
 void CDlgNwIP::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the dialog's current values again.
+  // The kind chosen so far stays.
+  if (m_script) {
+    CallPageFunction(m_script, {std::to_string(page_type_), address_.host_name}, m_setInitId);
+    return;
+  }
   PageScript script;
   if (!GetPageScript(&script, m_browser)) return;
   if (!GetPageFunctionId(script, "RLX_FnSetInitValues", &m_setInitId)) return;

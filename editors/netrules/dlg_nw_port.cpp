@@ -88,7 +88,14 @@ bool CDlgNWPort::OnInitDialog() {
 }
 
 void CDlgNWPort::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the dialog's current values again.
+  // The kind chosen so far and the ports set stay.
+  if (m_script) {
+    CallPageFunction(m_script, {PageTypeCode(), ports_.GetSetText()}, m_setInitId);
+    return;
+  }
   PageScript script;
   if (!GetPageScript(&script, m_browser)) return;
   if (!GetPageFunctionId(script, "RLX_FnSetInitValues", &m_setInitId)) return;
@@ -103,32 +110,42 @@ void CDlgNWPort::ShowRangeRow(bool range_row) {
   if (auto* entry = set_entry_combo()) entry->Show(!range_row);
 }
 
+std::string CDlgNWPort::PageTypeCode() const {
+  switch (ports_.type) {
+    case kNetPortSingle:
+      return "0";
+    case kNetPortRange:
+      return "1";
+    case kNetPortSet:
+      return "2";
+    case kNetPortAny:
+      return "3";
+    default:
+      return "";
+  }
+}
+
 void CDlgNWPort::InitPage() {
-  std::string code;
   switch (ports_.type) {
     case kNetPortSingle:
       ShowRangeRow(true);
       if (auto* last = last_combo()) last->Enable(false);
-      code = "0";
       break;
     case kNetPortRange:
       ShowRangeRow(true);
-      code = "1";
       break;
     case kNetPortSet:
       ShowRangeRow(false);
-      code = "2";
       break;
     case kNetPortAny:
       if (auto* first = first_combo()) first->Enable(false);
       if (auto* last = last_combo()) last->Enable(false);
-      code = "3";
       break;
     default:
       break;
   }
   ports_.ParseSet();
-  CallPageFunction(m_script, {code, ports_.GetSetText()}, m_setInitId);
+  CallPageFunction(m_script, {PageTypeCode(), ports_.GetSetText()}, m_setInitId);
 }
 
 void CDlgNWPort::fnCfgSetPortType(const std::string& code) {

@@ -46,6 +46,8 @@ class CDlgNWPort : public CDialog {
   // The combos and the page from ports(): the kind's controls, the port set
   // parsed from the set text, the page's kind and set.
   void InitPage();
+  // The page's code of the kind of ports chosen ("0" single to "3" any).
+  std::string PageTypeCode() const;
   // True when `text` (a number or a service entry) starts with a port in
   // 0..65535; otherwise the user is told so and the answer is false.
   bool CheckPortText(const std::string& text);

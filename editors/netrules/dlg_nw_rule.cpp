@@ -102,12 +102,16 @@ bool CDlgNwRule::OnInitDialog() {
 }
 
 void CDlgNwRule::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
-  PageScript script;
-  if (!GetPageScript(&script, m_browser)) return;
-  if (!GetPageFunctionId(script, "RLX_fnSetIPPortValues", &m_setIpPortId)) return;
-  if (!GetPageFunctionId(script, "RLX_fnSetInitialValues", &m_setInitialId)) return;
-  m_script = script;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the dialog's current values again.
+  if (!m_script) {
+    PageScript script;
+    if (!GetPageScript(&script, m_browser)) return;
+    if (!GetPageFunctionId(script, "RLX_fnSetIPPortValues", &m_setIpPortId)) return;
+    if (!GetPageFunctionId(script, "RLX_fnSetInitialValues", &m_setInitialId)) return;
+    m_script = script;
+  }
   CallPageFunction(m_script, InitialValues(), m_setInitialId);
 }
 

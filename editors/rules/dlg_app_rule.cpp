@@ -173,18 +173,22 @@ bool CDlgAppRule::OnInitDialog() {
 }
 
 void CDlgAppRule::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
-  PageScript script;
-  if (!GetPageScript(&script, m_browser)) return;
-  const std::pair<const char*, DISPID*> functions[] = {{"RLX_fnARSetFilePath", &m_setFilePathId},
-                                                       {"RLX_fnARSetParFilePath", &m_setParFilePathId},
-                                                       {"RLX_fnARSetIPField", &m_setIpFieldId},
-                                                       {"RLX_fnARSetPortsField", &m_setPortsFieldId},
-                                                       {"RLX_SetInitialValues", &m_setInitialValuesId}};
-  for (const auto& [name, id] : functions) {
-    if (!GetPageFunctionId(script, name, id)) return;
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the dialog's current values again.
+  if (!m_script) {
+    PageScript script;
+    if (!GetPageScript(&script, m_browser)) return;
+    const std::pair<const char*, DISPID*> functions[] = {{"RLX_fnARSetFilePath", &m_setFilePathId},
+                                                         {"RLX_fnARSetParFilePath", &m_setParFilePathId},
+                                                         {"RLX_fnARSetIPField", &m_setIpFieldId},
+                                                         {"RLX_fnARSetPortsField", &m_setPortsFieldId},
+                                                         {"RLX_SetInitialValues", &m_setInitialValuesId}};
+    for (const auto& [name, id] : functions) {
+      if (!GetPageFunctionId(script, name, id)) return;
+    }
+    m_script = script;
   }
-  m_script = script;
   CallPageFunction(m_script, {AppRuleInitialValues(m_rule, new_rule != 0)}, m_setInitialValuesId);
 }
 

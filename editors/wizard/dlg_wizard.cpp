@@ -106,7 +106,13 @@ bool CDlgWizard::OnInitDialog() {
 }
 
 void CDlgWizard::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
+  // A later DocumentComplete is the frame page loaded anew after its web
+  // process ended: its buttons as the wizard has them now.
+  if (m_script) {
+    for (int button = kBack; button <= kFinish; ++button)
+      SetButtonState(button, buttons_[button - 1] ? TRUE : FALSE);
+    return;
+  }
   PageScript script;
   if (!GetPageScript(&script, m_browser)) return;
   if (!GetPageFunctionId(script, "RLX_fnBtnEnableDisable", &m_btnFunctionId)) return;

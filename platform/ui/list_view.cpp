@@ -86,6 +86,12 @@ int ListView::CellWidth(int row, int column) const {
   return width;
 }
 
+std::string ListView::CutCellText(int row, int column) const {
+  if (!ValidRow(row) || column < 0 || column >= column_count()) return {};
+  if (CellWidth(row, column) <= GetColumnWidth(column)) return {};
+  return GetItemText(row, column);
+}
+
 int ListView::TitleWidth(int column) const {
   const std::string& title = columns_.at(static_cast<std::size_t>(column)).title;
   const bool bold = look_.styled_header;
@@ -151,8 +157,13 @@ bool ListView::FitColumns(bool measure) {
     int floor = column.width;
     if (column.fits) {
       if (measure) column.cells = WidestCell(i);
-      floor = TitleWidth(i);
-      width = std::max(floor, column.cells);
+      const int title = TitleWidth(i);
+      width = std::max(title, column.cells);
+      // A title wider than its cells (a long title over numbers) keeps
+      // its whole width only while there is room: when the columns are
+      // cut, the cells of other columns come first, and the title is cut
+      // down to its cells (at least a few characters).
+      floor = std::min(title, std::max(column.cells, kLeastFitWidth));
     }
     widths[static_cast<std::size_t>(i)] = width;
     floors[static_cast<std::size_t>(i)] = floor;
@@ -161,10 +172,11 @@ bool ListView::FitColumns(bool measure) {
   // Wider than the view: the widest fitting columns give way first, all
   // cut to one common width, so that every column stays in view and the
   // narrow ones - numbers, protocols, names - keep their whole texts. No
-  // column is cut below its title while all the titles fit; when even
-  // they do not, none is cut below a few readable characters (or its
-  // title, when that is shorter), so that no column is cut to nothing
-  // while another stays whole.
+  // column is cut below its title (or, for a title wider than its cells,
+  // below its cells) while all these fit; when even they do not, none is
+  // cut below a few readable characters (or its title, when that is
+  // shorter), so that no column is cut to nothing while another stays
+  // whole.
   if (total > view_width) {
     int titles_total = 0;
     for (int i = 0; i < count; ++i)

@@ -31,7 +31,9 @@ inline constexpr int kAutoSize = -1;           // fit the widest cell, once
 // in. When the columns would be wider than the view, the widest fitting
 // ones are cut to a common width, so the narrow ones (numbers, short names)
 // stay whole and every column stays in view: never below their titles
-// while all the titles fit, else never below a few readable characters.
+// (a title wider than its cells: below its cells) while these all fit,
+// else never below a few readable characters. A cell cut shows its whole
+// text on hover (CutCellText).
 inline constexpr int kAutoSizeUseHeader = -2;
 
 // Item states.
@@ -238,6 +240,10 @@ class ListView : public Control {
 
   // The width the text of `row`/`column` needs (for kAutoSize).
   int CellWidth(int row, int column) const;
+  // The whole text of the cell at `row`/`column` when its column is too
+  // narrow to show it all (what the cell's tooltip shows); empty when it
+  // shows whole or does not exist.
+  std::string CutCellText(int row, int column) const;
   int TitleWidth(int column) const;
 
   struct Row {

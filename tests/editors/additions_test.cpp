@@ -145,6 +145,31 @@ class AdditionsTest : public EditorTest {
 
 // The stored record by mode and by the parent box: everything else is the
 // same for both, every address, port, protocol and direction.
+// The page loaded anew after its web process ended, an empty document,
+// shows the mode's header and the programs chosen so far again.
+TEST_F(AdditionsTest, APageLoadedAnewShowsTheProgramsChosen) {
+  std::vector<headless::PageCall> fills;
+  const int result = OpenAppName(CDlgAppName::kBanned, [&] {
+    Choose("fnTBDispFileSelDlg", "C:\\App\\p.exe");
+    Choose("fnTBDispParFileSelDlg", "C:\\Windows\\explorer.exe");
+    const std::size_t before = headless::PageCalls(*app_view()).size();
+    const std::string url = headless::Navigations(*app_view()).back();
+    app_view()->Navigate(url);
+    ui::PumpPendingMessages();
+    const auto& calls = headless::PageCalls(*app_view());
+    fills.assign(calls.begin() + static_cast<std::ptrdiff_t>(before), calls.end());
+    Call(app_view(), "fnTBApplyCancel");
+  });
+  EXPECT_EQ(result, ui::kIdCancel);
+  ASSERT_EQ(fills.size(), 3u);
+  EXPECT_EQ(fills[0].function, "RLX_fnwizGetAppHeaderText");
+  EXPECT_EQ(fills[0].args, (std::vector<std::string>{"0"}));
+  EXPECT_EQ(fills[1].function, "RLX_fnTBSetFilePath");
+  EXPECT_EQ(fills[1].args, (std::vector<std::string>{"C:\\App\\p.exe"}));
+  EXPECT_EQ(fills[2].function, "RLX_fnTBSetParFilePath");
+  EXPECT_EQ(fills[2].args, (std::vector<std::string>{"C:\\Windows\\explorer.exe"}));
+}
+
 TEST_F(AdditionsTest, OkStoresTheRecordOfTheModeAndTheParentBox) {
   struct Case {
     int mode;

@@ -38,17 +38,21 @@ class AppRuleEditorTest : public EditorTest {
   CDlgAppRule editor_{external_};
 };
 
-TEST_F(AppRuleEditorTest, PageIsBoundOnceAndOkStoresTheFieldsWithFreshDigests) {
+TEST_F(AppRuleEditorTest, PageIsBoundOnceFilledAgainWhenLoadedAnewAndOkStoresTheFields) {
   const int result = Open(MailRule(), false, [this] {
     EXPECT_EQ(LastCall(view(), "RLX_SetInitialValues"),
               (std::vector<std::string>{
                   "C:\\App\\mail.exe|C:\\Windows\\explorer.exe|-1|0|10.0.0.5|25|0|1|0|0"}));
-    // A later DocumentComplete (a reload) changes nothing.
+    // A later DocumentComplete is the page loaded anew after its web
+    // process ended, an empty document: it gets the rule's values again.
     const std::size_t calls = headless::PageCalls(*view()).size();
     const std::string url = headless::Navigations(*view()).back();
     view()->Navigate(url);
     ui::PumpPendingMessages();
-    EXPECT_EQ(headless::PageCalls(*view()).size(), calls);
+    EXPECT_EQ(headless::PageCalls(*view()).size(), calls + 1);
+    EXPECT_EQ(
+        LastCall(view(), "RLX_SetInitialValues"),
+        (std::vector<std::string>{"C:\\App\\mail.exe|C:\\Windows\\explorer.exe|-1|0|10.0.0.5|25|0|1|0|0"}));
     Ok(" 0|25|0|1|2|1| ");
   });
   ASSERT_EQ(result, ui::kIdOk);

@@ -6,12 +6,15 @@
 // test's temporary folder (app_rule_editor.png, app_rule_port_builder.png,
 // app_rule_ip_builder.png), or to RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
 
 #include "console/pagehost/external_dispatch.h"
 #include "editors/rules/dlg_app_rule.h"
+#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
@@ -25,6 +28,8 @@ namespace ui = platform::ui;
 
 constexpr int kMaxTurns = 20000;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
+// The window.external identifier of the editor page's OK (fnAROK).
+constexpr int kPageOk = 31;
 
 void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
   *program = {};
@@ -131,6 +136,78 @@ TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields
     EXPECT_EQ(editor.m_rule.ports, (CPortRange{110, 143}));
     EXPECT_EQ(editor.m_rule.num_conn, 10);
     EXPECT_EQ(editor.m_rule.protocol.mask, kTcpIncoming | kTcpOutgoing);
+    owner.DestroyWindow();
+    SetFileDigestProvider(nullptr);
+  }
+  ui::ShutdownUi();
+}
+
+// The web process ends (killed, as for want of memory) while the editor
+// is open: its page is loaded anew and shows the rule again, so the page's
+// OK gives back the rule's own action, direction, protocol and limit, not
+// the empty page's defaults.
+TEST(AppRuleEditorUiTest, APageLoadedAnewAfterItsWebProcessEndedShowsTheRuleAgain) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    rlx_test::ScopedTempPrefix prefix;
+    platform::res::InstallResources(ConsoleResourceBundle());
+    SetFileDigestProvider(&NoDigests);
+    CExternalDispatch external;
+    external.Install();
+    CDlgAppRule editor(external);
+    editor.new_rule = 0;
+    editor.m_rule.filename = "C:\\Program Files\\Mail Client\\Bin\\mailclient.exe";
+    editor.m_rule.parent_filename = "-";
+    editor.m_rule.address.SetSingle(0x0A000005);
+    editor.m_rule.ports = {25, 25};
+    editor.m_rule.protocol.mask = kTcpIncoming;
+    editor.m_rule.response = kResponseDeny;
+    editor.m_rule.limited = 1;
+    editor.m_rule.num_conn = 30;
+    const CAppRule before = editor.m_rule;
+
+    ui::DialogTemplate owner_template;
+    owner_template.title = "owner";
+    owner_template.cx = owner_template.cy = 10;
+    ui::Dialog owner(owner_template);
+    ASSERT_TRUE(owner.Create(nullptr));
+    external.SetMainDialog(&owner);
+    bool reloaded = false;
+    ui::PostTask(owner.hwnd(), [&] {
+      const auto finish = [&] {
+        if (editor.exists()) editor.EndDialog(ui::kIdCancel);
+      };
+      ui::WebView* view = editor.browser().view();
+      if (!ui::RunLoopForTest([&] { return editor.page_bound() && view->document_painted(); }, kMaxTurns)) {
+        return finish();
+      }
+      int killed = 0;
+      for (const platform::ProcessEntry& p : platform::HostProcesses().Snapshot()) {
+        if (p.parent_pid == static_cast<std::uint32_t>(getpid()) &&
+            p.image.filename() == "WebKitWebProcess") {
+          killed += kill(static_cast<pid_t>(p.pid), SIGKILL) == 0 ? 1 : 0;
+        }
+      }
+      reloaded = killed > 0 &&
+                 ui::RunLoopForTest(
+                     [&] { return ui::gtk::WebProcessEndsForTest(*view) > 0 && view->document_painted(); },
+                     kMaxTurns);
+      if (!reloaded) return finish();
+      // The page's OK; an OK the editor refuses leaves it open, so the
+      // editor is then closed (as cancelled) instead of waiting.
+      external.Register(&editor, kPageOk, [&](const ExternalArgs& args) {
+        editor.fnAROK(args.strings.at(0));
+        ui::PostMessage(editor.hwnd(), ui::kWmClose);
+      });
+      ui::gtk::RunPageScriptForTest(*view, "document.getElementById('ok').click()");
+    });
+    EXPECT_EQ(editor.DoModal(&owner), ui::kIdOk);
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(editor.m_rule.response, before.response);
+    EXPECT_EQ(editor.m_rule.protocol.mask, before.protocol.mask);
+    EXPECT_EQ(editor.m_rule.limited, before.limited);
+    EXPECT_EQ(editor.m_rule.num_conn, before.num_conn);
+    EXPECT_EQ(editor.m_rule.ports, before.ports);
     owner.DestroyWindow();
     SetFileDigestProvider(nullptr);
   }

@@ -5,6 +5,7 @@
 // RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "console/app/app_info.h"
@@ -149,14 +150,21 @@ TEST(AppRuleListUiTest, EditStoresThroughThePageAndTheRowsShowTheirIcons) {
     EXPECT_EQ(stored[2].response, kResponseDeny);
 
     // At the main page's width every column ends inside the list and
-    // shows its whole title as GTK measures it; the paths give way.
+    // shows its whole title as GTK measures it, or, where the title is
+    // wider than the column's cells, its whole cells (the rate's long
+    // title gives way to the names); the paths give way, and show their
+    // whole text on hover.
     int right = 0;
     for (int column = 0; column < view.column_count(); ++column) {
       right += view.GetColumnWidth(column);
-      EXPECT_GE(view.GetColumnWidth(column), view.TitleWidth(column)) << view.column(column).title;
+      int cells = 0;
+      for (int row = 0; row < view.item_count(); ++row) cells = std::max(cells, view.CellWidth(row, column));
+      EXPECT_GE(view.GetColumnWidth(column), std::min(view.TitleWidth(column), cells))
+          << view.column(column).title;
     }
     EXPECT_LE(right, view.rect().width());
     EXPECT_LT(view.GetColumnWidth(6), view.CellWidth(0, 6));
+    EXPECT_EQ(ui::gtk::ListCellTooltipForTest(view, 0, 6), view.GetItemText(0, 6));
 
     view.SetItemState(-1, 0, ui::kStateSelected);
     ui::gtk::PaintForTest(host);

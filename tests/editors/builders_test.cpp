@@ -49,6 +49,23 @@ TEST_F(PortBuilderTest, ModeFollowsThePortsItOpensWith) {
   }
 }
 
+// The page loaded anew after its web process ended shows the kind the user
+// chose, not the one the builder opened with.
+TEST_F(PortBuilderTest, APageLoadedAnewGetsTheKindChosen) {
+  std::vector<std::string> fill;
+  EXPECT_EQ(Open(80, 80,
+                 [&] {
+                   Call(view(), "fnPBPortRange");
+                   const std::string url = headless::Navigations(*view()).back();
+                   view()->Navigate(url);
+                   ui::PumpPendingMessages();
+                   fill = LastCall(view(), "RLX_fnSetInitialValues");
+                   Call(view(), "fnPBCancel");
+                 }),
+            ui::kIdCancel);
+  EXPECT_EQ(fill, (std::vector<std::string>{"1"}));
+}
+
 TEST_F(PortBuilderTest, OkReadsServicesAndNumbersAndRefusesOutOfRange) {
   struct Case {
     const char* kind;  // the page's radio

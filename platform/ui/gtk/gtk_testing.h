@@ -30,6 +30,9 @@ void OpenOutsideUrlForTest(WebView& view, const std::string& url);
 // `*before_load` those before the view's document has finished loading, in
 // `*all` every one.
 void CountPageDrawsForTest(WebView& view, int* before_load, int* all);
+// Records in `sizes` the size of every allocation the view's widget gets
+// from now on (the vector must outlive the view).
+void RecordViewAllocationsForTest(WebView& view, std::vector<Size>* sizes);
 // True when something can be dropped into the page of `view`.
 bool AcceptsDropsForTest(WebView& view);
 // Gives `view` the keyboard focus.
@@ -69,6 +72,11 @@ int ListTopRowForTest(ListView& list);
 // The width the rows of `list` are shown in, as laid out, and how far they
 // can be scrolled sideways in it (0 when they fit).
 int ListViewWidthForTest(ListView& list);
+// The tooltip the list shows with the pointer over the middle of the cell
+// at `row`/`column` as drawn (empty for none), found as a hover finds it.
+std::string ListCellTooltipForTest(ListView& list, int row, int column);
+// The tooltip of the header of `column` (empty for none).
+std::string ListHeaderTooltipForTest(ListView& list, int column);
 int ListSidewaysScrollForTest(ListView& list);
 // The rows the list shows as selected, in order.
 std::vector<int> ShownSelectedRowsForTest(ListView& list);

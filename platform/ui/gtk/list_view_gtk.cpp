@@ -202,6 +202,8 @@ class ListPeer : public ListViewPeer {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_signal_connect(tree_, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(tree_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+    gtk_widget_set_has_tooltip(tree_, TRUE);
+    g_signal_connect(tree_, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
     g_signal_connect_swapped(tree_, "style-updated", G_CALLBACK(+[](CellLayouts* layouts) { layouts->Clear(); }),
                              &layouts_);
     g_signal_connect(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), "value-changed",
@@ -438,6 +440,10 @@ class ListPeer : public ListViewPeer {
     float align = 0;
     if (!list_.look().styled_header) align = model.align == ColumnAlign::kRight ? 1.0F : model.align == ColumnAlign::kCenter ? 0.5F : 0.0F;
     gtk_label_set_xalign(GTK_LABEL(title), align);
+    // A title cut (its column gave way to the cells of others) shows whole
+    // on hover.
+    const bool cut = list_.TitleWidth(index) > model.width;
+    gtk_widget_set_tooltip_text(gtk_tree_view_column_get_button(column), cut ? model.title.c_str() : nullptr);
   }
 
   const ListView::Row* RowAt(int index) const {
@@ -536,6 +542,53 @@ class ListPeer : public ListViewPeer {
     return TRUE;
   }
 
+  // A cell too narrow for its text shows the whole text on hover.
+  static gboolean OnQueryTooltip(GtkWidget* widget, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                                 gpointer data) {
+    auto* self = static_cast<ListPeer*>(data);
+    GtkTreeView* tree = GTK_TREE_VIEW(widget);
+    GtkTreePath* path = nullptr;
+    GtkTreeViewColumn* column = nullptr;
+    if (!self->CellAt(x, y, keyboard != FALSE, &path, &column)) return FALSE;
+    const std::string text = self->CutTextOf(path, column);
+    if (!text.empty()) {
+      gtk_tooltip_set_text(tooltip, text.c_str());
+      gtk_tree_view_set_tooltip_cell(tree, tooltip, path, column, nullptr);
+    }
+    gtk_tree_path_free(path);
+    return text.empty() ? FALSE : TRUE;
+  }
+
+ public:
+  // The row (*path, to be freed) and column at `x`, `y` in the list's
+  // widget coordinates (the focused row's first column for the keyboard).
+  bool CellAt(int x, int y, bool keyboard, GtkTreePath** path, GtkTreeViewColumn** column) const {
+    GtkTreeView* tree = GTK_TREE_VIEW(tree_);
+    *path = nullptr;
+    *column = nullptr;
+    if (keyboard) {
+      gtk_tree_view_get_cursor(tree, path, column);
+      if (*path != nullptr && *column == nullptr && !columns_.empty()) *column = columns_.front();
+      return *path != nullptr && *column != nullptr;
+    }
+    int bin_x = 0;
+    int bin_y = 0;
+    gtk_tree_view_convert_widget_to_bin_window_coords(tree, x, y, &bin_x, &bin_y);
+    if (!gtk_tree_view_get_path_at_pos(tree, bin_x, bin_y, path, column, nullptr, nullptr)) return false;
+    if (*column == nullptr) {
+      gtk_tree_path_free(*path);
+      *path = nullptr;
+      return false;
+    }
+    return true;
+  }
+
+  // The whole text of the cell at `path`, `column` when it is cut.
+  std::string CutTextOf(GtkTreePath* path, GtkTreeViewColumn* column) const {
+    return list_.CutCellText(gtk_tree_path_get_indices(path)[0], ColumnIndexOf(column));
+  }
+
+ private:
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer data) {
     auto* self = static_cast<ListPeer*>(data);
     const int vk = VirtualKeyOf(event->keyval);
@@ -729,6 +782,37 @@ int ListTopRowForTest(ListView& list) {
 int ListViewWidthForTest(ListView& list) {
   ListPeer* peer = PeerOf(list);
   return peer != nullptr ? gtk_widget_get_allocated_width(peer->tree()) : 0;
+}
+
+std::string ListCellTooltipForTest(ListView& list, int row, int column) {
+  ListPeer* peer = PeerOf(list);
+  GtkTreeViewColumn* shown = peer != nullptr ? peer->column_at(column) : nullptr;
+  if (shown == nullptr || !gtk_widget_get_has_tooltip(peer->tree())) return {};
+  GtkTreeView* tree = GTK_TREE_VIEW(peer->tree());
+  GtkTreePath* cell_path = gtk_tree_path_new_from_indices(row, -1);
+  GdkRectangle area{};
+  gtk_tree_view_get_cell_area(tree, cell_path, shown, &area);
+  gtk_tree_path_free(cell_path);
+  int x = 0;
+  int y = 0;
+  gtk_tree_view_convert_bin_window_to_widget_coords(tree, area.x + area.width / 2, area.y + area.height / 2,
+                                                    &x, &y);
+  GtkTreePath* path = nullptr;
+  GtkTreeViewColumn* found = nullptr;
+  if (!peer->CellAt(x, y, false, &path, &found)) return {};
+  const std::string text = peer->CutTextOf(path, found);
+  gtk_tree_path_free(path);
+  return text;
+}
+
+std::string ListHeaderTooltipForTest(ListView& list, int column) {
+  ListPeer* peer = PeerOf(list);
+  GtkTreeViewColumn* shown = peer != nullptr ? peer->column_at(column) : nullptr;
+  if (shown == nullptr) return {};
+  gchar* text = gtk_widget_get_tooltip_text(gtk_tree_view_column_get_button(shown));
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  return out;
 }
 
 int ListSidewaysScrollForTest(ListView& list) {

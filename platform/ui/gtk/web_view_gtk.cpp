@@ -3,7 +3,9 @@
 // arguments as script values, and carries window.external calls back.
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <set>
 #include <string>
@@ -61,11 +63,19 @@ constexpr char kCallFunction[] =
 // Resolves after the page has produced two animation frames: the first
 // frame's rendering has then been handed to the view. Animation frames run
 // only while the view is shown, so this waits for the window to be shown.
+// Answers the size the page was laid out at, "<width>x<height>": a view
+// made hidden (a wizard's next page) runs its first frames at its size
+// before it was shown, and only a frame at the view's own size shows it.
 constexpr char kAfterFirstFrame[] =
     "await new Promise(function (resolve) {"
     "  requestAnimationFrame(function () { requestAnimationFrame(resolve); });"
     "});"
-    "return null;";
+    "return innerWidth + 'x' + innerHeight;";
+
+// How many times the wait for the first frame starts again when the page
+// had not yet been laid out at the view's size; past it the page counts as
+// rendered all the same.
+constexpr int kMaxFrameWaits = 30;
 
 // Texts handed to the page must be valid UTF-8; bad bytes become U+FFFD.
 std::string ValidUtf8(const std::string& text) {
@@ -203,6 +213,15 @@ void OpenInDesktopBrowser(GtkWidget* from, Hwnd owner, const std::string& uri) {
              "Web Browser", kMbOk | kMbIconWarning);
 }
 
+// A test's count of the draws that reached WebKit (CountPageDrawsForTest),
+// kept on the view's widget under kDrawWatchKey.
+constexpr char kDrawWatchKey[] = "rlx-test-draw-watch";
+struct DrawWatch {
+  int* before_load;
+  int* all;
+  bool loaded = false;
+};
+
 class WebViewPeerGtk : public WebViewPeer {
  public:
   // The window the view lies in, the owner of the boxes it shows.
@@ -243,6 +262,7 @@ class WebViewPeerGtk : public WebViewPeer {
     g_signal_connect(widget_, "key-press-event", G_CALLBACK(OnKeyPress), this);
     g_signal_connect(widget_, "draw", G_CALLBACK(OnDraw), this);
     PlaceOnParent(view_, widget_);
+    SizeToRect();
     Update(Change::kVisible);
     Update(Change::kEnabled);
   }
@@ -271,6 +291,7 @@ class WebViewPeerGtk : public WebViewPeer {
         gtk_widget_set_sensitive(widget_, view_.enabled());
         break;
       case Change::kRect:
+        SizeToRect();
         gtk_widget_queue_resize(widget_);
         break;
       default:
@@ -306,6 +327,18 @@ class WebViewPeerGtk : public WebViewPeer {
 
   GtkWidget* widget() const { return widget_; }
   int process_ends() const { return process_ends_; }
+
+  // The view asks for exactly its rectangle. A layer of an embedded dialog
+  // (a wizard's page) first gives each child the size it asks for, then
+  // its rectangle: a view asking for less got a 1 x 1 allocation before
+  // its own at every layout, and WebKit, seeing its size change, dropped
+  // its rendering and drew the page blank until the web process had
+  // rendered it again (the page left on the screen went blank as the
+  // next one appeared).
+  void SizeToRect() {
+    gtk_widget_set_size_request(widget_, std::max(view_.rect().width(), 1),
+                                std::max(view_.rect().height(), 1));
+  }
 
  private:
   struct PendingCall {
@@ -417,26 +450,55 @@ class WebViewPeerGtk : public WebViewPeer {
                                                    nullptr, nullptr, nullptr, OnFirstFrame, pending.release());
   }
 
+  // Whether `laid_out` ("<width>x<height>" in CSS pixels, one to one with
+  // the widget's, as pages are shown unzoomed) is the size of `view`.
+  static bool LaidOutAtSizeOf(const std::string& laid_out, GObject* view) {
+    int width = 0;
+    int height = 0;
+    if (std::sscanf(laid_out.c_str(), "%dx%d", &width, &height) != 2) return true;
+    return std::abs(width - gtk_widget_get_allocated_width(GTK_WIDGET(view))) <= 1 &&
+           std::abs(height - gtk_widget_get_allocated_height(GTK_WIDGET(view))) <= 1;
+  }
+
   static void OnFirstFrame(GObject* source, GAsyncResult* result, gpointer data) {
     auto* pending = static_cast<PendingCall*>(data);
     GError* error = nullptr;
     JSCValue* value =
         webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    std::string laid_out;
+    if (value != nullptr) {
+      if (jsc_value_is_string(value)) {
+        gchar* text = jsc_value_to_string(value);
+        laid_out = text;
+        g_free(text);
+      }
+      g_object_unref(value);
+    }
     // A page that navigated away meanwhile fails the call; DocumentPainted
     // ignores a URL that is no longer the view's.
+    const bool failed = error != nullptr;
     if (error != nullptr) g_error_free(error);
     // A view that is gone (its widget being destroyed) draws nothing more.
-    if (ViewOf(pending->view) == nullptr) {
+    WebView* view = ViewOf(pending->view);
+    if (view == nullptr) {
       delete pending;
       return;
     }
+    // Frames at a size other than the view's: wait for the next ones.
+    auto* peer = static_cast<WebViewPeerGtk*>(g_object_get_data(source, "rlx-web-view"));
+    if (!failed && peer != nullptr && view->url() == pending->function &&
+        !LaidOutAtSizeOf(laid_out, source) && ++peer->frame_waits_ < kMaxFrameWaits) {
+      webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(source), kAfterFirstFrame, -1, nullptr,
+                                                     nullptr, nullptr, nullptr, OnFirstFrame, pending);
+      return;
+    }
     // The page has been rendered: the view may draw it (see OnDraw).
-    if (auto* self = static_cast<WebViewPeerGtk*>(g_object_get_data(source, "rlx-web-view"))) {
-      self->page_rendered_ = true;
-      if (self->holding_draws_) {
-        self->holding_draws_ = false;
-        gtk_widget_queue_draw(self->widget_);
+    if (peer != nullptr) {
+      peer->frame_waits_ = 0;
+      peer->page_rendered_ = true;
+      if (peer->holding_draws_) {
+        peer->holding_draws_ = false;
+        gtk_widget_queue_draw(peer->widget_);
       }
     }
     // The rendered frame reaches the screen with the view's next frame.
@@ -444,7 +506,7 @@ class WebViewPeerGtk : public WebViewPeer {
         GTK_WIDGET(source),
         [](GtkWidget*, GdkFrameClock*, gpointer tick_data) -> gboolean {
           const auto* painted = static_cast<PendingCall*>(tick_data);
-          if (WebView* view = ViewOf(painted->view)) view->DocumentPainted(painted->function);
+          if (WebView* shown = ViewOf(painted->view)) shown->DocumentPainted(painted->function);
           return G_SOURCE_REMOVE;
         },
         pending, [](gpointer tick_data) { delete static_cast<PendingCall*>(tick_data); });
@@ -530,8 +592,29 @@ class WebViewPeerGtk : public WebViewPeer {
   // rendering is always at hand. (Every view is made without compositing,
   // NewViewSettings; with it WebKit would not wait here, but its frames
   // would advance only as the view draws them, so holding would stall.)
-  static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data) {
-    return static_cast<WebViewPeerGtk*>(data)->holding_draws_ ? TRUE : FALSE;
+  //
+  // WebKit copies its rendering onto the window as it stands, blank parts
+  // included: a rendering allocated for a new size and not yet painted by
+  // the web process is all transparent, which the window shows as black
+  // (a wizard's next page flashed black as it appeared). So the view draws
+  // WebKit's rendering over its background colour, as a page itself is
+  // painted over it: a part not yet rendered shows the page's background.
+  // Held draws show the background alone.
+  static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer data) {
+    GdkRGBA background{1, 1, 1, 1};
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(widget), &background);
+    gdk_cairo_set_source_rgba(cr, &background);
+    cairo_paint(cr);
+    if (static_cast<WebViewPeerGtk*>(data)->holding_draws_) return TRUE;
+    cairo_push_group(cr);
+    GTK_WIDGET_GET_CLASS(widget)->draw(widget, cr);
+    cairo_pop_group_to_source(cr);
+    cairo_paint(cr);
+    if (auto* watch = static_cast<DrawWatch*>(g_object_get_data(G_OBJECT(widget), kDrawWatchKey))) {
+      if (!watch->loaded) ++*watch->before_load;
+      ++*watch->all;
+    }
+    return TRUE;
   }
 
   // The browser's menu only over edit fields and selected text.
@@ -610,6 +693,8 @@ class WebViewPeerGtk : public WebViewPeer {
   // the view's draws are held back until it has (see OnDraw).
   bool page_rendered_ = false;
   bool holding_draws_ = false;
+  // How often the wait for the first frame has started again (OnFirstFrame).
+  int frame_waits_ = 0;
   // The link under the pointer, the link the user last clicked, and whether
   // the user last pressed Enter in the page (see UserActivated).
   std::string hovered_link_;
@@ -668,26 +753,25 @@ void OpenOutsideUrlForTest(WebView& view, const std::string& url) {
 void CountPageDrawsForTest(WebView& view, int* before_load, int* all) {
   WebViewPeerGtk* peer = PeerOf(view);
   if (peer == nullptr) return;
-  struct Watch {
-    int* before_load;
-    int* all;
-    bool loaded = false;
-  };
-  auto* watch = new Watch{before_load, all};
-  g_object_set_data_full(G_OBJECT(peer->widget()), "rlx-test-draw-watch", watch,
-                         [](gpointer data) { delete static_cast<Watch*>(data); });
-  // After WebKit's own handler: only draws that reached WebKit count.
-  g_signal_connect_after(peer->widget(), "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
-                           auto* w = static_cast<Watch*>(data);
-                           if (!w->loaded) ++*w->before_load;
-                           ++*w->all;
-                           return FALSE;
-                         }),
-                         watch);
-  g_signal_connect(peer->widget(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_FINISHED) static_cast<Watch*>(data)->loaded = true;
+  auto* watch = new DrawWatch{before_load, all};
+  // Counted where the view hands the draw to WebKit (OnDraw).
+  g_object_set_data_full(G_OBJECT(peer->widget()), kDrawWatchKey, watch,
+                         [](gpointer data) { delete static_cast<DrawWatch*>(data); });
+  g_signal_connect(peer->widget(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<DrawWatch*>(data)->loaded = true;
                    }),
                    watch);
+}
+
+void RecordViewAllocationsForTest(WebView& view, std::vector<Size>* sizes) {
+  WebViewPeerGtk* peer = PeerOf(view);
+  if (peer == nullptr) return;
+  g_signal_connect(
+      peer->widget(), "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* allocation, gpointer data) {
+        static_cast<std::vector<Size>*>(data)->push_back(Size{allocation->width, allocation->height});
+      }),
+      sizes);
 }
 
 bool AcceptsDropsForTest(WebView& view) {

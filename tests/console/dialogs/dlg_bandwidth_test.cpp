@@ -165,6 +165,46 @@ TEST(BandwidthGraphTest, TimeLabelsOfAFixedLocalTime) {
   EXPECT_TRUE(TimeLabels(GraphKind::kDaily, t, Rect{}).empty());
 }
 
+// The labels drawn are whole: none reaches over an edge of the label area
+// (the current month's name was cut at the right edge of the yearly graph),
+// none comes nearer than the gap to the next; the newest one moves inside
+// when there is room for it.
+TEST(BandwidthGraphTest, TimeLabelsDrawnLieWholeInsideTheirArea) {
+  const auto width_of = [](const std::string& text) { return 6 * static_cast<int>(text.size()); };
+  const Rect wide{10, 0, 570, 16};
+  const struct {
+    GraphKind kind;
+    std::int64_t t;
+    const char* newest;
+  } cases[] = {
+      {GraphKind::kYearly, SlotOf(2026, 12, 18, 12, 0), "Dec"},
+      {GraphKind::kYearly, SlotOf(2026, 12, 2, 12, 0), "Nov"},
+      {GraphKind::kYearly, SlotOf(2026, 1, 29, 12, 0), "Jan"},
+      {GraphKind::kDaily, SlotOf(2026, 3, 10, 14, 0), "14"},
+      {GraphKind::kWeekly, SlotOf(2026, 3, 10, 23, 55), "Tue"},
+      {GraphKind::kMonthly, SlotOf(2026, 3, 8, 0, 5), "03/08/26"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TimeLabel> fitted = FitTimeLabels(TimeLabels(c.kind, c.t, wide), wide, width_of);
+    ASSERT_GE(fitted.size(), 4u) << c.newest;
+    EXPECT_EQ(fitted.front().text, c.newest);
+    int free_right = wide.right;
+    for (const TimeLabel& label : fitted) {
+      const int left = label.x - width_of(label.text) / 2;
+      EXPECT_GE(left, wide.left) << c.newest << " " << label.text;
+      EXPECT_LE(left + width_of(label.text), free_right) << c.newest << " " << label.text;
+      free_right = left - 4;
+    }
+  }
+  // In a narrow area a label that has no room inside beside its neighbour
+  // is left out; the neighbour keeps its place.
+  const Rect narrow{0, 0, 240, 16};
+  const auto year =
+      FitTimeLabels(TimeLabels(GraphKind::kYearly, SlotOf(2026, 12, 18, 12, 0), narrow), narrow, width_of);
+  ASSERT_FALSE(year.empty());
+  EXPECT_EQ(year[0], (TimeLabel{219, "Nov"}));
+}
+
 // A fixed time zone with daylight saving for one test.
 class ZoneTest : public rlx_test::UiTest {
  protected:

@@ -126,9 +126,11 @@ TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
 }
 
 // At the window's default size every list of the main page shows every
-// column at least as wide as its title, and the columns end inside the
-// list: nothing is out of view and no title is cut, whatever the rows are.
-TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleInsideTheList) {
+// column at least as wide as its title, or, where the title is wider than
+// the column's cells (the rules' long rate title), as wide as its cells,
+// with the whole title on hover; and the columns end inside the list:
+// nothing is out of view, whatever the rows are.
+TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleOrCellsInsideTheList) {
   // Rules with long paths and parents, a range and a rate: the rule list
   // fits its columns to them.
   std::vector<CAppRule> rules(3);
@@ -167,8 +169,16 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleInsideTheList) {
     EXPECT_GT(list->column_count(), 0) << names[code];
     int right = 0;
     for (int column = 0; column < list->column_count(); ++column) {
-      EXPECT_GE(list->GetColumnWidth(column), list->TitleWidth(column))
+      int cells = 0;
+      for (int row = 0; row < list->item_count(); ++row)
+        cells = std::max(cells, list->CellWidth(row, column));
+      const int title = list->TitleWidth(column);
+      EXPECT_GE(list->GetColumnWidth(column), std::min(title, std::max(cells, 40)))
           << names[code] << ": " << list->column(column).title;
+      if (list->GetColumnWidth(column) < title) {
+        EXPECT_EQ(platform::ui::gtk::ListHeaderTooltipForTest(*list, column), list->column(column).title)
+            << names[code];
+      }
       right += list->GetColumnWidth(column);
     }
     EXPECT_LE(right, list->rect().width()) << names[code];

@@ -131,6 +131,66 @@ TEST_F(NetRulesTest, AddressBuilderWithoutZonesKeepsTheZoneListOff) {
   EXPECT_EQ(ip.address(), CNetAddrSpec());
 }
 
+// The page of `dialog` loaded anew, as after its web process ended: a new
+// document completes in the same view.
+template <typename Dialog>
+void LoadPageAnew(Dialog& dialog) {
+  platform::ui::WebView* view = dialog.browser().view();
+  const std::size_t navigations = headless::Navigations(*view).size();
+  dialog.browser().Navigate(view->url());
+  platform::ui::RunLoopUntil([&] { return headless::Navigations(*view).size() == navigations + 1; });
+  platform::ui::PumpPendingMessages();
+}
+
+// A page loaded anew shows what the dialog holds now, the kind the user
+// chose included, not what it opened with (nor an empty page). Each
+// dialog: what the user changes, then the page's fill after the reload.
+TEST_F(NetRulesTest, APageLoadedAnewGetsTheDialogsCurrentValues) {
+  std::vector<std::string> ip_fill, port_fill, editor_fill, editor_first_fill;
+  CDlgNwIP& ip = editor().address_builder();
+  ip.address() = CNetAddrSpec{kNetAddrSingle, 0, Ip(1, 2, 3, 4), 0, "", ""};
+  OnceBound(ip, [&] {
+    Page(ip, "fnSetNWIPType", {"6"});  // Any
+    platform::ui::PumpPendingMessages();
+    LoadPageAnew(ip);
+    ip_fill = LastCall(ip, "RLX_FnSetInitValues");
+    Page(ip, "fnIPDlgApplyCancel");
+  });
+  EXPECT_EQ(ip.DoModal(&host_), platform::ui::kIdCancel);
+  EXPECT_EQ(ip_fill, (std::vector<std::string>{"6", ""}));
+
+  CDlgNWPort& port = editor().port_builder();
+  port.ports().CopyFrom(CNetPortSpec());
+  OnceBound(port, [&] {
+    Page(port, "fnCfgSetPortType", {"2"});  // a set
+    platform::ui::PumpPendingMessages();
+    port.set_entry_combo()->UserSetText("443");
+    Page(port, "fnCfgSetTypePortValue", {"1"});
+    platform::ui::PumpPendingMessages();
+    LoadPageAnew(port);
+    port_fill = LastCall(port, "RLX_FnSetInitValues");
+    Page(port, "fnCfgPortCancel");
+  });
+  port.DoModal(&host_);
+  EXPECT_EQ(port_fill, (std::vector<std::string>{"2", "443"}));
+
+  std::size_t editor_fills = 0;
+  OnceBound(editor(), [&] {
+    editor_first_fill = LastCall(editor(), "RLX_fnSetInitialValues");
+    LoadPageAnew(editor());
+    editor_fill = LastCall(editor(), "RLX_fnSetInitialValues");
+    for (const auto& call : headless::PageCalls(*editor().browser().view())) {
+      editor_fills += call.function == "RLX_fnSetInitialValues" ? 1 : 0;
+    }
+    Page(editor(), "fnCfgNWRuleApplyCancel");
+  });
+  CNetRule rule;
+  editor().Edit(rule, false, &host_);
+  EXPECT_FALSE(editor_first_fill.empty());
+  EXPECT_EQ(editor_fills, 2u);
+  EXPECT_EQ(editor_fill, editor_first_fill);
+}
+
 // --- Port builder ---
 
 class PortBuilderTest : public NetRulesTest {

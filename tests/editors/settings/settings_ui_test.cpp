@@ -71,31 +71,31 @@ void ExpectCellsFit(ui::ListView& list, const char* file) {
   }
 }
 
-// A list too narrow for even its titles: every column ends inside the
-// list, none is cut below a few characters (its title when shorter), and
-// the columns that give way share the room alike: each cut column is as
-// wide as the widest column left whole, but the last, which fills the rest.
+// A list too narrow for its columns: every column ends inside the list,
+// none is cut below a few characters (its title when shorter), nor below
+// its title where its cells are wider, nor below its cells where its title
+// is the wider; and the columns that give way beyond that share the room
+// alike: they are all as wide as each other (the last, which fills the
+// rest, aside).
 void ExpectFairCut(ui::ListView& list, const char* file) {
   constexpr int kFewCharacters = 40;
   const int count = list.column_count();
   int right = 0;
-  int widest_whole = 0;
+  int shared = -1;
   for (int column = 0; column < count; ++column) {
     const int width = list.GetColumnWidth(column);
     right += width;
-    EXPECT_GE(width, std::min(list.TitleWidth(column), kFewCharacters)) << file << ": " << list.column(column).title;
-    int natural = list.TitleWidth(column);
-    for (int row = 0; row < list.item_count(); ++row) natural = std::max(natural, list.CellWidth(row, column));
-    if (width >= natural) widest_whole = std::max(widest_whole, natural);
+    int cells = 0;
+    for (int row = 0; row < list.item_count(); ++row) cells = std::max(cells, list.CellWidth(row, column));
+    const int title = list.TitleWidth(column);
+    const int floor = std::min(title, std::max(cells, kFewCharacters));
+    EXPECT_GE(width, floor) << file << ": " << list.column(column).title;
+    const bool cut = width < std::max(title, cells);
+    if (!cut || width <= floor || column + 1 == count) continue;
+    if (shared < 0) shared = width;
+    EXPECT_NEAR(width, shared, 1) << file << ": " << list.column(column).title;
   }
   EXPECT_LE(right, list.rect().width()) << file;
-  for (int column = 0; column + 1 < count; ++column) {
-    int natural = list.TitleWidth(column);
-    for (int row = 0; row < list.item_count(); ++row) natural = std::max(natural, list.CellWidth(row, column));
-    if (list.GetColumnWidth(column) < natural) {
-      EXPECT_GE(list.GetColumnWidth(column), widest_whole - 1) << file << ": " << list.column(column).title;
-    }
-  }
 }
 
 ui::DialogTemplate OwnerTemplate() {

@@ -73,6 +73,27 @@ TEST_F(WizardHostTest, ButtonsAndTitleFollowTheSteps) {
   }
 }
 
+// The frame page loaded anew after its web process ended gets its three
+// buttons as the wizard has them, not as the page loads them.
+TEST_F(WizardHostTest, AFramePageLoadedAnewGetsTheButtonsAsTheyAre) {
+  std::vector<std::vector<std::string>> after;
+  RunSteps({{kPageRunAutoUpdater, "A"}, {kPageRunEMail, "B"}, {kPageRunIM, "C"}, {kPageFinished, "D"}}, false,
+           [&] {
+             Press("WizardNext");
+             ui::WebView* frame = wizard().browser().view();
+             const std::size_t before = headless::PageCalls(*frame).size();
+             const std::string url = headless::Navigations(*frame).back();
+             frame->Navigate(url);
+             ui::PumpPendingMessages();
+             const auto& calls = headless::PageCalls(*frame);
+             for (std::size_t i = before; i < calls.size(); ++i) {
+               if (calls[i].function == "RLX_fnBtnEnableDisable") after.push_back(calls[i].args);
+             }
+             Press("WizardCancel");
+           });
+  EXPECT_EQ(after, (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "1"}, {"3", "0"}}));
+}
+
 TEST_F(WizardHostTest, ARefusingPageKeepsStepTitleAndButtons) {
   std::string before;
   std::string after;

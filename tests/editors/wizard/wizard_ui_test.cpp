@@ -7,6 +7,7 @@
 // wizard_programs.png).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -195,6 +196,95 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
     EXPECT_TRUE(review_shot);
     EXPECT_EQ(counter, "Application 1 of 3");
     EXPECT_EQ(rows, 1);  // the first program by the queue's order
+  }
+  ui::ShutdownUi();
+}
+
+// The share of the page area (above the button bar) that is pure black:
+// what the window shows where a page's view drew nothing at all.
+double BlackShare(const ui::gtk::Snapshot& shot, int bottom) {
+  int black = 0;
+  int all = 0;
+  for (int y = 0; y < std::min(bottom, shot.height); y += 3) {
+    for (int x = 0; x < shot.width; x += 3) {
+      ++all;
+      black += shot.At(x, y) == 0 ? 1 : 0;
+    }
+  }
+  return all > 0 ? static_cast<double>(black) / all : 0;
+}
+
+// Next from the run page to the review page: every state of the window on
+// the screen while the pages change shows a page drawn, never an undrawn
+// black area (the next page appeared black before its rendering at its
+// size had arrived) nor a page drawn blank (the page left went blank while
+// the next one was laid out).
+TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrameNorABlankPage) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    WizardOnScreen screen;
+    ASSERT_TRUE(screen.created);
+    ui::Dialog& owner = screen.owner;
+    CDlgWizard& wizard = screen.wizard();
+    Queue("C:\\Program Files\\Quillmail\\", "quillmail.exe", 993, 0x4A7D8A6C);
+
+    double worst_black = 1;
+    int shots = 0;
+    bool review_shown = false;
+    // The sizes the page left is given while the next one is laid out.
+    std::vector<ui::Size> run_sizes;
+    ui::Size page_size;
+    DriveWizard(owner, wizard, [&] {
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
+                                     kMaxTurns));
+      auto* run = dynamic_cast<CWizHtmlPage*>(wizard.ActiveEntry()->page.get());
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return run->page_bound(); }, kMaxTurns));
+      const auto page_text = [](const ui::gtk::Snapshot& shot) { return HasText(shot, 20, 300, 52, 68); };
+      const auto first = Shot(wizard, page_text, "wizard_before_change.png");
+      const int bottom = first.height - 60;
+      worst_black = BlackShare(first, bottom);
+      ui::gtk::RecordViewAllocationsForTest(*run->browser().view(), &run_sizes);
+      page_size = ui::Size{run->browser().view()->rect().width(), run->browser().view()->rect().height()};
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 1; }, kMaxTurns));
+      auto* review = dynamic_cast<CWizHtmlPage*>(wizard.ActiveEntry()->page.get());
+      ASSERT_NE(review, nullptr);
+      // A shot at every turn of the loop until the review page is painted
+      // and the page left is gone, and some turns after.
+      int after = 0;
+      ui::RunLoopForTest(
+          [&] {
+            const auto shot = ui::gtk::SnapshotForTest(wizard);
+            // The page left (its blue title band) or the review page (its
+            // counter), never a page drawn blank.
+            if (!HasText(shot, 20, 120, 12, 26) && !HasText(shot, 135, 200, 304, 320)) {
+              ADD_FAILURE() << "no page drawn at shot " << shots;
+              ui::gtk::SnapshotForTest(wizard, rlx_test::ShotPath("wizard_change_blank.png"));
+            }
+            const double black = BlackShare(shot, bottom);
+            if (black > worst_black) {
+              worst_black = black;
+              ui::gtk::SnapshotForTest(wizard, rlx_test::ShotPath("wizard_change_black.png"));
+            }
+            ++shots;
+            if (review->face_painted() && wizard.leaving_page() == nullptr) ++after;
+            return after >= 10;
+          },
+          kMaxTurns);
+      // The counter of the review page is on the screen at the end.
+      review_shown = HasText(ui::gtk::SnapshotForTest(wizard), 135, 200, 304, 320);
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
+    });
+    screen.flows.RunCategoryWizard(screen.host, "3");
+    EXPECT_GE(shots, 10);
+    EXPECT_TRUE(review_shown);
+    EXPECT_LT(worst_black, 0.05) << "of " << shots << " shots";
+    // Never another size than its own: a view whose size changes drops its
+    // rendering and is drawn blank until the page is rendered again.
+    for (const ui::Size& size : run_sizes) {
+      EXPECT_EQ(size.width, page_size.width);
+      EXPECT_EQ(size.height, page_size.height);
+    }
   }
   ui::ShutdownUi();
 }

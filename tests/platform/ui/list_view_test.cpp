@@ -418,5 +418,40 @@ TEST_F(ListViewTest, TitlesWiderThanTheListGiveWayBeforeTheShortCells) {
   EXPECT_LT(list_->GetColumnWidth(2), list_->TitleWidth(2));
 }
 
+// A long title over short cells (a rate's "unlimited" under its long
+// title) holds its whole width only while there is room: with the columns
+// cut, it gives way down to its cells before a program name is cut to its
+// short title. A cell still cut shows its whole text on hover.
+TEST_F(ListViewTest, ALongTitleOverShortCellsGivesWayBeforeTheCellsOfOthers) {
+  const Rect at = list_->rect();
+  list_->Move({at.left, at.top, at.left + 500, at.bottom});
+  const int view = list_->rect().width();
+  list_->InsertColumn(2, std::string(45, 'R'), 60);
+  list_->InsertColumn(3, "Path", 60);
+  const std::string path = "C:\\" + std::string(200, 'p') + ".exe";
+  const int row = list_->InsertItem(0, "mailclient.exe");
+  list_->SetItemText(row, 1, "704");
+  list_->SetItemText(row, 2, "unlimited");
+  list_->SetItemText(row, 3, path);
+  for (int i = 0; i < list_->column_count(); ++i) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+  // The titles fit, and with the long title whole the name would be cut.
+  int titles = 0;
+  for (int i = 0; i < list_->column_count(); ++i) titles += list_->TitleWidth(i);
+  ASSERT_LT(titles, view);
+  ASSERT_LT(view - list_->TitleWidth(2) - list_->GetColumnWidth(1), 2 * list_->CellWidth(row, 0));
+
+  int right = 0;
+  for (int i = 0; i < list_->column_count(); ++i) right += list_->GetColumnWidth(i);
+  EXPECT_LE(right, view);
+  EXPECT_GE(list_->GetColumnWidth(0), list_->CellWidth(row, 0));  // the program's name whole
+  EXPECT_GE(list_->GetColumnWidth(2), list_->CellWidth(row, 2));  // "unlimited" whole
+  EXPECT_LT(list_->GetColumnWidth(2), list_->TitleWidth(2));      // its title cut
+  EXPECT_LT(list_->GetColumnWidth(3), list_->CellWidth(row, 3));  // the path cut
+  EXPECT_EQ(list_->CutCellText(row, 3), path);
+  EXPECT_EQ(list_->CutCellText(row, 0), "");
+  EXPECT_EQ(list_->CutCellText(row, 9), "");
+  EXPECT_EQ(list_->CutCellText(5, 3), "");
+}
+
 }  // namespace
 }  // namespace platform::ui

@@ -168,6 +168,22 @@ TEST_F(ListViewGtkTest, LastColumnFillsTheViewExactly) {
   EXPECT_EQ(gtk::ListSidewaysScrollForTest(*list_), 0);
 }
 
+// A cell too narrow for its text shows the whole text when the pointer
+// rests on it, and so does a title cut; a cell or title shown whole has no
+// tooltip.
+TEST_F(ListViewGtkTest, ACutCellOrTitleShowsItsWholeTextOnHover) {
+  const std::string long_name = "a program name far too long for the width the column has been given.exe";
+  list_->InsertItem(0, long_name);
+  list_->InsertItem(1, "short");
+  list_->SetColumnWidth(0, 80);
+  list_->InsertColumn(2, "A title far wider than its column", 40);
+  Settle();
+  EXPECT_EQ(gtk::ListCellTooltipForTest(*list_, 0, 0), long_name);
+  EXPECT_EQ(gtk::ListCellTooltipForTest(*list_, 1, 0), "");
+  EXPECT_EQ(gtk::ListHeaderTooltipForTest(*list_, 2), "A title far wider than its column");
+  EXPECT_EQ(gtk::ListHeaderTooltipForTest(*list_, 0), "");
+}
+
 // A selected row taken out of the list (a closed connection) leaves no row
 // shown as selected that the model does not hold selected: GTK would
 // select the row that takes its place.

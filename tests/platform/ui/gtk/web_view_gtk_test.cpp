@@ -426,6 +426,47 @@ TEST_F(WebViewGtkTest, EveryPageLoadsAgainWhenTheWebProcessEnds) {
   second.DestroyWindow();
 }
 
+// A view made larger while its web process cannot answer (stopped here, as
+// a busy one is late) has no rendering yet for its new part. That part shows
+// the page's background, not black: a wizard's next page flashed black when
+// it appeared at its size.
+TEST_F(WebViewGtkTest, APartNotYetRenderedShowsThePageBackgroundNotBlack) {
+  const Rect large = dialog_.view()->rect();
+  const Rect small{large.left, large.top, large.left + large.width() / 2, large.top + large.height() / 2};
+  dialog_.view()->Move(small);
+  ASSERT_TRUE(LoadEcho());
+  ASSERT_TRUE(RunLoopForTest([&] { return dialog_.view()->document_painted(); }, kMaxTurns));
+  const std::set<std::uint32_t> pids = WebProcesses();
+  ASSERT_FALSE(pids.empty());
+  for (std::uint32_t pid : pids) kill(static_cast<pid_t>(pid), SIGSTOP);
+  dialog_.view()->Move(large);
+  // The part the view gained, where the page has not been rendered: black
+  // points and white points in it, once it has been drawn.
+  int black = 0;
+  int white = 0;
+  const auto count = [&](const gtk::Snapshot& shot) {
+    black = white = 0;
+    for (int y = large.top; y < large.bottom; y += 2) {
+      for (int x = large.left; x < large.right; x += 2) {
+        if (x < small.right && y < small.bottom) continue;
+        black += shot.At(x, y) == 0x000000 ? 1 : 0;
+        white += shot.At(x, y) == 0xFFFFFF ? 1 : 0;
+      }
+    }
+    return white > 0;
+  };
+  RunLoopForTest(
+      [&] {
+        gtk::PaintForTest(dialog_);
+        return count(gtk::SnapshotForTest(dialog_));
+      },
+      200);
+  gtk::SnapshotForTest(dialog_, rlx_test::ShotPath("web_view_unrendered.png"));
+  for (std::uint32_t pid : pids) kill(static_cast<pid_t>(pid), SIGCONT);
+  EXPECT_EQ(black, 0);
+  EXPECT_GT(white, 0);
+}
+
 // A web process that keeps ending is not restarted for ever: a view loads
 // its page again at most three times within a minute, then stays as it is;
 // a minute later a new end is answered again.
