@@ -12,7 +12,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "platform/registry/reg_key.h"
+#include "platform/registry/store_failure.h"
 
 namespace platform {
 namespace {

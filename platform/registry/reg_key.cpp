@@ -1,6 +1,7 @@
 #include "platform/registry/reg_key.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 namespace {
@@ -29,7 +30,7 @@ std::string SecurityBytes(const SecurityAttributes* attributes) {
 Status RegKey::Open(RegRoot root, std::string_view path, RegAccess access, RegKey* out) {
   ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
   if (Status s = hive->Resolve(hive->root_id(), path, &id); s != kSuccess) return s;
   out->hive_ = std::move(hive);
@@ -42,7 +43,7 @@ Status RegKey::Create(RegRoot root, std::string_view path, RegAccess access,
                       const SecurityAttributes* attributes, RegKey* out, RegDisposition* disposition) {
   ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
   if (Status s = hive->CreatePath(hive->root_id(), path, SecurityBytes(attributes), true, &id, disposition);
       s != kSuccess)
@@ -154,7 +155,7 @@ std::uint64_t RegistryCallsOnThisThread() { return calls_on_this_thread; }
 
 Status RegistryChangeCount(RegRoot root, std::uint64_t* count) {
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   *count = hive->ChangeCount();
   return kSuccess;
 }

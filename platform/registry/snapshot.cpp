@@ -1,11 +1,12 @@
 #include "platform/registry/snapshot.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 
 ReadSnapshot::ReadSnapshot(RegRoot root) {
-  status_ = Hive::Get(root, &hive_);
+  status_ = OpenHive(root, &hive_);
   if (status_ == kSuccess) status_ = hive_->BeginSnapshot();
 }
 

@@ -1,11 +1,12 @@
 #include "platform/registry/transaction.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 
 Transaction::Transaction(RegRoot root) {
-  status_ = Hive::Get(root, &hive_);
+  status_ = OpenHive(root, &hive_);
   if (status_ == kSuccess) status_ = hive_->BeginTransaction();
   finished_ = status_ != kSuccess;
 }
