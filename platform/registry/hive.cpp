@@ -6,20 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstring>
+
+#include "platform/registry/node_values.h"
 
 namespace platform {
-
-// One change to the mirror, recorded while the SQL runs and applied once
-// the step stands.
-struct Hive::Change {
-  enum Kind { kAddKey, kPutValue, kRemoveValue, kRemoveKey } kind;
-  KeyNode key;          // kAddKey
-  std::int64_t id = 0;  // the key of the other kinds
-  StoredValue value;    // kPutValue; kRemoveValue uses value.name
-};
-
 namespace {
 
 std::atomic<void (*)()> commit_hook{nullptr};
@@ -28,35 +18,6 @@ std::atomic<void (*)()> commit_hook{nullptr};
 // path loads one key per step), so a hive that keeps changing under it
 // cannot hold it forever.
 constexpr int kMaxLoadRounds = 1024;
-
-// How long a write waits for another thread of this process that holds a
-// transaction on the same hive; as long as SQLite waits for other processes.
-constexpr std::chrono::milliseconds kWriteWait{10000};
-
-// The index of the value of `node` named `name`, or values.size().
-// Readers read a key's values in runs, mostly in the order they were
-// written: the value after the one this thread found last in the same node
-// is tried first.
-std::size_t FindValueHinted(const KeyNode* node, std::string_view name) {
-  thread_local const KeyNode* hint_node = nullptr;
-  thread_local std::size_t hint_next = 0;
-  const ValueList::View values(node->values);
-  if (hint_node == node) {
-    // The next value, then the same one again (a size query and a read).
-    const std::size_t next = hint_next;
-    if (next < values.size() && values.NameIs(next, name)) {
-      hint_next = next + 1;
-      return next;
-    }
-    if (next - 1 < values.size() && values.NameIs(next - 1, name)) return next - 1;
-  }
-  const std::size_t found = values.Find(name);
-  if (found < values.size()) {
-    hint_node = node;
-    hint_next = found + 1;
-  }
-  return found;
-}
 
 }  // namespace
 
@@ -74,21 +35,6 @@ Status Hive::Open(const std::filesystem::path& folder, const std::string& stem, 
   hive->root_id_ = hive->mirror_.committed()->root_id();
   *out = std::move(hive);
   return kSuccess;
-}
-
-bool Hive::AcquireWriteGate() {
-  std::unique_lock lock(gate_lock_);
-  if (!gate_free_.wait_for(lock, kWriteWait, [this] { return !gate_held_; })) return false;
-  gate_held_ = true;
-  return true;
-}
-
-void Hive::ReleaseWriteGate() {
-  {
-    std::lock_guard lock(gate_lock_);
-    gate_held_ = false;
-  }
-  gate_free_.notify_one();
 }
 
 bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && mirror_.ThisThreadWrites(); }
@@ -115,26 +61,6 @@ Status Hive::ReadTree(Read read) {
   }
 }
 
-void Hive::CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
-                          std::vector<std::int64_t>* keys) {
-  for (const Change& change : changes) {
-    switch (change.kind) {
-      case Change::kAddKey:
-        keys->push_back(change.key.id);
-        keys->push_back(change.key.parent);
-        break;
-      case Change::kPutValue:
-      case Change::kRemoveValue:
-        keys->push_back(change.id);
-        break;
-      case Change::kRemoveKey:
-        keys->push_back(change.id);
-        if (const KeyNode* node = before.Find(change.id)) keys->push_back(node->parent);
-        break;
-    }
-  }
-}
-
 void Hive::SetCommitHookForTesting(void (*hook)()) { commit_hook.store(hook); }
 
 void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {
@@ -156,28 +82,9 @@ Status Hive::ReadTreeLocked(const KeyTree** tree) {
   return status;
 }
 
-void Hive::Apply(KeyTree* tree, const std::vector<Change>& changes) {
-  for (const Change& change : changes) {
-    switch (change.kind) {
-      case Change::kAddKey:
-        tree->AddKey(change.key);
-        break;
-      case Change::kPutValue:
-        tree->PutValue(change.id, change.value);
-        break;
-      case Change::kRemoveValue:
-        tree->RemoveValue(change.id, change.value.name);
-        break;
-      case Change::kRemoveKey:
-        tree->RemoveKey(change.id);
-        break;
-    }
-  }
-}
-
 template <class Plan>
 Status Hive::Write(bool single_statement, Plan plan) {
-  std::vector<Change> changes;
+  std::vector<TreeChange> changes;
   std::unique_lock lock(lock_);
   if (InTransactionLocked()) {
     if (txn_doomed_) return kErrorOperationAborted;
@@ -191,17 +98,17 @@ Status Hive::Write(bool single_statement, Plan plan) {
       if (status != kSuccess) store_.RollbackToSavepoint();
     }
     if (status == kSuccess) {
-      CollectTouched(*working_, changes, &txn_touched_);
-      Apply(&*working_, changes);
+      CollectTouchedKeys(*working_, changes, &txn_touched_);
+      ApplyChanges(&*working_, changes);
     }
     return status;
   }
   lock.unlock();
 
-  if (!AcquireWriteGate()) return kErrorTimeout;
+  if (!write_gate_.Acquire()) return kErrorTimeout;
   struct GateRelease {
     Hive* hive;
-    ~GateRelease() { hive->ReleaseWriteGate(); }
+    ~GateRelease() { hive->write_gate_.Release(); }
   } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
@@ -215,7 +122,7 @@ Status Hive::Write(bool single_statement, Plan plan) {
   }
   std::vector<std::int64_t> touched;
   if (status == kSuccess) {
-    CollectTouched(*base, changes, &touched);
+    CollectTouchedKeys(*base, changes, &touched);
     status = store_.LogChanges(base->seq() + 1, touched);
   }
   if (status == kSuccess) status = store_.Commit();
@@ -224,7 +131,7 @@ Status Hive::Write(bool single_statement, Plan plan) {
     return status;
   }
   CountOwnCommit(base->seq(), [&](KeyTree* tree) {
-    Apply(tree, changes);
+    ApplyChanges(tree, changes);
     tree->Pack(touched);
   });
   return kSuccess;
@@ -271,95 +178,24 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // The hot read of the system: served without the hive's lock from the
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
-  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return QueryValueIn(node, name, type, data, size);
+  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return ReadNodeValue(node, name, type, data, size);
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
-    return QueryValueIn(tree.Find(key, unloaded), name, type, data, size);
+    return ReadNodeValue(tree.Find(key, unloaded), name, type, data, size);
   });
-}
-
-namespace {
-
-// Value `index` of `values` into the caller's buffer, as QueryValue
-// reports it.
-inline Status CopyValue(const ValueList::View& values, std::size_t index, RegType* type, void* data,
-                        std::uint32_t* size) {
-  if (index == values.size()) return kErrorFileNotFound;
-  const ValueList::Ref value = values[index];
-  std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
-  if (type != nullptr) *type = value.type;
-  if (data != nullptr) {
-    if (*size < needed) {
-      *size = needed;
-      return kErrorMoreData;
-    }
-    if (needed == 4) {
-      std::memcpy(data, value.data.data(), 4);  // the DWORD read, without a library call
-    } else if (needed != 0) {
-      std::memcpy(data, value.data.data(), needed);
-    }
-  }
-  if (size != nullptr) *size = needed;
-  return kSuccess;
-}
-
-}  // namespace
-
-inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                                 std::uint32_t* size) {
-  if (node == nullptr) return kErrorKeyDeleted;
-  return CopyValue(ValueList::View(node->values), FindValueHinted(node, name), type, data, size);
-}
-
-namespace {
-
-// The index of the value named `name`, or values.size(). Names of a run of
-// reads mostly come in the order the values were written: the value after
-// the one found last (*next) is tried first.
-inline std::size_t FindInRun(const ValueList::View& values, std::string_view name, std::size_t* next) {
-  const std::size_t index =
-      *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
-  if (index < values.size()) *next = index + 1;
-  return index;
-}
-
-}  // namespace
-
-Status Hive::QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads) {
-  if (node == nullptr) return kErrorKeyDeleted;
-  const ValueList::View values(node->values);
-  std::size_t next = 0;
-  for (RegValueRead& read : reads)
-    read.status = CopyValue(values, FindInRun(values, read.name, &next), &read.type, read.data, &read.size);
-  return kSuccess;
 }
 
 Status Hive::QueryValuesInPlace(std::int64_t key, std::span<RegValueRead> reads) {
   // Only a pinned tree outlives the call, so only it can lend its bytes.
   const KeyNode* node = nullptr;
   if (!mirror_.FindPinned(key, &node)) return kErrorNotSupported;
-  if (node == nullptr) return kErrorKeyDeleted;
-  const ValueList::View values(node->values);
-  std::size_t next = 0;
-  for (RegValueRead& read : reads) {
-    const std::size_t index = FindInRun(values, read.name, &next);
-    if (index == values.size()) {
-      read.status = kErrorFileNotFound;
-      continue;
-    }
-    const std::string_view data = values.DataOf(index);
-    read.type = values.TypeOf(index);
-    read.in_place = data;
-    read.size = static_cast<std::uint32_t>(data.size());
-    read.status = kSuccess;
-  }
-  return kSuccess;
+  return LendNodeValues(node, reads);
 }
 
 Status Hive::QueryValues(std::int64_t key, std::span<RegValueRead> reads) {
   const KeyNode* node = nullptr;
-  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return QueryValuesIn(node, reads);
+  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return ReadNodeValues(node, reads);
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
-    return QueryValuesIn(tree.Find(key, unloaded), reads);
+    return ReadNodeValues(tree.Find(key, unloaded), reads);
   });
 }
 
@@ -393,22 +229,7 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
     const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
-    RegKeyInfo result;
-    result.sub_keys = static_cast<std::uint32_t>(node->children.size());
-    for (const ChildList::Entry& child : node->children) {
-      result.max_sub_key_length =
-          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child.name.size()));
-    }
-    result.values = static_cast<std::uint32_t>(node->values.size());
-    for (std::size_t i = 0; i < node->values.size(); ++i) {
-      const ValueList::Ref value = node->values[i];
-      result.max_value_name_length =
-          std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
-      result.max_value_length =
-          std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
-    }
-    result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
-    *info = result;
+    *info = NodeInfo(*node);
     return kSuccess;
   });
 }
@@ -433,7 +254,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     return s;
   }
   RegDisposition outcome = kRegOpenedExistingKey;
-  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
     const KeyNode* node = tree.Find(from);
     if (node == nullptr) return kErrorKeyDeleted;
     std::int64_t current = node->id;
@@ -453,7 +274,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
       added.security = security;
       if (Status s = store_.InsertKey(current, part, security, &added.id); s != kSuccess) return s;
       current = added.id;
-      changes->push_back(Change{Change::kAddKey, std::move(added), 0, {}});
+      changes->push_back(TreeChange{TreeChange::kAddKey, std::move(added), 0, {}});
       outcome = kRegCreatedNewKey;
     }
     *id = current;
@@ -467,7 +288,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
                       std::uint32_t size) {
   if (name.size() > kRegMaxValueNameLength) return kErrorInvalidParameter;
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
@@ -487,19 +308,19 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
       value.order = values.empty() ? 0 : values[values.size() - 1].order + 1;
     }
     if (Status s = store_.PutValue(key, value, !exists); s != kSuccess) return s;
-    changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
+    changes->push_back(TreeChange{TreeChange::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
 }
 
 Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
-  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
     if (Status s = store_.DeleteValue(key, name); s != kSuccess) return s;
     changes->push_back(
-        Change{Change::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
+        TreeChange{TreeChange::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
     return kSuccess;
   });
 }
@@ -507,14 +328,14 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
 Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
     // The root cannot go, and a key with sub-keys needs a tree delete.
     if (node->parent == 0 || !node->children.empty()) return kErrorAccessDenied;
     if (Status s = store_.DeleteKey(node->id); s != kSuccess) return s;
-    changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+    changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, node->id, {}});
     return kSuccess;
   });
 }
@@ -522,7 +343,7 @@ Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
 Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
@@ -531,17 +352,17 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
       // Without a sub-key the key itself stays and loses its contents.
       if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
       for (std::size_t i = 0; i < node->values.size(); ++i) {
-        changes->push_back(Change{Change::kRemoveValue, {}, node->id,
+        changes->push_back(TreeChange{TreeChange::kRemoveValue, {}, node->id,
                                   StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
       for (const ChildList::Entry& child : node->children) {
         tree.CollectSubtree(child.id, &ids);
-        changes->push_back(Change{Change::kRemoveKey, {}, child.id, {}});
+        changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, child.id, {}});
       }
     } else {
       if (node->parent == 0) return kErrorAccessDenied;
       tree.CollectSubtree(node->id, &ids);
-      changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+      changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, node->id, {}});
     }
     for (std::int64_t id : ids) {
       if (Status s = store_.DeleteKey(id); s != kSuccess) return s;
@@ -558,13 +379,13 @@ Status Hive::BeginTransaction() {
       return kSuccess;
     }
   }
-  if (!AcquireWriteGate()) return kErrorTimeout;
+  if (!write_gate_.Acquire()) return kErrorTimeout;
   Status status = store_.Begin();
   std::lock_guard guard(lock_);
   if (status == kSuccess) status = mirror_.CatchUpLocked();
   if (status != kSuccess) {
     store_.Rollback();
-    ReleaseWriteGate();
+    write_gate_.Release();
     return status;
   }
   mirror_.SetWriterLocked();
@@ -612,7 +433,7 @@ Status Hive::EndTransaction(bool commit) {
       });
     }
   }
-  ReleaseWriteGate();
+  write_gate_.Release();
   return status;
 }
 

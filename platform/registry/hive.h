@@ -14,7 +14,6 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +31,8 @@
 #include "platform/registry/hive_store.h"
 #include "platform/registry/key_tree.h"
 #include "platform/registry/registry_types.h"
+#include "platform/registry/tree_change.h"
+#include "platform/registry/write_gate.h"
 
 namespace platform {
 
@@ -93,7 +94,6 @@ class Hive {
   static void SetCommitHookForTesting(void (*hook)());
 
  private:
-  struct Change;
   Hive();
 
   bool InTransactionLocked() const;
@@ -104,9 +104,6 @@ class Hive {
   Status ReadTree(Read read);
   // The tree reads use: see Resolve.
   Status ReadTreeLocked(const KeyTree** tree);
-  // The keys that `changes`, applied to `before`, change (for the log).
-  static void CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
-                             std::vector<std::int64_t>* keys);
   // After this process committed on top of commit `base_seq`: see
   // HiveMirror::CountOwnCommit.
   void CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply);
@@ -115,24 +112,12 @@ class Hive {
   // step stands. `single_statement` steps need no savepoint.
   template <class Plan>
   Status Write(bool single_statement, Plan plan);
-  static void Apply(KeyTree* tree, const std::vector<Change>& changes);
-  static Status QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                             std::uint32_t* size);
-  static Status QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads);
 
   HiveStore store_;
   ChangeCounter counter_;
   std::int64_t root_id_ = 0;
 
-  // The write gate: held by one writer of this process at a time. A flag
-  // under a mutex rather than a timed mutex, whose timed lock the thread
-  // sanitizer of our compiler does not see.
-  bool AcquireWriteGate();  // false after kWriteWait
-  void ReleaseWriteGate();
-  std::mutex gate_lock_;
-  std::condition_variable gate_free_;
-  bool gate_held_ = false;  // gate_lock_
-
+  WriteGate write_gate_;  // taken before lock_, never while holding it
   std::mutex lock_;
   HiveMirror mirror_{store_, counter_, lock_};
   int txn_depth_ = 0;                      // lock_
