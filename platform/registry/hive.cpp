@@ -84,7 +84,7 @@ Status Hive::ReadTreeLocked(const KeyTree** tree) {
 
 template <class Plan>
 Status Hive::Write(bool single_statement, Plan plan) {
-  std::vector<TreeChange> changes;
+  Changes changes;
   std::unique_lock lock(lock_);
   if (InTransactionLocked()) {
     if (txn_doomed_) return kErrorOperationAborted;
@@ -178,7 +178,9 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // The hot read of the system: served without the hive's lock from the
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
-  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return ReadNodeValue(node, name, type, data, size);
+  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) {
+    return ReadNodeValue(node, name, type, data, size);
+  }
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
     return ReadNodeValue(tree.Find(key, unloaded), name, type, data, size);
   });
@@ -254,7 +256,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     return s;
   }
   RegDisposition outcome = kRegOpenedExistingKey;
-  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
+  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(from);
     if (node == nullptr) return kErrorKeyDeleted;
     std::int64_t current = node->id;
@@ -288,7 +290,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
                       std::uint32_t size) {
   if (name.size() > kRegMaxValueNameLength) return kErrorInvalidParameter;
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  return Write(true, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
@@ -314,7 +316,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
 }
 
 Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
-  return Write(true, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
@@ -328,7 +330,7 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
 Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
@@ -343,7 +345,7 @@ Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
 Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<TreeChange>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
@@ -353,7 +355,7 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
       if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
       for (std::size_t i = 0; i < node->values.size(); ++i) {
         changes->push_back(TreeChange{TreeChange::kRemoveValue, {}, node->id,
-                                  StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
+                                      StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
       for (const ChildList::Entry& child : node->children) {
         tree.CollectSubtree(child.id, &ids);

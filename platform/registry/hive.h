@@ -95,6 +95,7 @@ class Hive {
 
  private:
   Hive();
+  using Changes = std::vector<TreeChange>;
 
   bool InTransactionLocked() const;
   // Runs `read(tree, unloaded)` on the tree the calling thread's reads see

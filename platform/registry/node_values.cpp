@@ -11,8 +11,7 @@ namespace {
 // reads mostly come in the order the values were written: the value after
 // the one found last (*next) is tried first.
 inline std::size_t FindInRun(const ValueList::View& values, std::string_view name, std::size_t* next) {
-  const std::size_t index =
-      *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
+  const std::size_t index = *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
   if (index < values.size()) *next = index + 1;
   return index;
 }
@@ -53,14 +52,16 @@ RegKeyInfo NodeInfo(const KeyNode& node) {
   RegKeyInfo result;
   result.sub_keys = static_cast<std::uint32_t>(node.children.size());
   for (const ChildList::Entry& child : node.children) {
-    result.max_sub_key_length = std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child.name.size()));
+    result.max_sub_key_length =
+        std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child.name.size()));
   }
   result.values = static_cast<std::uint32_t>(node.values.size());
   for (std::size_t i = 0; i < node.values.size(); ++i) {
     const ValueList::Ref value = node.values[i];
     result.max_value_name_length =
         std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
-    result.max_value_length = std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
+    result.max_value_length =
+        std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
   }
   result.security_descriptor_length = static_cast<std::uint32_t>(node.security.size());
   return result;
