@@ -1,3 +1,6 @@
+// Registry key handles: rights checks, and each call handed to the hive
+// of the handle. Thread rules in reg_key.h: any thread, also several at
+// once; the hive does the locking.
 #include "platform/registry/reg_key.h"
 
 #include "platform/registry/hive.h"

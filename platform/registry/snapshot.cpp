@@ -1,3 +1,5 @@
+// The read snapshot scope: pins the calling thread's view of the hive for
+// its lifetime. Thread rules in snapshot.h: the thread that made it.
 #include "platform/registry/snapshot.h"
 
 #include "platform/registry/hive.h"

@@ -1,3 +1,6 @@
+// The transaction scope: begins, commits or rolls back the calling
+// thread's transaction on the hive. Thread rules in transaction.h: the
+// thread that made it.
 #include "platform/registry/transaction.h"
 
 #include "platform/registry/hive.h"
