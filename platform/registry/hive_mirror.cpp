@@ -123,18 +123,6 @@ bool HiveMirror::RenewView(std::uint64_t* serial, std::uint64_t* generation,
   return true;
 }
 
-const KeyNode* HiveMirror::FindOpenedFrom(const KeyTree& tree, std::uint64_t pin, std::int64_t key) {
-  thread_local PinnedFind parents[2];  // the one used last first
-  if (parents[0].pin == pin && parents[0].key == key) return parents[0].node;
-  if (parents[1].pin == pin && parents[1].key == key) {
-    std::swap(parents[0], parents[1]);
-  } else {
-    parents[1] = parents[0];
-    parents[0] = PinnedFind{pin, key, tree.Find(key)};
-  }
-  return parents[0].node;
-}
-
 Status HiveMirror::BeginSnapshot() {
   for (PinnedView& view : pinned_views_) {
     if (view.serial == serial_) {

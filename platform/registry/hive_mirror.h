@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/status.h"
@@ -220,6 +221,18 @@ inline const KeyTree* HiveMirror::PinnedTree(std::uint64_t* pin) const {
     return view.tree.get();
   }
   return nullptr;
+}
+
+inline const KeyNode* HiveMirror::FindOpenedFrom(const KeyTree& tree, std::uint64_t pin, std::int64_t key) {
+  thread_local PinnedFind parents[2];  // the one used last first
+  if (parents[0].pin == pin && parents[0].key == key) return parents[0].node;
+  if (parents[1].pin == pin && parents[1].key == key) {
+    std::swap(parents[0], parents[1]);
+  } else {
+    parents[1] = parents[0];
+    parents[0] = PinnedFind{pin, key, tree.Find(key)};
+  }
+  return parents[0].node;
 }
 
 }  // namespace platform

@@ -67,6 +67,15 @@ inline Status CopyValue(const ValueList::View& values, std::size_t index, RegTyp
   return kSuccess;
 }
 
+// The index of the value named `name`, or values.size(). Names of a run of
+// reads mostly come in the order the values were written: the value after
+// the one found last (*next) is tried first.
+inline std::size_t FindInRun(const ValueList::View& values, std::string_view name, std::size_t* next) {
+  const std::size_t index = *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
+  if (index < values.size()) *next = index + 1;
+  return index;
+}
+
 }  // namespace node_values_detail
 
 // The value `name` of `node` (null: a deleted key), as RegKey::QueryValue
@@ -80,12 +89,38 @@ inline Status ReadNodeValue(const KeyNode* node, std::string_view name, RegType*
 
 // Each of `reads` from `node` (null: a deleted key), as RegKey::QueryValues
 // reports them.
-Status ReadNodeValues(const KeyNode* node, std::span<RegValueRead> reads);
+inline Status ReadNodeValues(const KeyNode* node, std::span<RegValueRead> reads) {
+  if (node == nullptr) return kErrorKeyDeleted;
+  const ValueList::View values(node->values);
+  std::size_t next = 0;
+  for (RegValueRead& read : reads) {
+    const std::size_t index = node_values_detail::FindInRun(values, read.name, &next);
+    read.status = node_values_detail::CopyValue(values, index, &read.type, read.data, &read.size);
+  }
+  return kSuccess;
+}
 
 // Each of `reads` from `node` (null: a deleted key) by its bytes in the
 // node, as RegKey::QueryValuesInPlace reports them; the node's tree must
 // outlive the caller's use of them.
-Status LendNodeValues(const KeyNode* node, std::span<RegValueRead> reads);
+inline Status LendNodeValues(const KeyNode* node, std::span<RegValueRead> reads) {
+  if (node == nullptr) return kErrorKeyDeleted;
+  const ValueList::View values(node->values);
+  std::size_t next = 0;
+  for (RegValueRead& read : reads) {
+    const std::size_t index = node_values_detail::FindInRun(values, read.name, &next);
+    if (index == values.size()) {
+      read.status = kErrorFileNotFound;
+      continue;
+    }
+    const std::string_view data = values.DataOf(index);
+    read.type = values.TypeOf(index);
+    read.in_place = data;
+    read.size = static_cast<std::uint32_t>(data.size());
+    read.status = kSuccess;
+  }
+  return kSuccess;
+}
 
 // The counts and longest sizes of `node`, as RegKey::QueryInfo reports them.
 RegKeyInfo NodeInfo(const KeyNode& node);
