@@ -1,3 +1,5 @@
+// The base keys of a new local-machine hive and their one seeding
+// commit. Thread rules in base_registry.h.
 #include "platform/registry/base_registry.h"
 
 #include <cstdint>

@@ -4,7 +4,8 @@
 // group and the per-machine Run key. A new prefix's local-machine hive
 // starts with them, so an installation on a fresh prefix meets what it
 // meets on a fresh machine. The list is documented in COVERAGE.md.
-// Internal to platform/registry.
+// Called by the table of open hives while it holds its lock, before the
+// hive is handed out. Internal to platform/registry.
 #pragma once
 
 #include "platform/base/status.h"

@@ -1,3 +1,5 @@
+// Opening and mapping a hive's shared commit counter, and counting a
+// commit. Thread rules in change_counter.h.
 #include "platform/registry/change_counter.h"
 
 #include <fcntl.h>

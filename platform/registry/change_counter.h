@@ -1,7 +1,8 @@
 // A small shared file per hive holding one 64-bit counter that every
 // process increments after each commit to the hive. Mapped into memory, so
 // finding out whether anyone committed since the last look costs a single
-// atomic load. Internal to platform/registry.
+// atomic load. Any thread, any process: the counter is only read and
+// incremented atomically. Internal to platform/registry.
 #pragma once
 
 #include <sys/types.h>

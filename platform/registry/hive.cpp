@@ -1,244 +1,48 @@
+// The key operations of one hive: reads that the mirror cannot answer
+// without the lock, writes planned on the mirror and committed to the
+// store, and transactions. Thread rules in hive.h: writers pass the write
+// gate, then take `lock_` only around memory work and single statements.
 #include "platform/registry/hive.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <chrono>
-#include <cstring>
-#include <map>
 
-#include "platform/fs/prefix.h"
-#include "platform/registry/base_registry.h"
+#include "platform/registry/node_values.h"
 
 namespace platform {
-
-// One change to the mirror, recorded while the SQL runs and applied once
-// the step stands.
-struct Hive::Change {
-  enum Kind { kAddKey, kPutValue, kRemoveValue, kRemoveKey } kind;
-  KeyNode key;          // kAddKey
-  std::int64_t id = 0;  // the key of the other kinds
-  StoredValue value;    // kPutValue; kRemoveValue uses value.name
-};
-
 namespace {
 
 std::atomic<void (*)()> commit_hook{nullptr};
-
-// This process's id, kept so that finding a hive costs no system call; a
-// forked child sets its own.
-std::atomic<pid_t> current_pid{0};
-pid_t ProcessId() {
-  pid_t pid = current_pid.load(std::memory_order_relaxed);
-  if (pid != 0) return pid;
-  static const bool registered = [] {
-    pthread_atfork(nullptr, nullptr, [] { current_pid.store(getpid(), std::memory_order_relaxed); });
-    return true;
-  }();
-  (void)registered;
-  pid = getpid();
-  current_pid.store(pid, std::memory_order_relaxed);
-  return pid;
-}
 
 // A read loads at most this many keys one after the other (a walk down a
 // path loads one key per step), so a hive that keeps changing under it
 // cannot hold it forever.
 constexpr int kMaxLoadRounds = 1024;
 
-// How many keys a process loads one by one before it loads the hive whole.
-constexpr int kKeyLoadsBeforeWhole = 512;
-
-// How long a write waits for another thread of this process that holds a
-// transaction on the same hive; as long as SQLite waits for other processes.
-constexpr std::chrono::milliseconds kWriteWait{10000};
-
-// The views this thread has pinned with read snapshots, by hive serial;
-// pinned_count lets the hot read path see "none" with one load.
-struct PinnedView {
-  std::uint64_t serial;
-  std::shared_ptr<const KeyTree> tree;
-  int depth;
-  std::uint64_t pin;  // tells this thread's pins apart (see FindPinned)
-};
-thread_local std::vector<PinnedView> pinned_views;
-thread_local std::size_t pinned_count = 0;
-thread_local std::uint64_t last_pin = 0;
-// The node of the key this thread opened or read last in a pin: a pinned
-// tree never changes, and a pin's number is never used again.
-struct PinnedFind {
-  std::uint64_t pin = 0;
-  std::int64_t key = 0;
-  const KeyNode* node = nullptr;
-};
-thread_local PinnedFind last_pinned_find;
-
-// The node of `key` in the tree of pin `pin`, for a key opened from:
-// a list reader opens the entries of a list and the keys of each entry in
-// turn, so the two keys opened from last are found without a lookup.
-const KeyNode* FindOpenedFromPinned(const KeyTree& tree, std::uint64_t pin, std::int64_t key) {
-  thread_local PinnedFind parents[2];  // the one used last first
-  if (parents[0].pin == pin && parents[0].key == key) return parents[0].node;
-  if (parents[1].pin == pin && parents[1].key == key) {
-    std::swap(parents[0], parents[1]);
-  } else {
-    parents[1] = parents[0];
-    parents[0] = PinnedFind{pin, key, tree.Find(key)};
-  }
-  return parents[0].node;
-}
-
-// The index of the value of `node` named `name`, or values.size().
-// Readers read a key's values in runs, mostly in the order they were
-// written: the value after the one this thread found last in the same node
-// is tried first.
-std::size_t FindValueHinted(const KeyNode* node, std::string_view name) {
-  thread_local const KeyNode* hint_node = nullptr;
-  thread_local std::size_t hint_next = 0;
-  const ValueList::View values(node->values);
-  if (hint_node == node) {
-    // The next value, then the same one again (a size query and a read).
-    const std::size_t next = hint_next;
-    if (next < values.size() && values.NameIs(next, name)) {
-      hint_next = next + 1;
-      return next;
-    }
-    if (next - 1 < values.size() && values.NameIs(next - 1, name)) return next - 1;
-  }
-  const std::size_t found = values.Find(name);
-  if (found < values.size()) {
-    hint_node = node;
-    hint_next = found + 1;
-  }
-  return found;
-}
-
-std::string HiveStem(RegRoot root) {
-  switch (root) {
-    case RegRoot::kLocalMachine:
-      return "hklm";
-    case RegRoot::kClassesRoot:
-      return "hkcr";
-    case RegRoot::kCurrentUser:
-      break;
-  }
-  return std::string(kPerUserHivePrefix) + std::to_string(getuid());
-}
-
-struct HiveCache {
-  std::mutex lock;
-  std::map<std::string, std::shared_ptr<Hive>> hives;  // by database path
-};
-
-std::uint64_t NextSerial() {
-  static std::atomic<std::uint64_t> serial{0};
-  return ++serial;
-}
-
-HiveCache& Cache() {
-  static HiveCache* cache = new HiveCache;  // never destroyed: handles may outlive static destruction
-  return *cache;
-}
-
 }  // namespace
 
-Status Hive::Get(RegRoot root, std::shared_ptr<Hive>* out) {
-  std::filesystem::path folder = PrefixPath(PrefixFolder::kRegistry);
-  std::string stem = HiveStem(root);
-  std::string key = (folder / stem).string();
-  HiveCache& cache = Cache();
-  std::lock_guard guard(cache.lock);
-  pid_t pid = ProcessId();
-  for (auto it = cache.hives.begin(); it != cache.hives.end();) {
-    if (it->second->owner_pid_ != pid) {
-      // Inherited across fork: SQLite connections must not be used or
-      // closed in the child, so the object is left alone for good.
-      new std::shared_ptr<Hive>(std::move(it->second));
-      it = cache.hives.erase(it);
-    } else if (it->first != key && it->second.use_count() == 1 &&
-               std::filesystem::path(it->first).parent_path() != folder) {
-      // A hive of a previous prefix that nobody holds any more.
-      it = cache.hives.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  if (auto found = cache.hives.find(key); found != cache.hives.end()) {
-    *out = found->second;
-    return kSuccess;
-  }
-  // A new prefix's local-machine hive starts as a fresh machine's would.
-  // "New" is an empty hive, not a missing file: a process killed between
-  // creating the file and seeding it leaves an empty one, which the next
-  // process seeds (no program empties HKEY_LOCAL_MACHINE of every key).
+Hive::~Hive() = default;
+
+Hive::Hive() = default;
+
+Status Hive::Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode,
+                  std::shared_ptr<Hive>* out) {
   std::shared_ptr<Hive> hive(new Hive);
-  const mode_t mode = root == RegRoot::kCurrentUser ? kPerUserFileMode : kPrefixFileMode;
-  if (Status status = hive->Open(folder, stem, mode); status != kSuccess) return status;
-  RegKeyInfo top;
-  const bool fresh_machine = root == RegRoot::kLocalMachine &&
-                             hive->QueryInfo(hive->root_id(), &top) == kSuccess && top.sub_keys == 0 &&
-                             top.values == 0;
-  if (fresh_machine) {
-    if (Status status = SeedBaseRegistry(*hive); status != kSuccess) return status;
-  }
-  cache.hives.emplace(key, hive);
+  if (Status s = hive->counter_.Open(folder / (stem + ".seq"), mode); s != kSuccess) return s;
+  if (Status s = hive->store_.Open(folder / (stem + ".db"), mode); s != kSuccess) return s;
+  std::lock_guard guard(hive->lock_);
+  if (Status s = hive->mirror_.StartLocked(); s != kSuccess) return s;
+  hive->root_id_ = hive->mirror_.committed()->root_id();
   *out = std::move(hive);
   return kSuccess;
 }
 
-Hive::~Hive() = default;
-
-Hive::Hive() : serial_(NextSerial()) {}
-
-Status Hive::Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode) {
-  owner_pid_ = ProcessId();
-  if (Status s = counter_.Open(folder / (stem + ".seq"), mode); s != kSuccess) return s;
-  if (Status s = store_.Open(folder / (stem + ".db"), mode); s != kSuccess) return s;
-  std::lock_guard guard(lock_);
-  std::uint64_t count = counter_.Load();
-  // Keys are loaded when they are first read: a short-lived reader of a
-  // few values pays for those, not for the hive.
-  KeyTree loaded;
-  if (Status s = store_.LoadRoot(&loaded); s != kSuccess) return s;
-  root_id_ = loaded.root_id();
-  PublishLocked(std::make_shared<const KeyTree>(std::move(loaded)), count);
-  return kSuccess;
-}
-
-bool Hive::AcquireWriteGate() {
-  std::unique_lock lock(gate_lock_);
-  if (!gate_free_.wait_for(lock, kWriteWait, [this] { return !gate_held_; })) return false;
-  gate_held_ = true;
-  return true;
-}
-
-void Hive::ReleaseWriteGate() {
-  {
-    std::lock_guard lock(gate_lock_);
-    gate_held_ = false;
-  }
-  gate_free_.notify_one();
-}
-
-bool Hive::InTransactionLocked() const {
-  return txn_depth_ > 0 && txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
-}
-
-inline const KeyTree* Hive::SnapshotTree(std::uint64_t* pin) const {
-  if (pinned_count == 0) return nullptr;
-  if (txn_open_.load(std::memory_order_relaxed) &&
-      txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
-    return nullptr;
-  return PinnedTree(pin);
-}
+bool Hive::InTransactionLocked() const { return txn_depth_ > 0 && mirror_.ThisThreadWrites(); }
 
 template <class Read>
 Status Hive::ReadTree(Read read) {
   // Pinned and transaction trees are complete: nothing to load.
-  if (const KeyTree* pinned = SnapshotTree()) return read(*pinned, nullptr);
+  if (const KeyTree* pinned = mirror_.SnapshotTree()) return read(*pinned, nullptr);
   std::lock_guard guard(lock_);
   const KeyTree* tree = nullptr;
   if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
@@ -251,75 +55,9 @@ Status Hive::ReadTree(Read read) {
     std::int64_t unloaded = 0;
     Status status = read(*tree, &unloaded);
     if (unloaded == 0 || unloaded == absent || round > kMaxLoadRounds) return status;
-    // A process that reads key after key (an export, a long-lived
-    // program) is better served by one whole load than by thousands of
-    // single ones.
-    const bool whole = ++key_loads_ > kKeyLoadsBeforeWhole;
-    if (Status s = LoadLocked(unloaded, whole); s != kSuccess) return s;
-    if (committed_->Find(unloaded) == nullptr) absent = unloaded;
-    tree = committed_.get();
-  }
-}
-
-Status Hive::LoadLocked(std::int64_t id, bool whole) {
-  // The counter before the data, as in RefreshLocked: the tree reflects at
-  // least every commit counted before this load.
-  std::uint64_t count = counter_.Load();
-  std::shared_ptr<const KeyTree> tree = committed_;
-  if (Status s = store_.CatchUp(&tree, id, whole); s != kSuccess) return s;
-  if (tree != committed_) PublishLocked(std::move(tree), count);
-  return kSuccess;
-}
-
-Status Hive::RefreshLocked() {
-  // Read the counter before the data: a commit counted after this load
-  // moves it again and is picked up next time.
-  std::uint64_t count = counter_.Load();
-  if (count == seen_count_.load(std::memory_order_relaxed)) return kSuccess;
-  std::shared_ptr<const KeyTree> tree = committed_;
-  if (Status s = store_.CatchUp(&tree); s != kSuccess) return s;
-  PublishLocked(std::move(tree), count);
-  return kSuccess;
-}
-
-Status Hive::CatchUpLocked() {
-  // Called holding the database's write lock: the log's last commit is the
-  // state this writer works on, whether or not its maker counted it yet.
-  // Writers plan on the whole tree (a tree delete lists every key below
-  // it), so the first write of a process loads the hive whole.
-  std::shared_ptr<const KeyTree> tree = committed_;
-  const std::int64_t seq = tree->seq();
-  if (Status s = store_.CatchUp(&tree, 0, true); s != kSuccess) return s;
-  if (tree == committed_) return kSuccess;
-  if (tree->seq() == seq) {
-    PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
-    return kSuccess;
-  }
-  // The commit we caught up with may not be counted yet (its maker may
-  // even have died before counting it): count it, so that readers of every
-  // process look again.
-  counter_.Increment();
-  PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
-  return kSuccess;
-}
-
-void Hive::CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
-                          std::vector<std::int64_t>* keys) {
-  for (const Change& change : changes) {
-    switch (change.kind) {
-      case Change::kAddKey:
-        keys->push_back(change.key.id);
-        keys->push_back(change.key.parent);
-        break;
-      case Change::kPutValue:
-      case Change::kRemoveValue:
-        keys->push_back(change.id);
-        break;
-      case Change::kRemoveKey:
-        keys->push_back(change.id);
-        if (const KeyNode* node = before.Find(change.id)) keys->push_back(node->parent);
-        break;
-    }
+    if (Status s = mirror_.LoadForReadLocked(unloaded); s != kSuccess) return s;
+    tree = mirror_.committed().get();
+    if (tree->Find(unloaded) == nullptr) absent = unloaded;
   }
 }
 
@@ -327,149 +65,30 @@ void Hive::SetCommitHookForTesting(void (*hook)()) { commit_hook.store(hook); }
 
 void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {
   if (void (*hook)() = commit_hook.load()) hook();
-  std::lock_guard guard(lock_);
-  // A reader of ours may have caught up with the commit already (and with
-  // later ones of other processes): then there is nothing to add.
-  if (committed_->seq() == base_seq) {
-    auto next = std::make_shared<KeyTree>(*committed_);
-    apply(next.get());
-    next->set_seq(base_seq + 1);
-    committed_ = std::move(next);
-  }
-  NoteOwnCommitLocked();
-}
-
-bool Hive::FindPinned(std::int64_t key, const KeyNode** node) const {
-  if (pinned_count == 0) return false;
-  if (txn_open_.load(std::memory_order_relaxed) &&
-      txn_owner_.load(std::memory_order_relaxed) == std::this_thread::get_id())
-    return false;
-  PinnedFind& last = last_pinned_find;
-  for (const PinnedView& view : pinned_views) {
-    if (view.serial != serial_) continue;
-    if (last.pin != view.pin || last.key != key) last = PinnedFind{view.pin, key, view.tree->Find(key)};
-    *node = last.node;
-    return true;
-  }
-  return false;
-}
-
-const KeyTree* Hive::PinnedTree(std::uint64_t* pin) const {
-  for (const PinnedView& view : pinned_views) {
-    if (view.serial != serial_) continue;
-    if (pin != nullptr) *pin = view.pin;
-    return view.tree.get();
-  }
-  return nullptr;
+  mirror_.CountOwnCommit(base_seq, apply);
 }
 
 Status Hive::ReadTreeLocked(const KeyTree** tree) {
   if (InTransactionLocked()) {
-    *tree = working_ ? &*working_ : committed_.get();
+    *tree = working_ ? &*working_ : mirror_.committed().get();
     return kSuccess;
   }
-  if (const KeyTree* pinned = PinnedTree()) {
+  if (const KeyTree* pinned = mirror_.PinnedTree()) {
     *tree = pinned;
     return kSuccess;
   }
-  Status status = RefreshLocked();
-  *tree = committed_.get();
+  Status status = mirror_.RefreshLocked();
+  *tree = mirror_.committed().get();
   return status;
-}
-
-void Hive::PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen) {
-  // A seqlock around the seen count that lock-free readers check: the
-  // generation is odd while it changes. The release store of the count
-  // makes the odd generation visible to a reader that sees the new count.
-  std::uint64_t generation = generation_.load(std::memory_order_relaxed);
-  generation_.store(generation + 1, std::memory_order_relaxed);
-  committed_ = std::move(tree);
-  seen_count_.store(seen, std::memory_order_release);
-  generation_.store(generation + 2, std::memory_order_release);
-}
-
-bool Hive::RenewView(std::uint64_t* serial, std::uint64_t* generation, std::shared_ptr<const KeyTree>* tree) {
-  std::lock_guard guard(lock_);
-  if (InTransactionLocked() || RefreshLocked() != kSuccess) return false;
-  *serial = serial_;
-  *generation = generation_.load(std::memory_order_relaxed);
-  *tree = committed_;
-  return true;
-}
-
-inline bool Hive::CachedFind(std::int64_t key, const KeyNode** node) {
-  // Per thread and hive: the last committed tree used, kept alive by the
-  // thread, and the last key looked up in it (reads come in runs over the
-  // values of one key).
-  struct CachedView {
-    std::uint64_t serial = 0;
-    std::uint64_t generation = 0;
-    std::shared_ptr<const KeyTree> tree;
-    std::int64_t key = 0;
-    const KeyNode* node = nullptr;
-  };
-  // One view per thread: a thread that reads two hives by turns only
-  // takes the locked path when it switches.
-  thread_local CachedView view;
-  // A pinned view answers through the locked path, which knows it.
-  if (pinned_count != 0) return false;
-  std::uint64_t generation = generation_.load(std::memory_order_acquire);
-  // The view was taken under the lock, so its generation is even; if the
-  // generation is the same after reading the counts, so is the tree.
-  bool current = view.serial == serial_ && view.generation == generation &&
-                 !txn_open_.load(std::memory_order_relaxed) &&
-                 counter_.Load() == seen_count_.load(std::memory_order_acquire) &&
-                 generation_.load(std::memory_order_relaxed) == generation;
-  if (!current) {
-    // Kept out of line so the check above stays small enough to inline.
-    [[unlikely]] if (!RenewView(&view.serial, &view.generation, &view.tree)) return false;
-    view.key = 0;  // ids start at 1
-  }
-  if (view.key != key) {
-    const KeyNode* found = view.tree->Find(key);
-    // A key a partial tree has not loaded is loaded on the locked path.
-    if (found == nullptr && !view.tree->complete()) return false;
-    view.key = key;
-    view.node = found;
-  }
-  *node = view.node;
-  return true;
-}
-
-void Hive::NoteOwnCommitLocked() {
-  // When nobody else counted a commit since our mirror was current, the
-  // mirror (with our change applied) is current again.
-  std::uint64_t before = counter_.Increment();
-  std::uint64_t seen = seen_count_.load(std::memory_order_relaxed);
-  PublishLocked(committed_, before == seen ? before + 1 : seen);
-}
-
-void Hive::Apply(KeyTree* tree, const std::vector<Change>& changes) {
-  for (const Change& change : changes) {
-    switch (change.kind) {
-      case Change::kAddKey:
-        tree->AddKey(change.key);
-        break;
-      case Change::kPutValue:
-        tree->PutValue(change.id, change.value);
-        break;
-      case Change::kRemoveValue:
-        tree->RemoveValue(change.id, change.value.name);
-        break;
-      case Change::kRemoveKey:
-        tree->RemoveKey(change.id);
-        break;
-    }
-  }
 }
 
 template <class Plan>
 Status Hive::Write(bool single_statement, Plan plan) {
-  std::vector<Change> changes;
+  Changes changes;
   std::unique_lock lock(lock_);
   if (InTransactionLocked()) {
     if (txn_doomed_) return kErrorOperationAborted;
-    if (!working_) working_ = *committed_;
+    if (!working_) working_ = *mirror_.committed();
     if (!single_statement) {
       if (Status s = store_.Savepoint(); s != kSuccess) return s;
     }
@@ -479,22 +98,22 @@ Status Hive::Write(bool single_statement, Plan plan) {
       if (status != kSuccess) store_.RollbackToSavepoint();
     }
     if (status == kSuccess) {
-      CollectTouched(*working_, changes, &txn_touched_);
-      Apply(&*working_, changes);
+      CollectTouchedKeys(*working_, changes, &txn_touched_);
+      ApplyChanges(&*working_, changes);
     }
     return status;
   }
   lock.unlock();
 
-  if (!AcquireWriteGate()) return kErrorTimeout;
+  if (!write_gate_.Acquire()) return kErrorTimeout;
   struct GateRelease {
     Hive* hive;
-    ~GateRelease() { hive->ReleaseWriteGate(); }
+    ~GateRelease() { hive->write_gate_.Release(); }
   } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
-  Status status = CatchUpLocked();
-  std::shared_ptr<const KeyTree> base = committed_;
+  Status status = mirror_.CatchUpLocked();
+  std::shared_ptr<const KeyTree> base = mirror_.committed();
   lock.unlock();
   if (status == kSuccess) status = plan(*base, &changes);
   if (status == kSuccess && changes.empty()) {
@@ -503,7 +122,7 @@ Status Hive::Write(bool single_statement, Plan plan) {
   }
   std::vector<std::int64_t> touched;
   if (status == kSuccess) {
-    CollectTouched(*base, changes, &touched);
+    CollectTouchedKeys(*base, changes, &touched);
     status = store_.LogChanges(base->seq() + 1, touched);
   }
   if (status == kSuccess) status = store_.Commit();
@@ -512,7 +131,7 @@ Status Hive::Write(bool single_statement, Plan plan) {
     return status;
   }
   CountOwnCommit(base->seq(), [&](KeyTree* tree) {
-    Apply(tree, changes);
+    ApplyChanges(tree, changes);
     tree->Pack(touched);
   });
   return kSuccess;
@@ -542,10 +161,10 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
   };
   const KeyNode* node = nullptr;
   std::uint64_t pin = 0;
-  if (const KeyTree* pinned = SnapshotTree(&pin)) {
-    const Status status = resolve(*pinned, FindOpenedFromPinned(*pinned, pin, from), nullptr, &node);
+  if (const KeyTree* pinned = mirror_.SnapshotTree(&pin)) {
+    const Status status = resolve(*pinned, HiveMirror::FindOpenedFrom(*pinned, pin, from), nullptr, &node);
     // The reads of the opened key that follow find it without a lookup.
-    if (status == kSuccess) last_pinned_find = PinnedFind{pin, node->id, node};
+    if (status == kSuccess) HiveMirror::NoteOpened(pin, node);
     return status;
   }
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
@@ -559,95 +178,26 @@ Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, 
   // The hot read of the system: served without the hive's lock from the
   // tree this thread saw last, as long as nothing was committed since.
   const KeyNode* node = nullptr;
-  if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValueIn(node, name, type, data, size);
-  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
-    return QueryValueIn(tree.Find(key, unloaded), name, type, data, size);
-  });
-}
-
-namespace {
-
-// Value `index` of `values` into the caller's buffer, as QueryValue
-// reports it.
-inline Status CopyValue(const ValueList::View& values, std::size_t index, RegType* type, void* data,
-                        std::uint32_t* size) {
-  if (index == values.size()) return kErrorFileNotFound;
-  const ValueList::Ref value = values[index];
-  std::uint32_t needed = static_cast<std::uint32_t>(value.data.size());
-  if (type != nullptr) *type = value.type;
-  if (data != nullptr) {
-    if (*size < needed) {
-      *size = needed;
-      return kErrorMoreData;
-    }
-    if (needed == 4) {
-      std::memcpy(data, value.data.data(), 4);  // the DWORD read, without a library call
-    } else if (needed != 0) {
-      std::memcpy(data, value.data.data(), needed);
-    }
+  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) {
+    return ReadNodeValue(node, name, type, data, size);
   }
-  if (size != nullptr) *size = needed;
-  return kSuccess;
-}
-
-}  // namespace
-
-inline Status Hive::QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                                 std::uint32_t* size) {
-  if (node == nullptr) return kErrorKeyDeleted;
-  return CopyValue(ValueList::View(node->values), FindValueHinted(node, name), type, data, size);
-}
-
-namespace {
-
-// The index of the value named `name`, or values.size(). Names of a run of
-// reads mostly come in the order the values were written: the value after
-// the one found last (*next) is tried first.
-inline std::size_t FindInRun(const ValueList::View& values, std::string_view name, std::size_t* next) {
-  const std::size_t index =
-      *next < values.size() && values.NameIs(*next, name) ? *next : values.Find(name);
-  if (index < values.size()) *next = index + 1;
-  return index;
-}
-
-}  // namespace
-
-Status Hive::QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads) {
-  if (node == nullptr) return kErrorKeyDeleted;
-  const ValueList::View values(node->values);
-  std::size_t next = 0;
-  for (RegValueRead& read : reads)
-    read.status = CopyValue(values, FindInRun(values, read.name, &next), &read.type, read.data, &read.size);
-  return kSuccess;
+  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+    return ReadNodeValue(tree.Find(key, unloaded), name, type, data, size);
+  });
 }
 
 Status Hive::QueryValuesInPlace(std::int64_t key, std::span<RegValueRead> reads) {
   // Only a pinned tree outlives the call, so only it can lend its bytes.
   const KeyNode* node = nullptr;
-  if (!FindPinned(key, &node)) return kErrorNotSupported;
-  if (node == nullptr) return kErrorKeyDeleted;
-  const ValueList::View values(node->values);
-  std::size_t next = 0;
-  for (RegValueRead& read : reads) {
-    const std::size_t index = FindInRun(values, read.name, &next);
-    if (index == values.size()) {
-      read.status = kErrorFileNotFound;
-      continue;
-    }
-    const std::string_view data = values.DataOf(index);
-    read.type = values.TypeOf(index);
-    read.in_place = data;
-    read.size = static_cast<std::uint32_t>(data.size());
-    read.status = kSuccess;
-  }
-  return kSuccess;
+  if (!mirror_.FindPinned(key, &node)) return kErrorNotSupported;
+  return LendNodeValues(node, reads);
 }
 
 Status Hive::QueryValues(std::int64_t key, std::span<RegValueRead> reads) {
   const KeyNode* node = nullptr;
-  if (CachedFind(key, &node) || FindPinned(key, &node)) return QueryValuesIn(node, reads);
+  if (mirror_.CachedFind(key, &node) || mirror_.FindPinned(key, &node)) return ReadNodeValues(node, reads);
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
-    return QueryValuesIn(tree.Find(key, unloaded), reads);
+    return ReadNodeValues(tree.Find(key, unloaded), reads);
   });
 }
 
@@ -681,22 +231,7 @@ Status Hive::QueryInfo(std::int64_t key, RegKeyInfo* info) {
   return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
     const KeyNode* node = tree.Find(key, unloaded);
     if (node == nullptr) return kErrorKeyDeleted;
-    RegKeyInfo result;
-    result.sub_keys = static_cast<std::uint32_t>(node->children.size());
-    for (const ChildList::Entry& child : node->children) {
-      result.max_sub_key_length =
-          std::max(result.max_sub_key_length, static_cast<std::uint32_t>(child.name.size()));
-    }
-    result.values = static_cast<std::uint32_t>(node->values.size());
-    for (std::size_t i = 0; i < node->values.size(); ++i) {
-      const ValueList::Ref value = node->values[i];
-      result.max_value_name_length =
-          std::max(result.max_value_name_length, static_cast<std::uint32_t>(value.name.size()));
-      result.max_value_length =
-          std::max(result.max_value_length, static_cast<std::uint32_t>(value.data.size()));
-    }
-    result.security_descriptor_length = static_cast<std::uint32_t>(node->security.size());
-    *info = result;
+    *info = NodeInfo(*node);
     return kSuccess;
   });
 }
@@ -721,7 +256,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     return s;
   }
   RegDisposition outcome = kRegOpenedExistingKey;
-  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(from);
     if (node == nullptr) return kErrorKeyDeleted;
     std::int64_t current = node->id;
@@ -741,7 +276,7 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
       added.security = security;
       if (Status s = store_.InsertKey(current, part, security, &added.id); s != kSuccess) return s;
       current = added.id;
-      changes->push_back(Change{Change::kAddKey, std::move(added), 0, {}});
+      changes->push_back(TreeChange{TreeChange::kAddKey, std::move(added), 0, {}});
       outcome = kRegCreatedNewKey;
     }
     *id = current;
@@ -755,7 +290,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
                       std::uint32_t size) {
   if (name.size() > kRegMaxValueNameLength) return kErrorInvalidParameter;
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
@@ -775,19 +310,19 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
       value.order = values.empty() ? 0 : values[values.size() - 1].order + 1;
     }
     if (Status s = store_.PutValue(key, value, !exists); s != kSuccess) return s;
-    changes->push_back(Change{Change::kPutValue, {}, key, std::move(value)});
+    changes->push_back(TreeChange{TreeChange::kPutValue, {}, key, std::move(value)});
     return kSuccess;
   });
 }
 
 Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
-  return Write(true, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
     if (Status s = store_.DeleteValue(key, name); s != kSuccess) return s;
     changes->push_back(
-        Change{Change::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
+        TreeChange{TreeChange::kRemoveValue, {}, key, StoredValue{std::string(name), kRegNone, {}, 0}});
     return kSuccess;
   });
 }
@@ -795,14 +330,14 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
 Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
     // The root cannot go, and a key with sub-keys needs a tree delete.
     if (node->parent == 0 || !node->children.empty()) return kErrorAccessDenied;
     if (Status s = store_.DeleteKey(node->id); s != kSuccess) return s;
-    changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+    changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, node->id, {}});
     return kSuccess;
   });
 }
@@ -810,7 +345,7 @@ Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
 Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, std::vector<Change>* changes) -> Status {
+  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
@@ -819,17 +354,17 @@ Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
       // Without a sub-key the key itself stays and loses its contents.
       if (Status s = store_.DeleteValues(node->id); s != kSuccess) return s;
       for (std::size_t i = 0; i < node->values.size(); ++i) {
-        changes->push_back(Change{Change::kRemoveValue, {}, node->id,
-                                  StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
+        changes->push_back(TreeChange{TreeChange::kRemoveValue, {}, node->id,
+                                      StoredValue{std::string(node->values[i].name), kRegNone, {}, 0}});
       }
       for (const ChildList::Entry& child : node->children) {
         tree.CollectSubtree(child.id, &ids);
-        changes->push_back(Change{Change::kRemoveKey, {}, child.id, {}});
+        changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, child.id, {}});
       }
     } else {
       if (node->parent == 0) return kErrorAccessDenied;
       tree.CollectSubtree(node->id, &ids);
-      changes->push_back(Change{Change::kRemoveKey, {}, node->id, {}});
+      changes->push_back(TreeChange{TreeChange::kRemoveKey, {}, node->id, {}});
     }
     for (std::int64_t id : ids) {
       if (Status s = store_.DeleteKey(id); s != kSuccess) return s;
@@ -846,18 +381,17 @@ Status Hive::BeginTransaction() {
       return kSuccess;
     }
   }
-  if (!AcquireWriteGate()) return kErrorTimeout;
+  if (!write_gate_.Acquire()) return kErrorTimeout;
   Status status = store_.Begin();
   std::lock_guard guard(lock_);
-  if (status == kSuccess) status = CatchUpLocked();
+  if (status == kSuccess) status = mirror_.CatchUpLocked();
   if (status != kSuccess) {
     store_.Rollback();
-    ReleaseWriteGate();
+    write_gate_.Release();
     return status;
   }
-  txn_owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  mirror_.SetWriterLocked();
   txn_depth_ = 1;
-  txn_open_.store(true, std::memory_order_relaxed);
   txn_doomed_ = false;
   working_.reset();
   txn_touched_.clear();
@@ -874,11 +408,10 @@ Status Hive::EndTransaction(bool commit) {
   working_.reset();
   std::vector<std::int64_t> touched = std::move(txn_touched_);
   txn_touched_.clear();
-  txn_owner_.store(std::thread::id(), std::memory_order_relaxed);
-  txn_open_.store(false, std::memory_order_relaxed);
+  mirror_.ClearWriterLocked();
   // Nobody else commits while we hold the database's write lock, so the
   // committed tree is still the one the transaction started from.
-  std::int64_t base_seq = committed_->seq();
+  std::int64_t base_seq = mirror_.committed()->seq();
   lock.unlock();
 
   Status status = kSuccess;
@@ -902,39 +435,8 @@ Status Hive::EndTransaction(bool commit) {
       });
     }
   }
-  ReleaseWriteGate();
+  write_gate_.Release();
   return status;
-}
-
-Status Hive::BeginSnapshot() {
-  for (PinnedView& view : pinned_views) {
-    if (view.serial == serial_) {
-      ++view.depth;
-      return kSuccess;
-    }
-  }
-  std::lock_guard guard(lock_);
-  if (Status s = RefreshLocked(); s != kSuccess) return s;
-  // A snapshot reads without the lock from a tree that never changes, so
-  // it pins a complete one: the first snapshot of a process loads the
-  // hive whole (at the commit the tree reflects, or a later one).
-  if (!committed_->complete()) {
-    if (Status s = LoadLocked(0, true); s != kSuccess) return s;
-  }
-  pinned_views.push_back(PinnedView{serial_, committed_, 1, ++last_pin});
-  ++pinned_count;
-  return kSuccess;
-}
-
-void Hive::EndSnapshot() {
-  for (auto view = pinned_views.begin(); view != pinned_views.end(); ++view) {
-    if (view->serial != serial_) continue;
-    if (--view->depth == 0) {
-      pinned_views.erase(view);
-      --pinned_count;
-    }
-    return;
-  }
 }
 
 }  // namespace platform

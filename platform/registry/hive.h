@@ -1,18 +1,19 @@
-// One open hive of this process: its database, its in-memory mirror and
-// the transaction state of its threads. Every RegKey and Transaction of a
-// hive shares one Hive object. Thread-safe. Internal to platform/registry.
+// One open hive of this process: the key operations on its database and
+// its mirror, and the transactions of its threads. Every RegKey and
+// Transaction of a hive shares one Hive object; the table of open hives
+// (hive_table.h) hands them out, and the mirror (hive_mirror.h) holds what
+// readers see. Thread-safe. Internal to platform/registry.
 //
-// Locks: the write gate serialises this process's writers (a thread holding
-// a Transaction keeps it until the transaction ends); `lock_` guards the
-// mirror and is held only for memory work and single SQL statements, never
-// while calling out of the registry, so it is the innermost lock of the
-// program.
+// Thread rules: the write gate serialises this process's writers (a thread
+// holding a Transaction keeps it until the transaction ends); `lock_`
+// guards the mirror and the transaction state and is held only for memory
+// work and single SQL statements, never while calling out of the
+// registry, so it is the innermost lock of the program. Reads that the
+// mirror's find cache or a pin answers take no lock.
 #pragma once
 
 #include <sys/types.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,22 +23,27 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/base/status.h"
 #include "platform/registry/change_counter.h"
+#include "platform/registry/hive_mirror.h"
 #include "platform/registry/hive_store.h"
 #include "platform/registry/key_tree.h"
 #include "platform/registry/registry_types.h"
+#include "platform/registry/tree_change.h"
+#include "platform/registry/write_gate.h"
 
 namespace platform {
 
 class Hive {
  public:
-  // The hive of `root` in the current prefix, opened on first use and kept
-  // for the life of the process (a forked child opens its own).
-  static Status Get(RegRoot root, std::shared_ptr<Hive>* out);
+  // Opens the hive whose files are `stem`.db and `stem`.seq in `folder`;
+  // `mode`: of the files when they are made (the per-user hive's are its
+  // owner's alone). Callers go through OpenHive (hive_table.h), which keeps
+  // one Hive per file.
+  static Status Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode,
+                     std::shared_ptr<Hive>* out);
 
   ~Hive();
   Hive(const Hive&) = delete;
@@ -80,103 +86,41 @@ class Hive {
 
   // Read snapshots of the calling thread; see snapshot.h. Every
   // successful BeginSnapshot is matched by one EndSnapshot.
-  Status BeginSnapshot();
-  void EndSnapshot();
+  Status BeginSnapshot() { return mirror_.BeginSnapshot(); }
+  void EndSnapshot() { mirror_.EndSnapshot(); }
 
   // Called in every process-wide write after its commit and before the
   // commit is counted, so tests can stop a writer in that window.
   static void SetCommitHookForTesting(void (*hook)());
 
  private:
-  struct Change;
   Hive();
-  // `mode`: of the hive's files when they are made (the per-user hive's
-  // are its owner's alone).
-  Status Open(const std::filesystem::path& folder, const std::string& stem, mode_t mode);
+  using Changes = std::vector<TreeChange>;
 
   bool InTransactionLocked() const;
-  // The tree this thread pinned with BeginSnapshot when it has no
-  // transaction of its own on the hive: read without the hive's lock.
-  // *pin, when given, is set to the pin's number.
-  const KeyTree* SnapshotTree(std::uint64_t* pin = nullptr) const;
   // Runs `read(tree, unloaded)` on the tree the calling thread's reads see
   // (see Resolve), loading the keys it names in *unloaded (see
   // KeyTree::Find) and running it again.
   template <class Read>
   Status ReadTree(Read read);
-  // The tree this thread pinned with BeginSnapshot, or null; *pin, when
-  // given, is set to the pin's number.
-  const KeyTree* PinnedTree(std::uint64_t* pin = nullptr) const;
-  // Finds `key` in the tree this thread pinned, without the hive's lock
-  // (*node null: no such key). False when the thread has no pin on the
-  // hive or reads its own transaction.
-  bool FindPinned(std::int64_t key, const KeyNode** node) const;
-  // Catches the mirror up when the shared counter moved.
-  Status RefreshLocked();
-  // Catches the committed tree up with the last commit and loads the key
-  // `id` into it (all keys when `whole`), publishing the result.
-  Status LoadLocked(std::int64_t id, bool whole = false);
-  // Catches the mirror up with the database's last commit, whatever the
-  // counter says; writers call it holding the database's write lock.
-  Status CatchUpLocked();
-  // The keys that `changes`, applied to `before`, change (for the log).
-  static void CollectTouched(const KeyTree& before, const std::vector<Change>& changes,
-                             std::vector<std::int64_t>* keys);
-  // After this process committed on top of commit `base_seq`: brings the
-  // mirror to the new commit with `apply` unless a reader already read it,
-  // and counts the commit.
-  void CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply);
-  // The mirror reads use: see Resolve.
+  // The tree reads use: see Resolve.
   Status ReadTreeLocked(const KeyTree** tree);
+  // After this process committed on top of commit `base_seq`: see
+  // HiveMirror::CountOwnCommit.
+  void CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply);
   // Runs `plan` (which reads the tree, writes SQL and lists its changes)
   // as one atomic step, and applies the changes to the mirror once the
   // step stands. `single_statement` steps need no savepoint.
   template <class Plan>
   Status Write(bool single_statement, Plan plan);
-  static void Apply(KeyTree* tree, const std::vector<Change>& changes);
-  void NoteOwnCommitLocked();
-  // Hands `tree` to readers as the committed state reflecting counter
-  // value `seen`.
-  void PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen);
-  // Finds `key` in the committed tree without the hive's lock when this
-  // thread's cached tree is still current (*node null: no such key).
-  // False when the caller must take the locked path (its own transaction,
-  // a failed reload).
-  bool CachedFind(std::int64_t key, const KeyNode** node);
-  [[gnu::noinline]] bool RenewView(std::uint64_t* serial, std::uint64_t* generation,
-                                   std::shared_ptr<const KeyTree>* tree);
-  static Status QueryValueIn(const KeyNode* node, std::string_view name, RegType* type, void* data,
-                             std::uint32_t* size);
-  static Status QueryValuesIn(const KeyNode* node, std::span<RegValueRead> reads);
 
   HiveStore store_;
   ChangeCounter counter_;
   std::int64_t root_id_ = 0;
-  pid_t owner_pid_ = 0;
 
-  // The write gate: held by one writer of this process at a time. A flag
-  // under a mutex rather than a timed mutex, whose timed lock the thread
-  // sanitizer of our compiler does not see.
-  bool AcquireWriteGate();  // false after kWriteWait
-  void ReleaseWriteGate();
-  std::mutex gate_lock_;
-  std::condition_variable gate_free_;
-  bool gate_held_ = false;  // gate_lock_
-
+  WriteGate write_gate_;  // taken before lock_, never while holding it
   std::mutex lock_;
-  const std::uint64_t serial_;  // tells hives apart in per-thread caches
-  // The committed state and the counter value it reflects. Changed only
-  // under lock_ through PublishLocked, which brackets the change with
-  // generation_ (odd while changing) so readers can check a cached tree
-  // without the lock. A published tree is never changed.
-  std::shared_ptr<const KeyTree> committed_;
-  int key_loads_ = 0;  // keys loaded one by one so far; lock_
-  std::atomic<std::uint64_t> seen_count_{0};
-  std::atomic<std::uint64_t> generation_{0};
-  std::atomic<bool> txn_open_{false};  // any thread of ours has a transaction
-  // Set by the owning thread only, so that thread can tell it is the owner
-  // without the lock.
-  std::atomic<std::thread::id> txn_owner_{};
+  HiveMirror mirror_{store_, counter_, lock_};
   int txn_depth_ = 0;                      // lock_
   bool txn_doomed_ = false;                // lock_
   std::optional<KeyTree> working_;         // the owner's uncommitted tree; lock_

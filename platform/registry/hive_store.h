@@ -1,9 +1,9 @@
-// The SQLite database behind one hive: opening it (WAL, durable commits,
-// bounded waits for other writers), reading it into a KeyTree whole or
-// catching a tree up with the commits made since it was read, and the few
-// statements that change it. Two connections: writes go through one, and
-// reads of committed data through the other, so a read never sees this
-// process's own uncommitted transaction. Not thread-safe; the hive
+// The SQLite statements behind one hive: reading its database into a
+// KeyTree whole or key by key, catching a tree up with the commits made
+// since it was read, and the few statements that change it. The file and
+// its two connections are a HiveFile (hive_file.h): writes go through one,
+// and reads of committed data through the other, so a read never sees
+// this process's own uncommitted transaction. Not thread-safe; the hive
 // serialises its use. Internal to platform/registry.
 #pragma once
 
@@ -12,14 +12,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/registry/hive_file.h"
 #include "platform/registry/key_tree.h"
-#include "platform/sync/lock_wait.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -33,13 +32,8 @@ class HiveStore {
   HiveStore(const HiveStore&) = delete;
   HiveStore& operator=(const HiveStore&) = delete;
 
-  // Opens the database `file`, creating it whole (schema and root key,
-  // `mode`, which SQLite gives its -wal and -shm files too) when there is
-  // none. kErrorBadDb for a file that is not
-  // one of our hives (another program's database, an empty file, garbage)
-  // or is damaged; the file is left as it is. kErrorAccessDenied when it
-  // cannot be opened for writing, kErrorTimeout when other writers held it
-  // longer than the busy time-out. Failures are also written to stderr.
+  // Opens the database `file` (see HiveFile::Open) and prepares the
+  // statements.
   Status Open(const std::filesystem::path& file, mode_t mode);
 
   // A partial tree of the last commit holding the root key alone; the
@@ -80,29 +74,17 @@ class HiveStore {
   Status DeleteValues(std::int64_t key);
 
  private:
-  // Writes a new hive to a private file and links it in as `file_`
-  // unless another process got there first.
-  Status Create(mode_t mode);
-  // Checks that the open file is one of our hives; adopts a hive written
-  // before hives were marked.
-  Status CheckOwnHive();
   // The whole-hive read and the catch-up, inside the reader's transaction.
   Status LoadInRead(KeyTree* tree);
   Status LoadRootInRead(KeyTree* tree);
   // The last commit's number, and the first the log still holds.
   Status LogRange(std::int64_t* first, std::int64_t* last);
   Status ReadKey(std::int64_t id, KeyNode* node, bool* found);
-  Status Damaged(const char* why);
-  Status Exec(sqlite3* db, const char* sql);
-  Status Prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement);
+  // Runs a writer statement that returns no rows, and resets it.
   Status Step(sqlite3_stmt* statement);
-  Status Fail(sqlite3* db, int code, const char* what);
 
-  std::string file_;
-  // The running busy wait of each connection (see WaitWhileBusy).
-  std::optional<LockWaitBound> writer_wait_;
-  std::optional<LockWaitBound> reader_wait_;
-  sqlite3* writer_ = nullptr;
+  HiveFile file_;              // destroyed after the statements are finalized
+  sqlite3* writer_ = nullptr;  // file_'s connections
   sqlite3* reader_ = nullptr;
   // Writer statements.
   sqlite3_stmt* insert_key_ = nullptr;

@@ -1,6 +1,10 @@
+// Registry key handles: rights checks, and each call handed to the hive
+// of the handle. Thread rules in reg_key.h: any thread, also several at
+// once; the hive does the locking.
 #include "platform/registry/reg_key.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 namespace {
@@ -29,7 +33,7 @@ std::string SecurityBytes(const SecurityAttributes* attributes) {
 Status RegKey::Open(RegRoot root, std::string_view path, RegAccess access, RegKey* out) {
   ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
   if (Status s = hive->Resolve(hive->root_id(), path, &id); s != kSuccess) return s;
   out->hive_ = std::move(hive);
@@ -42,7 +46,7 @@ Status RegKey::Create(RegRoot root, std::string_view path, RegAccess access,
                       const SecurityAttributes* attributes, RegKey* out, RegDisposition* disposition) {
   ++calls_on_this_thread;
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   std::int64_t id = 0;
   if (Status s = hive->CreatePath(hive->root_id(), path, SecurityBytes(attributes), true, &id, disposition);
       s != kSuccess)
@@ -154,7 +158,7 @@ std::uint64_t RegistryCallsOnThisThread() { return calls_on_this_thread; }
 
 Status RegistryChangeCount(RegRoot root, std::uint64_t* count) {
   std::shared_ptr<Hive> hive;
-  if (Status s = Hive::Get(root, &hive); s != kSuccess) return s;
+  if (Status s = OpenHive(root, &hive); s != kSuccess) return s;
   *count = hive->ChangeCount();
   return kSuccess;
 }

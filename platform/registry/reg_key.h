@@ -32,6 +32,7 @@
 
 #include "platform/base/status.h"
 #include "platform/registry/registry_types.h"
+#include "platform/registry/store_failure.h"  // FirstRegistryStoreFailure, part of this interface
 #include "platform/security/security_descriptor.h"
 
 namespace platform {
@@ -136,13 +137,5 @@ std::uint64_t RegistryCallsOnThisThread();
 // number stays the same. One atomic load after the hive is open. Any
 // thread.
 Status RegistryChangeCount(RegRoot root, std::uint64_t* count);
-
-// The status of the first time a hive file of this process could not be
-// opened, read or written (kErrorBadDb for a damaged hive, kErrorDiskFull,
-// kErrorAccessDenied, kErrorTimeout, ...), kSuccess while none failed. A
-// hive failure is written to stderr as it happens; a program that carries
-// on past failed registry steps (rlxsetup, rlxnews) ends with it as the
-// reason why its work is incomplete. Any thread.
-Status FirstRegistryStoreFailure();
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Numbers of the registry interface: roots, value types, access rights and
 // create dispositions, with the host platform's values because the system
-// stores and compares them as numbers.
+// stores and compares them as numbers. Plain constants and structs; no
+// state, so no thread rules.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,14 @@
+// The read snapshot scope: pins the calling thread's view of the hive for
+// its lifetime. Thread rules in snapshot.h: the thread that made it.
 #include "platform/registry/snapshot.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 
 ReadSnapshot::ReadSnapshot(RegRoot root) {
-  status_ = Hive::Get(root, &hive_);
+  status_ = OpenHive(root, &hive_);
   if (status_ == kSuccess) status_ = hive_->BeginSnapshot();
 }
 

@@ -1,11 +1,15 @@
+// The transaction scope: begins, commits or rolls back the calling
+// thread's transaction on the hive. Thread rules in transaction.h: the
+// thread that made it.
 #include "platform/registry/transaction.h"
 
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 
 namespace platform {
 
 Transaction::Transaction(RegRoot root) {
-  status_ = Hive::Get(root, &hive_);
+  status_ = OpenHive(root, &hive_);
   if (status_ == kSuccess) status_ = hive_->BeginTransaction();
   finished_ = status_ != kSuccess;
 }

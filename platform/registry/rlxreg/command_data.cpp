@@ -1,3 +1,5 @@
+// Parsing rlxreg's command-line value data by type. Plain functions of
+// their input; no shared state (see command_data.h).
 #include "platform/registry/rlxreg/command_data.h"
 
 #include <cstdint>

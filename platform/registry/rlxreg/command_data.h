@@ -1,5 +1,5 @@
 // Value data as given on rlxreg's command line (add /t type /d data).
-// Part of rlxreg.
+// Part of rlxreg; plain functions without shared state, so any thread.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Splitting a key name as people write it into its root and path. Plain
+// functions of their input; no shared state (see key_name.h).
 #include "platform/registry/rlxreg/key_name.h"
 
 #include <array>

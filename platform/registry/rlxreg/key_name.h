@@ -1,6 +1,7 @@
 // Key names as people write them: "HKLM\Software\Vendor",
 // "HKEY_LOCAL_MACHINE\Software\Vendor", HKCU / HKEY_CURRENT_USER,
-// HKCR / HKEY_CLASSES_ROOT. Part of rlxreg.
+// HKCR / HKEY_CLASSES_ROOT. Part of rlxreg; plain functions without shared
+// state, so any thread.
 #pragma once
 
 #include <string>

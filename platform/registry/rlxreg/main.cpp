@@ -8,7 +8,7 @@
 //   rlxreg import <file.reg>
 //
 // Exit status: 0 done, 1 the registry or a file refused, 2 bad command line
-// or bad input file.
+// or bad input file. One thread.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

@@ -1,3 +1,5 @@
+// Reading and writing the .reg text form. Plain functions of their input
+// and the registry calls they make; no shared state (see reg_file.h).
 #include "platform/registry/rlxreg/reg_file.h"
 
 #include <cstdio>

@@ -27,7 +27,7 @@
 // without its byte-order mark) and UTF-16LE with its byte-order mark (the
 // usual form of version 5 files), CRLF, ";" comment lines and lines
 // continued with a trailing backslash; any other encoding is refused as one.
-// Part of rlxreg.
+// Part of rlxreg; plain functions without shared state, so any thread.
 #pragma once
 
 #include <cstdint>

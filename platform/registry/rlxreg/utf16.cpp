@@ -1,3 +1,4 @@
+// UTF-16LE to UTF-8 conversion. A plain function; no shared state.
 #include "platform/registry/rlxreg/utf16.h"
 
 #include <cstdint>

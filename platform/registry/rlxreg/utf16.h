@@ -1,4 +1,5 @@
-// UTF-16LE bytes to UTF-8, for .reg files in the wide form. Part of rlxreg.
+// UTF-16LE bytes to UTF-8, for .reg files in the wide form. Part of rlxreg;
+// a plain function without shared state, so any thread.
 #pragma once
 
 #include <string>
