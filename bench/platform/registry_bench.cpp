@@ -472,9 +472,10 @@ void BM_FreshProcessAddOneValue(benchmark::State& state) {
   std::string database = (platform::PrefixPath(platform::PrefixFolder::kRegistry) /
                           (std::string(platform::kPerUserHivePrefix) + std::to_string(getuid()) + ".db"))
                              .string();
-  std::vector<char*> tool_argv = {tool.data(), add.data(), key.data(), v.data(), value.data(),
-                                  t.data(),    dword.data(), d.data(), nullptr,  nullptr};
-  std::vector<char*> floor_argv = {floor_tool.data(), database.data(), path.data(), value.data(), nullptr, nullptr};
+  std::vector<char*> tool_argv = {tool.data(), add.data(),   key.data(), v.data(), value.data(),
+                                  t.data(),    dword.data(), d.data(),   nullptr,  nullptr};
+  std::vector<char*> floor_argv = {floor_tool.data(), database.data(), path.data(),
+                                   value.data(),      nullptr,         nullptr};
   std::vector<char*>& argv = floor ? floor_argv : tool_argv;
   std::uint32_t round = 0;
   auto next = [&] {

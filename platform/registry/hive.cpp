@@ -121,8 +121,8 @@ Status Hive::Write(bool single_statement, WriteReach reach, Plan plan) {
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
   // A write plans on the keys it reads, caught up with the last commit.
-  Status status = reach.parts == nullptr ? mirror_.CatchUpLocked()
-                                         : mirror_.CatchUpPathLocked(reach.from, *reach.parts);
+  Status status =
+      reach.parts == nullptr ? mirror_.CatchUpLocked() : mirror_.CatchUpPathLocked(reach.from, *reach.parts);
   std::shared_ptr<const KeyTree> base = mirror_.committed();
   lock.unlock();
   if (status == kSuccess) status = plan(*base, &changes);
@@ -266,7 +266,8 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     return s;
   }
   RegDisposition outcome = kRegOpenedExistingKey;
-  Status status = Write(parts.size() <= 1, WriteReach{from, &parts}, [&](const KeyTree& tree, Changes* changes) -> Status {
+  const WriteReach reach{from, &parts};
+  Status status = Write(parts.size() <= 1, reach, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(from);
     if (node == nullptr) return kErrorKeyDeleted;
     std::int64_t current = node->id;
