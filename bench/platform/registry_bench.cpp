@@ -7,8 +7,9 @@
 //  - reading a whole list of n entries in a snapshot, as the list stores
 //    do, right after another process changed one entry of it;
 //  - in a hive of 100,000 keys: a fresh process (rlxreg) reading one
-//    value, with its peak resident size; a read after another process's
-//    one-value commit; one write outside a transaction;
+//    value, and one writing one value next to plain SQLite doing that
+//    write, with their peak resident sizes; a read after another
+//    process's one-value commit; one write outside a transaction;
 //  - listing 10,000 sub-keys of one key with their values.
 // The prefix is a fresh folder under $TMPDIR (or /tmp), so the durable
 // commits measure that file system's fsync. The large hive is HKCU's, so
@@ -388,9 +389,45 @@ bool EnsureBigHive() {
   return ready;
 }
 
+// Runs argv[0] with its standard output to `out_fd` (/dev/null when
+// negative); true when it exits with 0 within the wait limit.
+bool RunProgram(char** argv, int out_fd = -1) {
+  pid_t pid = 0;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out_fd < 0) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  }
+  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return spawned == 0 && rlx_bench::WaitForChildWithin(pid, &status) && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// The peak resident size in MB of one run of `argv`, read through
+// peak_rss (a process spawned by this large one would count this one's
+// size as its own); negative when the run failed.
+double PeakMegabytes(char** argv) {
+  std::vector<char*> peak_argv;
+  std::string peak_tool = PEAK_RSS_PATH;
+  peak_argv.push_back(peak_tool.data());
+  for (char** arg = argv; *arg != nullptr; ++arg) peak_argv.push_back(*arg);
+  peak_argv.push_back(nullptr);
+  int out[2];
+  char text[32] = {};
+  if (pipe(out) != 0) return -1;
+  const bool ran = RunProgram(peak_argv.data(), out[1]);
+  close(out[1]);
+  const bool read_it = ran && read(out[0], text, sizeof text - 1) > 0;
+  close(out[0]);
+  return read_it ? std::strtod(text, nullptr) / 1024.0 : -1;
+}
+
 // A fresh process (rlxreg query) reading one value of the large hive;
-// reports its peak resident size in MB, read through peak_rss (a process
-// spawned by this large one would count this one's size as its own).
+// reports its peak resident size in MB.
 void BM_FreshProcessQueryOneValue(benchmark::State& state) {
   if (!EnsureBigHive()) {
     state.SkipWithError("cannot write the large hive");
@@ -398,40 +435,70 @@ void BM_FreshProcessQueryOneValue(benchmark::State& state) {
   }
   setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
   std::string tool = RLXREG_PATH, query = "query", key = "HKCU\\Software\\Big\\P57\\K321", value = "Value";
-  auto run = [](char** argv, int out_fd) {
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (out_fd < 0) {
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    } else {
-      posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-    }
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    return spawned == 0 && rlx_bench::WaitForChildWithin(pid, &status) && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
-  };
   char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
   for (auto _ : state) {
-    if (!run(argv, -1)) {
+    if (!RunProgram(argv)) {
       state.SkipWithError("rlxreg query failed");
       return;
     }
   }
-  std::string peak_tool = PEAK_RSS_PATH;
-  char* peak_argv[] = {peak_tool.data(), tool.data(), query.data(), key.data(), value.data(), nullptr};
-  int out[2];
-  char text[32] = {};
-  if (pipe(out) != 0 || !run(peak_argv, out[1]) || close(out[1]) != 0 || read(out[0], text, sizeof text - 1) <= 0) {
+  const double peak = PeakMegabytes(argv);
+  if (peak < 0) {
     state.SkipWithError("peak_rss failed");
     return;
   }
-  close(out[0]);
-  state.counters["peak_MB"] = std::strtod(text, nullptr) / 1024.0;
+  state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_FreshProcessQueryOneValue)->Unit(benchmark::kMillisecond);
+
+// A fresh process writing one value of the large hive, durably: rlxreg
+// add (argument 0) next to its floor (argument 1), plain SQLite finding
+// the same key by its path and updating the same row of the same file in
+// a process of its own (sqlite_update_floor). Each run writes a new
+// number, so each is a commit. Reports the peak resident size in MB.
+// The floor's update bypasses the commit log; no other benchmark reads
+// this value.
+void BM_FreshProcessAddOneValue(benchmark::State& state) {
+  if (!EnsureBigHive()) {
+    state.SkipWithError("cannot write the large hive");
+    return;
+  }
+  setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
+  const bool floor = state.range(0) == 1;
+  std::string path = "Software\\Big\\P42\\K420", value = "Value", number = "0";
+  std::string tool = RLXREG_PATH, add = "add", key = "HKCU\\" + path, v = "/v", t = "/t", dword = "REG_DWORD",
+              d = "/d";
+  std::string floor_tool = SQLITE_UPDATE_FLOOR_PATH;
+  std::string database = (platform::PrefixPath(platform::PrefixFolder::kRegistry) /
+                          (std::string(platform::kPerUserHivePrefix) + std::to_string(getuid()) + ".db"))
+                             .string();
+  std::vector<char*> tool_argv = {tool.data(), add.data(),   key.data(), v.data(), value.data(),
+                                  t.data(),    dword.data(), d.data(),   nullptr,  nullptr};
+  std::vector<char*> floor_argv = {floor_tool.data(), database.data(), path.data(),
+                                   value.data(),      nullptr,         nullptr};
+  std::vector<char*>& argv = floor ? floor_argv : tool_argv;
+  std::uint32_t round = 0;
+  auto next = [&] {
+    number = std::to_string(++round);
+    argv[argv.size() - 2] = number.data();
+  };
+  for (auto _ : state) {
+    next();
+    if (!RunProgram(argv.data())) {
+      state.SkipWithError(floor ? "the floor's update failed" : "rlxreg add failed");
+      return;
+    }
+  }
+  next();
+  const double peak = PeakMegabytes(argv.data());
+  if (peak < 0) {
+    state.SkipWithError("peak_rss failed");
+    return;
+  }
+  state.counters["peak_MB"] = peak;
+  state.SetLabel(floor ? "sqlite floor" : "rlxreg add");
+}
+BENCHMARK(BM_FreshProcessAddOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One value read right after another process's one-value commit to the
 // large hive.

@@ -19,6 +19,9 @@ std::atomic<void (*)()> commit_hook{nullptr};
 // cannot hold it forever.
 constexpr int kMaxLoadRounds = 1024;
 
+// The walk of a write that names its key itself.
+const std::vector<std::string_view> kNoParts;
+
 }  // namespace
 
 Hive::~Hive() = default;
@@ -63,6 +66,11 @@ Status Hive::ReadTree(Read read) {
 
 void Hive::SetCommitHookForTesting(void (*hook)()) { commit_hook.store(hook); }
 
+std::size_t Hive::LoadedKeysForTesting() {
+  std::lock_guard guard(lock_);
+  return mirror_.committed()->size();
+}
+
 void Hive::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {
   if (void (*hook)() = commit_hook.load()) hook();
   mirror_.CountOwnCommit(base_seq, apply);
@@ -83,7 +91,7 @@ Status Hive::ReadTreeLocked(const KeyTree** tree) {
 }
 
 template <class Plan>
-Status Hive::Write(bool single_statement, Plan plan) {
+Status Hive::Write(bool single_statement, WriteReach reach, Plan plan) {
   Changes changes;
   std::unique_lock lock(lock_);
   if (InTransactionLocked()) {
@@ -112,7 +120,9 @@ Status Hive::Write(bool single_statement, Plan plan) {
   } release{this};
   if (Status s = store_.Begin(); s != kSuccess) return s;
   lock.lock();
-  Status status = mirror_.CatchUpLocked();
+  // A write plans on the keys it reads, caught up with the last commit.
+  Status status =
+      reach.parts == nullptr ? mirror_.CatchUpLocked() : mirror_.CatchUpPathLocked(reach.from, *reach.parts);
   std::shared_ptr<const KeyTree> base = mirror_.committed();
   lock.unlock();
   if (status == kSuccess) status = plan(*base, &changes);
@@ -256,7 +266,8 @@ Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_vi
     return s;
   }
   RegDisposition outcome = kRegOpenedExistingKey;
-  Status status = Write(parts.size() <= 1, [&](const KeyTree& tree, Changes* changes) -> Status {
+  const WriteReach reach{from, &parts};
+  Status status = Write(parts.size() <= 1, reach, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(from);
     if (node == nullptr) return kErrorKeyDeleted;
     std::int64_t current = node->id;
@@ -290,7 +301,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
                       std::uint32_t size) {
   if (name.size() > kRegMaxValueNameLength) return kErrorInvalidParameter;
   if (data == nullptr && size != 0) return kErrorInvalidParameter;
-  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
+  return Write(true, WriteReach{key, &kNoParts}, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
@@ -316,7 +327,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
 }
 
 Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
-  return Write(true, [&](const KeyTree& tree, Changes* changes) -> Status {
+  return Write(true, WriteReach{key, &kNoParts}, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
     if (node->values.Find(name) == node->values.size()) return kErrorFileNotFound;
@@ -330,7 +341,8 @@ Status Hive::DeleteValue(std::int64_t key, std::string_view name) {
 Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
+  // A key that goes must have no sub-keys: its own node tells.
+  return Write(false, WriteReach{from, &parts}, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;
@@ -345,7 +357,9 @@ Status Hive::DeleteKey(std::int64_t from, std::string_view path) {
 Status Hive::DeleteTree(std::int64_t from, std::string_view path) {
   std::vector<std::string_view> parts;
   if (Status s = SplitKeyPath(path, &parts); s != kSuccess) return s;
-  return Write(false, [&](const KeyTree& tree, Changes* changes) -> Status {
+  // A tree delete lists every key below the one it removes: it plans on
+  // the whole hive.
+  return Write(false, WriteReach{from, nullptr}, [&](const KeyTree& tree, Changes* changes) -> Status {
     if (tree.Find(from) == nullptr) return kErrorKeyDeleted;
     const KeyNode* node = tree.Walk(from, parts);
     if (node == nullptr) return kErrorFileNotFound;

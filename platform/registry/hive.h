@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -92,6 +93,8 @@ class Hive {
   // Called in every process-wide write after its commit and before the
   // commit is counted, so tests can stop a writer in that window.
   static void SetCommitHookForTesting(void (*hook)());
+  // How many keys the committed tree holds (see KeyTree::complete).
+  std::size_t LoadedKeysForTesting();
 
  private:
   Hive();
@@ -108,11 +111,18 @@ class Hive {
   // After this process committed on top of commit `base_seq`: see
   // HiveMirror::CountOwnCommit.
   void CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply);
+  // The keys a write reads: those on the walk from `from` through
+  // `*parts`, or every key of the hive when `parts` is null. Outside a
+  // transaction only these are loaded before it plans.
+  struct WriteReach {
+    std::int64_t from;
+    const std::vector<std::string_view>* parts;
+  };
   // Runs `plan` (which reads the tree, writes SQL and lists its changes)
   // as one atomic step, and applies the changes to the mirror once the
   // step stands. `single_statement` steps need no savepoint.
   template <class Plan>
-  Status Write(bool single_statement, Plan plan);
+  Status Write(bool single_statement, WriteReach reach, Plan plan);
 
   HiveStore store_;
   ChangeCounter counter_;

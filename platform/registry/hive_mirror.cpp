@@ -63,22 +63,44 @@ Status HiveMirror::RefreshLocked() {
 Status HiveMirror::CatchUpLocked() {
   // Called holding the database's write lock: the log's last commit is the
   // state this writer works on, whether or not its maker counted it yet.
-  // Writers plan on the whole tree (a tree delete lists every key below
-  // it), so the first write of a process loads the hive whole.
+  // A transaction plans on the whole tree (its writes may reach any key,
+  // and a tree delete lists every key below it), so it loads the hive
+  // whole.
   std::shared_ptr<const KeyTree> tree = committed_;
   const std::int64_t seq = tree->seq();
   if (Status s = store_.CatchUp(&tree, 0, true); s != kSuccess) return s;
-  if (tree == committed_) return kSuccess;
-  if (tree->seq() == seq) {
-    PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
-    return kSuccess;
+  PublishCaughtUpLocked(std::move(tree), seq);
+  return kSuccess;
+}
+
+Status HiveMirror::CatchUpPathLocked(std::int64_t from, const std::vector<std::string_view>& parts) {
+  // As CatchUpLocked, under the database's write lock; nobody commits
+  // meanwhile, so each round reads the same commit and loads the next key
+  // the walk lacks, until the walk ends or meets a key that does not
+  // exist. A short-lived writer of one value so pays for its path, not for
+  // the hive; a process that loads many keys this way loads it whole.
+  std::shared_ptr<const KeyTree> tree = committed_;
+  const std::int64_t seq = tree->seq();
+  std::int64_t wanted = 0;
+  for (;;) {
+    const bool whole = wanted != 0 && ++key_loads_ > kKeyLoadsBeforeWhole;
+    if (Status s = store_.CatchUp(&tree, wanted, whole); s != kSuccess) return s;
+    std::int64_t unloaded = 0;
+    tree->Walk(from, parts, &unloaded);
+    if (unloaded == 0 || unloaded == wanted) break;
+    wanted = unloaded;
   }
+  PublishCaughtUpLocked(std::move(tree), seq);
+  return kSuccess;
+}
+
+void HiveMirror::PublishCaughtUpLocked(std::shared_ptr<const KeyTree> tree, std::int64_t seq) {
+  if (tree == committed_) return;
   // The commit we caught up with may not be counted yet (its maker may
   // even have died before counting it): count it, so that readers of every
   // process look again.
-  counter_.Increment();
+  if (tree->seq() != seq) counter_.Increment();
   PublishLocked(std::move(tree), seen_count_.load(std::memory_order_relaxed));
-  return kSuccess;
 }
 
 void HiveMirror::CountOwnCommit(std::int64_t base_seq, const std::function<void(KeyTree*)>& apply) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -71,9 +72,13 @@ class HiveMirror {
   // whole hive once a process has loaded many keys that way.
   Status LoadForReadLocked(std::int64_t id);
   // Catches the committed tree up with the database's last commit,
-  // whatever the counter says; writers call it holding the database's
-  // write lock.
+  // whatever the counter says, and makes it complete; a transaction calls
+  // it holding the database's write lock.
   Status CatchUpLocked();
+  // The same for one write outside a transaction, which reads only the
+  // keys on the walk from `from` through `parts`: loads those (each key on
+  // the way, as far as the path exists) rather than the whole hive.
+  Status CatchUpPathLocked(std::int64_t from, const std::vector<std::string_view>& parts);
   // After this process committed on top of commit `base_seq`: brings the
   // committed tree to the new commit with `apply` unless a reader already
   // read it, and counts the commit. Takes the lock.
@@ -135,6 +140,9 @@ class HiveMirror {
   // value `seen`.
   void PublishLocked(std::shared_ptr<const KeyTree> tree, std::uint64_t seen);
   void NoteOwnCommitLocked();
+  // Publishes `tree`, caught up under the write lock from the committed
+  // tree of commit `seq`.
+  void PublishCaughtUpLocked(std::shared_ptr<const KeyTree> tree, std::int64_t seq);
   [[gnu::noinline]] bool RenewView(std::uint64_t* serial, std::uint64_t* generation,
                                    std::shared_ptr<const KeyTree>* tree);
 

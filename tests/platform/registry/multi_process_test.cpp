@@ -12,6 +12,7 @@
 #include "platform/base/clock.h"
 #include "platform/fs/prefix.h"
 #include "platform/registry/hive.h"
+#include "platform/registry/hive_table.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
@@ -454,6 +455,72 @@ TEST(RegistryProcessesTest, ReaderOfManyKeysLoadsTheHiveWholeOnTheWay) {
   }
   ASSERT_TRUE(child.Signal());
   EXPECT_EQ(child.Join(), 0);
+}
+
+// A process's writes outside a transaction load the keys on their paths,
+// not the hive, and still plan on the last commit: another process's
+// changes to keys the writer holds and to keys it never loaded all count.
+TEST(RegistryProcessesTest, OneWriteLoadsOnlyTheKeysOnItsPath) {
+  constexpr std::uint32_t kKeys = 50;
+  rlx_test::ScopedTempPrefix prefix;
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    for (std::uint32_t i = 0; i < kKeys; ++i) {
+      RegKey key;
+      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
+                               nullptr, &key, nullptr),
+                kSuccess);
+      ASSERT_EQ(SetDword(key, "V", i), kSuccess);
+    }
+    RegKey sub;
+    ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\7\\Sub", kKeyAllAccess, nullptr, &sub,
+                             nullptr),
+              kSuccess);
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  Child child([](Child& self) {
+    RegKey many, three;
+    if (RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyAllAccess, &many) != kSuccess ||
+        many.OpenSubKey("3", kKeyAllAccess, &three) != kSuccess || SetDword(three, "W", 1) != kSuccess)
+      return Complain("first write");
+    if (!self.Signal() || !self.Wait()) return false;  // the parent's commit
+    std::shared_ptr<Hive> hive;
+    RegKey added;
+    if (SetDword(three, "W", 2) != kSuccess || GetDword(three, "V", 0) != 300)
+      return Complain("write after the parent's commit");
+    // Keys this process never loaded: one with a sub-key, one the parent
+    // deleted, one that goes.
+    if (many.DeleteSubKey("7") != kErrorAccessDenied || many.DeleteSubKey("5") != kErrorFileNotFound ||
+        many.DeleteSubKey("6") != kSuccess)
+      return Complain("deletes");
+    if (RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\8\\New", kKeyAllAccess, nullptr, &added,
+                       nullptr) != kSuccess ||
+        SetDword(added, "V", 8) != kSuccess)
+      return Complain("create");
+    // The root, Software, Many, 3, 7, 5's miss, 6, 8 and New: a handful,
+    // nowhere near the hive.
+    if (OpenHive(RegRoot::kLocalMachine, &hive) != kSuccess || hive->LoadedKeysForTesting() > 10)
+      return Complain("the writes loaded the hive");
+    return true;
+  });
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.Wait());
+  RegKey many, key;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyAllAccess, &many), kSuccess);
+  ASSERT_EQ(many.OpenSubKey("3", kKeyAllAccess, &key), kSuccess);
+  EXPECT_EQ(GetDword(key, "W", 0), 1u);
+  ASSERT_EQ(SetDword(key, "V", 300), kSuccess);
+  ASSERT_EQ(many.DeleteSubKey("5"), kSuccess);
+  ASSERT_TRUE(child.Signal());
+  ASSERT_EQ(child.Join(), 0);
+  EXPECT_EQ(GetDword(key, "W", 0), 2u);
+  EXPECT_EQ(many.OpenSubKey("6", kKeyRead, &key), kErrorFileNotFound);
+  EXPECT_EQ(many.OpenSubKey("7\\Sub", kKeyRead, &key), kSuccess);
+  ASSERT_EQ(many.OpenSubKey("8\\New", kKeyRead, &key), kSuccess);
+  EXPECT_EQ(GetDword(key, "V", 0), 8u);
+  RegKeyInfo info;
+  ASSERT_EQ(many.QueryInfo(&info), kSuccess);
+  EXPECT_EQ(info.sub_keys, kKeys - 2);
 }
 
 // Writers killed at some point of a run of list rewrites, inside a
