@@ -230,11 +230,12 @@ std::string CWizBrowser::SecureSite() {
   return server.empty() ? std::string() : "https://" + server + "/";
 }
 
-void CWizBrowser::OnPageLoaded() {
-  DISPID id = 0;
-  if (GetPageFunctionId(m_script, "RLX_fnSetSiteAddresses", &id)) {
-    CallPageFunction(m_script, {RegularSite(), SecureSite()}, id);
-  }
+void CWizBrowser::OnPageBound() {
+  sites_bound_ = GetPageFunctionId(m_script, "RLX_fnSetSiteAddresses", &set_sites_) != FALSE;
+}
+
+void CWizBrowser::FillPage() {
+  if (sites_bound_) CallPageFunction(m_script, {RegularSite(), SecureSite()}, set_sites_);
 }
 
 bool CWizBrowser::OnCommand(int id, int code, ui::Hwnd control) {

@@ -162,8 +162,13 @@ class CWizBrowser : public CWizHtmlPage {
   static std::string SecureSite();
 
  protected:
-  void OnPageLoaded() override;
+  void OnPageBound() override;
+  void FillPage() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
+
+ private:
+  DISPID set_sites_ = 0;
+  bool sites_bound_ = false;
 };
 
 // Registers the review page and the pages above in `registry`; the review

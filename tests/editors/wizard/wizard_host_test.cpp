@@ -181,6 +181,7 @@ TEST_F(WizardHostTest, HelpAndKeysInsideTheWizard) {
 
 TEST_F(WizardHostTest, TheBrowserPageOffersTheProductSitesOnlyWhenAServerIsSet) {
   std::vector<std::string> sites;
+  std::vector<std::string> reloaded;
   RunSteps({{kPageBrowser, "Run Browser"}}, false, [&] {
     ui::RunLoopUntil([&] { return dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->page_bound(); });
     sites = LastCall(dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->browser().view(),
@@ -194,9 +195,13 @@ TEST_F(WizardHostTest, TheBrowserPageOffersTheProductSitesOnlyWhenAServerIsSet) 
     ui::RunLoopUntil([&] { return dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->page_bound(); });
     sites = LastCall(dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->browser().view(),
                      "RLX_fnSetSiteAddresses");
+    // The page loaded anew, as after its web process ended, gets them again.
+    reloaded = CallsAfterReload(*dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser)));
     Press("WizardCancel");
   });
   EXPECT_EQ(sites, (std::vector<std::string>{"http://updates.example.net/", "https://updates.example.net/"}));
+  EXPECT_EQ(reloaded,
+            (std::vector<std::string>{"RLX_fnSetSiteAddresses=http://updates.example.net/,https://updates.example.net/"}));
 }
 
 }  // namespace
