@@ -94,6 +94,44 @@ TEST_F(WizardHostTest, AFramePageLoadedAnewGetsTheButtonsAsTheyAre) {
   EXPECT_EQ(after, (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "1"}, {"3", "0"}}));
 }
 
+// A page with a choice loaded anew, as after its web process ended, shows
+// its box unticked or its default radio again: the choice it holds follows,
+// so the next click means what the user sees.
+TEST_F(WizardHostTest, APageWithAChoiceLoadedAnewHoldsWhatItShows) {
+  struct Case {
+    std::int32_t page;
+    const char* command;
+    std::vector<ui::PageArg> args;
+    std::function<int(CWizPage*)> choice;
+    int chosen;
+    int shown_default;
+  };
+  const Case cases[] = {
+      {kPageLearnApplication, "RLX_fnToggleDirectPlayFlag", {},
+       [](CWizPage* p) { return dynamic_cast<CWizLearnApplication*>(p)->direct_play(); }, 1, 0},
+      {kPageLearnBoot, "RLX_fnToogleRebootFlag", {},
+       [](CWizPage* p) { return dynamic_cast<CWizLearnBoot*>(p)->reboot_later(); }, 1, 0},
+      {kPageReboot, "CFG_fnWizConfigBootOption", {},
+       [](CWizPage* p) { return dynamic_cast<CWizReboot*>(p)->reboot_later(); }, 1, 0},
+      {kPageConfiguration, "RLX_fnSetConfigurationPromptValue", {headless::Str("2")},
+       [](CWizPage* p) { return dynamic_cast<CWizConfiguration*>(p)->prompt_level(); }, 2, 1},
+  };
+  for (const Case& c : cases) {
+    int chosen = -1;
+    int after = -1;
+    RunSteps({{c.page, "A"}}, false, [&] {
+      CWizPage* page = wizard().FindPage(c.page);
+      PageCall(c.command, c.args);
+      chosen = c.choice(page);
+      CallsAfterReload(*dynamic_cast<CWizHtmlPage*>(page));
+      after = c.choice(page);
+      Press("WizardCancel");
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.command;
+    EXPECT_EQ(after, c.shown_default) << c.command;
+  }
+}
+
 TEST_F(WizardHostTest, ARefusingPageKeepsStepTitleAndButtons) {
   std::string before;
   std::string after;
