@@ -31,22 +31,22 @@ platform::ui::DialogTemplate ReportsTemplate() {
   platform::ui::DialogTemplate t;
   t.id = CDlgReports::IDD;
   t.title = "Reports";
-  // Wide enough that the seven columns show their names, services,
-  // protocols and measures whole (the list cuts the ranges and paths).
-  t.cx = 480;
+  // Wide enough that the seven columns show every cell whole, address
+  // ranges and program paths included, so none needs a hover to be read.
+  t.cx = 594;
   t.cy = 293;
   t.resizable = true;
   t.controls = {
       {ControlKind::kRadioButton, CDlgReports::IDC_TODAY, "", 7, 7, 60, 12, platform::ui::kStyleGroup},
       {ControlKind::kRadioButton, CDlgReports::IDC_WEEK, "", 70, 7, 70, 12, 0},
       {ControlKind::kRadioButton, CDlgReports::IDC_MONTH, "", 143, 7, 70, 12, 0},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_TODAY, "", 7, 24, 466, 241, platform::ui::kStyleSingleSel},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_WEEK, "", 7, 24, 466, 241,
+      {ControlKind::kListView, CDlgReports::IDC_LIST_TODAY, "", 7, 24, 580, 241, platform::ui::kStyleSingleSel},
+      {ControlKind::kListView, CDlgReports::IDC_LIST_WEEK, "", 7, 24, 580, 241,
        platform::ui::kStyleSingleSel | platform::ui::kStyleHidden},
-      {ControlKind::kListView, CDlgReports::IDC_LIST_MONTH, "", 7, 24, 466, 241,
+      {ControlKind::kListView, CDlgReports::IDC_LIST_MONTH, "", 7, 24, 580, 241,
        platform::ui::kStyleSingleSel | platform::ui::kStyleHidden},
       {ControlKind::kButton, CDlgReports::IDC_MOREINFO, "More &Info...", 80, 272, 50, 14, 0},
-      {ControlKind::kButton, platform::ui::kIdOk, "OK", 350, 272, 50, 14, 0}};
+      {ControlKind::kButton, platform::ui::kIdOk, "OK", 464, 272, 50, 14, 0}};
   return t;
 }
 

@@ -81,13 +81,20 @@ void CWizApplication::DoDataExchange(ui::DataExchange& dx) {
   ui::DdxText(dx, IDC_PATH, path_text_);
 }
 
-void CWizApplication::OnPageLoaded() {
+void CWizApplication::OnPageBound() {
   for (int i = 0; i < kFunctionCount; ++i) {
     if (!GetPageFunctionId(m_script, kFunctionNames[i], &functions_[i])) return;
   }
   functions_bound_ = true;
-  // A page shown before its document arrived shows the current program now.
-  if (visible()) ShowCurrentGroup();
+}
+
+void CWizApplication::FillPage() {
+  // A page shown before its document arrived, or loaded anew while shown,
+  // shows the current program and its arrows now; a hidden page is filled
+  // when it is shown.
+  if (!visible()) return;
+  ShowCurrentGroup();
+  ShowArrows(current_);
 }
 
 void CWizApplication::CallFunction(Function function, const CStringArray& arguments) {
@@ -185,20 +192,25 @@ void CWizApplication::UpdateControls() {
   CallFunction(kSkipBtn, {state});
 }
 
-void CWizApplication::MoveBy(int delta) {
+void CWizApplication::ShowArrows(int index) {
   const int last = static_cast<int>(groups_.size()) - 1;
-  int n = current_ + delta;
-  if (n == last && n == 0) {
+  if (index == last && index == 0) {
     CallFunction(kNaviBtns, {"0", "3"});
-  } else if (n == last) {
+  } else if (index == last) {
     CallFunction(kNaviBtns, {"0", "2"});
     CallFunction(kNaviBtns, {"1", "1"});
-  } else if (n == 0) {
+  } else if (index == 0) {
     CallFunction(kNaviBtns, {"1", "2"});
     CallFunction(kNaviBtns, {"0", "1"});
   } else {
     CallFunction(kNaviBtns, {"1", "3"});
   }
+}
+
+void CWizApplication::MoveBy(int delta) {
+  const int last = static_cast<int>(groups_.size()) - 1;
+  int n = current_ + delta;
+  ShowArrows(n);
   n = std::max(std::min(n, last), 0);
   if (n != current_) {
     current_ = n;

@@ -77,13 +77,17 @@ class CWizApplication : public CWizHtmlPage {
   void DoDataExchange(platform::ui::DataExchange& dx) override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
   platform::ui::LResult OnNotify(const platform::ui::NotifyHeader& header) override;
-  void OnPageLoaded() override;
+  void OnPageBound() override;
+  void FillPage() override;
 
  private:
   enum Function { kMoreInfoBtn, kAllowBtn, kSkipBtn, kNaviBtns, kAppsInfo, kFunctionCount };
   void LoadPending();
   void ShowCurrentGroup();
   void UpdateControls();
+  // The page's arrows for the program at `index` (one past either end
+  // turns both on).
+  void ShowArrows(int index);
   void CallFunction(Function function, const CStringArray& arguments);
   bool valid_index() const { return current_ >= 0 && current_ < static_cast<int>(groups_.size()); }
 

@@ -34,11 +34,16 @@ void CWizHtmlPage::OnSize(int width, int height) {
 }
 
 void CWizHtmlPage::OnDocumentComplete(int /*browser_id*/, const std::string& /*url*/) {
-  if (m_script) return;
-  PageScript script;
-  if (!GetPageScript(&script, m_browser)) return;
-  m_script = script;
-  OnPageLoaded();
+  // The page is bound at its first DocumentComplete; a later one is the
+  // page loaded anew after its web process ended, an empty document that
+  // gets the page's current values again.
+  if (!m_script) {
+    PageScript script;
+    if (!GetPageScript(&script, m_browser)) return;
+    m_script = script;
+    OnPageBound();
+  }
+  FillPage();
 }
 
 bool CWizHtmlPage::face_painted() const {

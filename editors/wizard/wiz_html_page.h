@@ -1,7 +1,9 @@
 // CWizHtmlPage: the common part of the wizard's pages. Each is an embedded
 // child dialog whose face is one HTML page (style sheet wizard.css) in the
 // template's web view, loaded when the window is made; the page script is
-// taken at the first DocumentComplete of each window.
+// taken at the first DocumentComplete of each window, and the page is filled
+// at every one: a later one is the page loaded anew after its web process
+// ended, an empty document that gets what the page object holds now.
 #pragma once
 
 #include <string>
@@ -36,8 +38,11 @@ class CWizHtmlPage : public CWizPage {
   void OnSize(int width, int height) override;
   void OnDocumentComplete(int browser_id, const std::string& url) override;
   void OnDocumentPainted(int browser_id, const std::string& url) override;
-  // The page script has just been taken.
-  virtual void OnPageLoaded() {}
+  // The page script has just been taken: the page's functions are looked up.
+  virtual void OnPageBound() {}
+  // At every DocumentComplete once bound: the page shows what the page
+  // object holds now.
+  virtual void FillPage() {}
 
   PageScript m_script;
 

@@ -79,6 +79,8 @@ void CWizLearnApplication::OnWizardCommand(std::int32_t code, const CStringArray
   if (code == kWizToggleDirectPlayFlag) direct_play_ = !direct_play_;
 }
 
+void CWizLearnApplication::FillPage() { direct_play_ = 0; }
+
 BOOL CWizLearnApplication::OnWizardNext() {
   if (direct_play_) HandRangeToReviewPage(sheet(), kPageLearnApplication);
   return TRUE;
@@ -96,6 +98,8 @@ void CWizLearnBoot::OnSetActive() {
   sheet().SetButtonState(CDlgWizard::kNext, FALSE);
 }
 
+void CWizLearnBoot::FillPage() { reboot_later_ = 0; }
+
 void CWizLearnBoot::OnWizardCommand(std::int32_t code, const CStringArray* /*arguments*/) {
   if (code == kWizToggleRebootFlag) reboot_later_ = !reboot_later_;
 }
@@ -111,6 +115,8 @@ void CWizReboot::OnWizardCommand(std::int32_t code, const CStringArray* /*argume
   if (code == kWizConfigBootOption) reboot_later_ = !reboot_later_;
 }
 
+void CWizReboot::FillPage() { reboot_later_ = 0; }
+
 BOOL CWizReboot::OnWizardBack() {
   if (CountFoundKnownAppExes() != 0) return TRUE;
   sheet().SetActivePage(kPageFindApps);
@@ -119,6 +125,9 @@ BOOL CWizReboot::OnWizardBack() {
 
 CWizConfiguration::CWizConfiguration(CDlgWizard& sheet)
     : CWizHtmlPage(sheet, WizPageTemplate(kPageConfiguration, 1258), "WizConfiguration.html", 1258) {}
+
+// The page's radio "Prompt for each application" is checked when it loads.
+void CWizConfiguration::FillPage() { prompt_level_ = 1; }
 
 void CWizConfiguration::OnWizardCommand(std::int32_t code, const CStringArray* arguments) {
   if (code != kWizSetPromptValue || arguments == nullptr || arguments->empty()) return;
@@ -230,11 +239,12 @@ std::string CWizBrowser::SecureSite() {
   return server.empty() ? std::string() : "https://" + server + "/";
 }
 
-void CWizBrowser::OnPageLoaded() {
-  DISPID id = 0;
-  if (GetPageFunctionId(m_script, "RLX_fnSetSiteAddresses", &id)) {
-    CallPageFunction(m_script, {RegularSite(), SecureSite()}, id);
-  }
+void CWizBrowser::OnPageBound() {
+  sites_bound_ = GetPageFunctionId(m_script, "RLX_fnSetSiteAddresses", &set_sites_) != FALSE;
+}
+
+void CWizBrowser::FillPage() {
+  if (sites_bound_) CallPageFunction(m_script, {RegularSite(), SecureSite()}, set_sites_);
 }
 
 bool CWizBrowser::OnCommand(int id, int code, ui::Hwnd control) {

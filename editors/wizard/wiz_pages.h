@@ -38,6 +38,11 @@ enum WizardPageId : std::int32_t {
 inline constexpr std::uint16_t kGamesFirstPort = 2300;
 inline constexpr std::uint16_t kGamesLastPort = 2400;
 
+// The pages with a choice (146, 153, 145, 137) have no page function that
+// sets their box or radio: a page loaded, the first time or anew after its
+// web process ended, shows its own default, and the choice held is set back
+// to that default, so a click means what the user sees.
+
 // A page that shows text only; `learn_step` >= 0 is written to LearnStep
 // when the page is shown.
 class CWizTextPage : public CWizHtmlPage {
@@ -68,6 +73,9 @@ class CWizLearnApplication : public CWizHtmlPage {
   BOOL OnWizardNext() override;
   int direct_play() const { return direct_play_; }
 
+ protected:
+  void FillPage() override;
+
  private:
   int direct_play_ = 0;
 };
@@ -80,6 +88,9 @@ class CWizLearnBoot : public CWizHtmlPage {
   void OnSetActive() override;
   void OnWizardCommand(std::int32_t code, const CStringArray* arguments) override;
   int reboot_later() const { return reboot_later_; }
+
+ protected:
+  void FillPage() override;
 
  private:
   int reboot_later_ = 0;
@@ -94,6 +105,9 @@ class CWizReboot : public CWizHtmlPage {
   BOOL OnWizardBack() override;
   int reboot_later() const { return reboot_later_; }
 
+ protected:
+  void FillPage() override;
+
  private:
   int reboot_later_ = 0;
 };
@@ -105,6 +119,9 @@ class CWizConfiguration : public CWizHtmlPage {
   explicit CWizConfiguration(CDlgWizard& sheet);
   void OnWizardCommand(std::int32_t code, const CStringArray* arguments) override;
   int prompt_level() const { return prompt_level_; }
+
+ protected:
+  void FillPage() override;
 
  private:
   int prompt_level_ = 1;
@@ -162,8 +179,13 @@ class CWizBrowser : public CWizHtmlPage {
   static std::string SecureSite();
 
  protected:
-  void OnPageLoaded() override;
+  void OnPageBound() override;
+  void FillPage() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
+
+ private:
+  DISPID set_sites_ = 0;
+  bool sites_bound_ = false;
 };
 
 // Registers the review page and the pages above in `registry`; the review

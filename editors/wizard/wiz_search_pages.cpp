@@ -77,11 +77,14 @@ bool CWizFindApps::OnInitDialog() {
   return TRUE;
 }
 
-void CWizFindApps::OnPageLoaded() {
+void CWizFindApps::OnPageBound() {
   if (!GetPageFunctionId(m_script, "CFG_fnUpdateFilePath", &update_path_)) return;
   if (!GetPageFunctionId(m_script, "CFG_fnUpdateMessage", &update_message_)) return;
   if (!GetPageFunctionId(m_script, "RLX_ChangeWizFindAppsSkipBtnState", &skip_state_)) return;
   functions_bound_ = true;
+}
+
+void CWizFindApps::FillPage() {
   CallUpdate(update_path_, path_text_);
   CallUpdate(update_message_, message_text_);
   ShowSkipState();
@@ -259,10 +262,11 @@ void CWizPrograms::DoDataExchange(ui::DataExchange& dx) {
   ui::DdxText(dx, IDC_DESCRIPTION, description_text_);
 }
 
-void CWizPrograms::OnPageLoaded() {
+void CWizPrograms::OnPageBound() {
   function_bound_ = GetPageFunctionId(m_script, "RLX_fnUpdateRuleCheckBox", &update_check_) != FALSE;
-  CallUpdateCheckBox();
 }
+
+void CWizPrograms::FillPage() { CallUpdateCheckBox(); }
 
 void CWizPrograms::CallUpdateCheckBox() {
   if (function_bound_) CallPageFunction(m_script, {tick_ ? "1" : "0"}, update_check_);

@@ -61,7 +61,8 @@ class CWizFindApps : public CWizHtmlPage {
 
  protected:
   bool OnInitDialog() override;
-  void OnPageLoaded() override;
+  void OnPageBound() override;
+  void FillPage() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
 
  private:
@@ -117,7 +118,8 @@ class CWizPrograms : public CWizHtmlPage {
  protected:
   bool OnInitDialog() override;
   void DoDataExchange(platform::ui::DataExchange& dx) override;
-  void OnPageLoaded() override;
+  void OnPageBound() override;
+  void FillPage() override;
   bool OnCommand(int id, int code, platform::ui::Hwnd control) override;
 
  private:

@@ -282,15 +282,10 @@ TEST(ViewDialogsUiTest, ReportsShowTheRankedPrograms) {
     CDlgReports dialog(kStatModeAppBytes, std::move(tables), nullptr);
     ASSERT_TRUE(dialog.Create());
     dialog.Show(true);
-    // Names, services, protocols and the two measures whole; the address
-    // ranges and the paths give way.
+    // At the default size every cell is whole, the address ranges and the
+    // paths included.
     ListView& today = *dialog.list(0).list();
-    ExpectColumnsInView(today, {0, 2, 3, 4, 5}, "reports");
-    for (int row = 0; row < today.item_count(); ++row) {  // a single address whole
-      if (today.GetItemText(row, 1).find(' ') == std::string::npos) {
-        EXPECT_GE(today.GetColumnWidth(1), today.CellWidth(row, 1)) << today.GetItemText(row, 1);
-      }
-    }
+    ExpectColumnsInView(today, {0, 1, 2, 3, 4, 5, 6}, "reports");
     dialog.list(0).SelectItem(1, TRUE);
     EXPECT_TRUE(dialog.GetDlgItem(CDlgReports::IDC_MOREINFO)->enabled());
     // The theme fades the button in (only the picture waits for it).

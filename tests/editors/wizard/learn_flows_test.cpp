@@ -356,6 +356,29 @@ TEST_F(LearnFlowsTest, AnEmptyReviewTurnsEverythingOff) {
                                       "RLX_ChangeWizAppSkipBtnState=0"}));
 }
 
+// The review page loaded anew while shown, as after its web process ended,
+// shows the program it is on, its buttons and its arrows; a hidden review
+// page is filled when it is shown.
+TEST_F(LearnFlowsTest, AReviewPageLoadedAnewShowsTheProgramItIsOn) {
+  QueueRequest(Request(kBrowserPath, 80));
+  QueueRequest(Request(kMailPath, 25));
+  std::vector<std::string> hidden_fill;
+  std::vector<std::string> fill;
+  RunFlow([&] { flows_->RunCategoryWizard(*host_, "3"); },
+          [&] {
+            hidden_fill = CallsAfterReload(*Review());
+            Press("WizardNext");
+            PageCall("fnWizAppSpinFwd");
+            fill = CallsAfterReload(*ShownReview());
+            Press("WizardCancel");
+          });
+  EXPECT_TRUE(hidden_fill.empty());
+  EXPECT_EQ(fill, (std::vector<std::string>{"RLX_fnUpdateNoOfAppsInfo=Application 2 of 2",
+                                            "RLX_ChangeWizAppMoreInfoBtnState=1", "RLX_ChangeWizAppAllowBtnState=1",
+                                            "RLX_ChangeWizAppSkipBtnState=1", "RLX_fnEnaDisNaviBtns=0,2",
+                                            "RLX_fnEnaDisNaviBtns=1,1"}));
+}
+
 TEST_F(LearnFlowsTest, GamesAndDirectPlayRangesReachTheReviewPageShown) {
   struct Case {
     const char* name;

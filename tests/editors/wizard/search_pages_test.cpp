@@ -121,6 +121,29 @@ TEST_F(SearchPagesTest, FoundProgramsAreSteppedThroughTickedAndGivenTheirRules) 
   EXPECT_EQ(rules, (std::map<std::string, int>{{system_ftp, 1}, {remote, 1}}));
 }
 
+// The search page and the program page loaded anew, as after their web
+// process ended, show the search's end and the tick they hold.
+TEST_F(SearchPagesTest, PagesLoadedAnewShowWhatTheyHold) {
+  Place("Windows/System32/ftp.exe");
+  std::vector<std::string> search_fill;
+  std::vector<std::string> program_fill;
+  RunFlow([&] { flows_->RunPresetWizard(*host_); },
+          [&] {
+            Press("WizardNext");
+            WaitForSearchEnd();
+            search_fill = CallsAfterReload(*SearchPage());
+            Press("WizardNext");
+            PageCall("fnWizPrgToggleRuleChk");
+            program_fill = CallsAfterReload(*ProgramPage());
+            Press("WizardCancel");
+          });
+  EXPECT_EQ(search_fill,
+            (std::vector<std::string>{"CFG_fnUpdateFilePath=",
+                                      "CFG_fnUpdateMessage=Press Next to review and approve the applications",
+                                      "RLX_ChangeWizFindAppsSkipBtnState=0"}));
+  EXPECT_EQ(program_fill, (std::vector<std::string>{"RLX_fnUpdateRuleCheckBox=1"}));
+}
+
 TEST_F(SearchPagesTest, EntriesSharingTheirFirstExecutableBothGetTheFirstFolder) {
   // The table has no such pair of its own: a second entry for the remote
   // desktop client's executable stands in for the test's time.

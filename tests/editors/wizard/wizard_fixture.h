@@ -168,6 +168,23 @@ class WizardTest : public EditorTest {
     ASSERT_NE(page, nullptr);
     Call(page->browser().view(), method, std::move(args));
   }
+  // Loads the document of `page` anew in its view, as after its web process
+  // ended; the page calls of the fill that follows, "function=arg,arg".
+  std::vector<std::string> CallsAfterReload(CWizHtmlPage& page) {
+    ui::WebView* view = page.browser().view();
+    const std::size_t before = headless::PageCalls(*view).size();
+    const std::string url = headless::Navigations(*view).back();  // a copy: Navigate adds to the list
+    view->Navigate(url);
+    ui::PumpPendingMessages();
+    const auto& calls = headless::PageCalls(*view);
+    std::vector<std::string> fill;
+    for (std::size_t i = before; i < calls.size(); ++i) {
+      std::string joined;
+      for (const auto& arg : calls[i].args) joined += (joined.empty() ? "" : ",") + arg;
+      fill.push_back(calls[i].function + "=" + joined);
+    }
+    return fill;
+  }
   std::vector<std::string> Titles() {
     std::vector<std::string> titles;
     for (const WizardStep& step : wizard().steps()) titles.push_back(step.title);

@@ -94,6 +94,44 @@ TEST_F(WizardHostTest, AFramePageLoadedAnewGetsTheButtonsAsTheyAre) {
   EXPECT_EQ(after, (std::vector<std::vector<std::string>>{{"1", "1"}, {"2", "1"}, {"3", "0"}}));
 }
 
+// A page with a choice loaded anew, as after its web process ended, shows
+// its box unticked or its default radio again: the choice it holds follows,
+// so the next click means what the user sees.
+TEST_F(WizardHostTest, APageWithAChoiceLoadedAnewHoldsWhatItShows) {
+  struct Case {
+    std::int32_t page;
+    const char* command;
+    std::vector<ui::PageArg> args;
+    std::function<int(CWizPage*)> choice;
+    int chosen;
+    int shown_default;
+  };
+  const Case cases[] = {
+      {kPageLearnApplication, "RLX_fnToggleDirectPlayFlag", {},
+       [](CWizPage* p) { return dynamic_cast<CWizLearnApplication*>(p)->direct_play(); }, 1, 0},
+      {kPageLearnBoot, "RLX_fnToogleRebootFlag", {},
+       [](CWizPage* p) { return dynamic_cast<CWizLearnBoot*>(p)->reboot_later(); }, 1, 0},
+      {kPageReboot, "CFG_fnWizConfigBootOption", {},
+       [](CWizPage* p) { return dynamic_cast<CWizReboot*>(p)->reboot_later(); }, 1, 0},
+      {kPageConfiguration, "RLX_fnSetConfigurationPromptValue", {headless::Str("2")},
+       [](CWizPage* p) { return dynamic_cast<CWizConfiguration*>(p)->prompt_level(); }, 2, 1},
+  };
+  for (const Case& c : cases) {
+    int chosen = -1;
+    int after = -1;
+    RunSteps({{c.page, "A"}}, false, [&] {
+      CWizPage* page = wizard().FindPage(c.page);
+      PageCall(c.command, c.args);
+      chosen = c.choice(page);
+      CallsAfterReload(*dynamic_cast<CWizHtmlPage*>(page));
+      after = c.choice(page);
+      Press("WizardCancel");
+    });
+    EXPECT_EQ(chosen, c.chosen) << c.command;
+    EXPECT_EQ(after, c.shown_default) << c.command;
+  }
+}
+
 TEST_F(WizardHostTest, ARefusingPageKeepsStepTitleAndButtons) {
   std::string before;
   std::string after;
@@ -181,6 +219,7 @@ TEST_F(WizardHostTest, HelpAndKeysInsideTheWizard) {
 
 TEST_F(WizardHostTest, TheBrowserPageOffersTheProductSitesOnlyWhenAServerIsSet) {
   std::vector<std::string> sites;
+  std::vector<std::string> reloaded;
   RunSteps({{kPageBrowser, "Run Browser"}}, false, [&] {
     ui::RunLoopUntil([&] { return dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->page_bound(); });
     sites = LastCall(dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->browser().view(),
@@ -194,9 +233,13 @@ TEST_F(WizardHostTest, TheBrowserPageOffersTheProductSitesOnlyWhenAServerIsSet) 
     ui::RunLoopUntil([&] { return dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->page_bound(); });
     sites = LastCall(dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser))->browser().view(),
                      "RLX_fnSetSiteAddresses");
+    // The page loaded anew, as after its web process ended, gets them again.
+    reloaded = CallsAfterReload(*dynamic_cast<CWizHtmlPage*>(wizard().FindPage(kPageBrowser)));
     Press("WizardCancel");
   });
   EXPECT_EQ(sites, (std::vector<std::string>{"http://updates.example.net/", "https://updates.example.net/"}));
+  EXPECT_EQ(reloaded,
+            (std::vector<std::string>{"RLX_fnSetSiteAddresses=http://updates.example.net/,https://updates.example.net/"}));
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 // the page; the frame's Cancel ends it. Shots go to the test's temporary
 // folder (wizard_run_page.png, wizard_review.png), or to RLX_SHOTS_DIR; and
 // the preset wizard's search and program pages (wizard_search.png,
-// wizard_programs.png).
+// wizard_programs.png); the review page loaded anew after its web process
+// was killed (wizard_review_reloaded.png).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,6 +26,7 @@
 #include "editors/wizard/wiz_pages.h"
 #include "editors/wizard/wiz_search_pages.h"
 #include "platform/fs/folder_walk.h"
+#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
@@ -196,6 +200,61 @@ TEST(WizardUiTest, RunPageAndReviewPageOfThreePrograms) {
     EXPECT_TRUE(review_shot);
     EXPECT_EQ(counter, "Application 1 of 3");
     EXPECT_EQ(rows, 1);  // the first program by the queue's order
+  }
+  ui::ShutdownUi();
+}
+
+// The web process ends (killed, as for want of memory) while the review
+// page shows the second of three programs: the page loaded anew shows that
+// program's counter again, not the empty page's "no application".
+TEST(WizardUiTest, AReviewPageLoadedAnewAfterItsWebProcessEndedShowsItsProgram) {
+  if (!rlx_test::StartUiOrSkip()) GTEST_SKIP() << "no display";
+  {
+    WizardOnScreen screen;
+    ASSERT_TRUE(screen.created);
+    CDlgWizard& wizard = screen.wizard();
+    Queue("C:\\Program Files\\Fernleaf\\", "fernleaf.exe", 443, 0x5DB8D822);
+    Queue("C:\\Program Files\\Quillmail\\", "quillmail.exe", 993, 0x4A7D8A6C);
+    Queue("C:\\Program Files\\Driftwave\\", "driftwave.exe", 8080, 0x0A000005);
+
+    bool reloaded = false, counter_shown = false;
+    std::string counter;
+    DriveWizard(screen.owner, wizard, [&] {
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.frame_bound() && wizard.ActiveEntry() != nullptr; },
+                                     kMaxTurns));
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizNext').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return wizard.current_step() == 1; }, kMaxTurns));
+      auto* review = dynamic_cast<CWizApplication*>(wizard.ActiveEntry()->page.get());
+      ASSERT_NE(review, nullptr);
+      ui::WebView* view = review->browser().view();
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return review->page_bound() && view->document_painted(); }, kMaxTurns));
+      ui::gtk::RunPageScriptForTest(*view, "document.getElementById('WizNavBtnR_id').click()");
+      ASSERT_TRUE(ui::RunLoopForTest([&] { return review->current_index() == 1; }, kMaxTurns));
+      int killed = 0;
+      for (const platform::ProcessEntry& p : platform::HostProcesses().Snapshot()) {
+        if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
+          killed += kill(static_cast<pid_t>(p.pid), SIGKILL) == 0 ? 1 : 0;
+        }
+      }
+      reloaded = killed > 0 && ui::RunLoopForTest(
+                                   [&] {
+                                     return ui::gtk::WebProcessEndsForTest(*view) > 0 && view->document_painted() &&
+                                            wizard.browser().view()->document_painted();
+                                   },
+                                   kMaxTurns);
+      counter = review->counter_text();
+      // "Application 2 of 3" reaches further right than "no application".
+      // Both pages have painted: the shot waits for the frame only, so a
+      // page without its counter fails at once.
+      const auto counter_drawn = [](const ui::gtk::Snapshot& shot) { return HasText(shot, 135, 200, 304, 320); };
+      const auto frame_only = [](const ui::gtk::Snapshot&) { return true; };
+      counter_shown = reloaded && counter_drawn(Shot(wizard, frame_only, "wizard_review_reloaded.png"));
+      ui::gtk::RunPageScriptForTest(*wizard.browser().view(), "document.getElementById('WizCancel').click()");
+    });
+    screen.flows.RunCategoryWizard(screen.host, "3");
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(counter, "Application 2 of 3");
+    EXPECT_TRUE(counter_shown);
   }
   ui::ShutdownUi();
 }
