@@ -319,7 +319,7 @@ class WebViewPeerGtk : public WebViewPeer {
     g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&dict, "{sv}", "name", g_variant_new_string(ValidUtf8(name).c_str()));
     g_variant_builder_add(&dict, "{sv}", "args", g_variant_new_string(json.c_str()));
-    auto* pending = new PendingCall{view_.hwnd(), name};
+    auto* pending = new PendingCall{view_.hwnd(), name, process_ends_};
     webkit_web_view_call_async_javascript_function(WEBKIT_WEB_VIEW(widget_), kCallFunction, -1,
                                                    g_variant_builder_end(&dict), nullptr, nullptr, nullptr,
                                                    OnCallDone, pending);
@@ -344,6 +344,7 @@ class WebViewPeerGtk : public WebViewPeer {
   struct PendingCall {
     Hwnd view;
     std::string function;
+    int process_ends = 0;  // the view's count when the call was made
   };
 
   static WebView* ViewOf(Hwnd hwnd) { return dynamic_cast<WebView*>(FromHandle(hwnd)); }
@@ -356,7 +357,21 @@ class WebViewPeerGtk : public WebViewPeer {
     if (value != nullptr) g_object_unref(value);
     if (error == nullptr) return;
     g_error_free(error);
-    if (WebView* view = ViewOf(pending->view)) view->ScriptFailed(pending->function);
+    // A call cut off because the page's web process ended is no failure of
+    // the page: the view loads it anew and its owner fills it again. WebKit
+    // fails the call before it tells of the end, so the check waits for the
+    // loop's next idle turn.
+    g_idle_add(
+        [](gpointer failed) -> gboolean {
+          std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(failed));
+          WebView* view = ViewOf(call->view);
+          if (view == nullptr) return G_SOURCE_REMOVE;
+          auto* peer = dynamic_cast<WebViewPeerGtk*>(view->peer());
+          if (peer != nullptr && peer->process_ends_ != call->process_ends) return G_SOURCE_REMOVE;
+          view->ScriptFailed(call->function);
+          return G_SOURCE_REMOVE;
+        },
+        pending.release());
   }
 
   static void OnLoadChanged(WebKitWebView* web_view, WebKitLoadEvent event, gpointer data) {
