@@ -6,7 +6,6 @@
 // test's temporary folder (app_rule_editor.png, app_rule_port_builder.png,
 // app_rule_ip_builder.png), or to RLX_SHOTS_DIR when set.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,11 +13,11 @@
 
 #include "console/pagehost/external_dispatch.h"
 #include "editors/rules/dlg_app_rule.h"
-#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/support/web_processes.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/ui_display.h"
 
@@ -181,14 +180,7 @@ TEST(AppRuleEditorUiTest, APageLoadedAnewAfterItsWebProcessEndedShowsTheRuleAgai
       if (!ui::RunLoopForTest([&] { return editor.page_bound() && view->document_painted(); }, kMaxTurns)) {
         return finish();
       }
-      int killed = 0;
-      for (const platform::ProcessEntry& p : platform::HostProcesses().Snapshot()) {
-        if (p.parent_pid == static_cast<std::uint32_t>(getpid()) &&
-            p.image.filename() == "WebKitWebProcess") {
-          killed += kill(static_cast<pid_t>(p.pid), SIGKILL) == 0 ? 1 : 0;
-        }
-      }
-      reloaded = killed > 0 &&
+      reloaded = rlx_test::KillOwnWebProcesses() > 0 &&
                  ui::RunLoopForTest(
                      [&] { return ui::gtk::WebProcessEndsForTest(*view) > 0 && view->document_painted(); },
                      kMaxTurns);

@@ -7,7 +7,6 @@
 // wizard_programs.png); the review page loaded anew after its web process
 // was killed (wizard_review_reloaded.png).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,12 +25,12 @@
 #include "editors/wizard/wiz_pages.h"
 #include "editors/wizard/wiz_search_pages.h"
 #include "platform/fs/folder_walk.h"
-#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/list_view.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/support/web_processes.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/ui_display.h"
 
@@ -230,13 +229,7 @@ TEST(WizardUiTest, AReviewPageLoadedAnewAfterItsWebProcessEndedShowsItsProgram) 
       ASSERT_TRUE(ui::RunLoopForTest([&] { return review->page_bound() && view->document_painted(); }, kMaxTurns));
       ui::gtk::RunPageScriptForTest(*view, "document.getElementById('WizNavBtnR_id').click()");
       ASSERT_TRUE(ui::RunLoopForTest([&] { return review->current_index() == 1; }, kMaxTurns));
-      int killed = 0;
-      for (const platform::ProcessEntry& p : platform::HostProcesses().Snapshot()) {
-        if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
-          killed += kill(static_cast<pid_t>(p.pid), SIGKILL) == 0 ? 1 : 0;
-        }
-      }
-      reloaded = killed > 0 && ui::RunLoopForTest(
+      reloaded = rlx_test::KillOwnWebProcesses() > 0 && ui::RunLoopForTest(
                                    [&] {
                                      return ui::gtk::WebProcessEndsForTest(*view) > 0 && view->document_painted() &&
                                             wizard.browser().view()->document_painted();

@@ -12,12 +12,12 @@
 
 #include "platform/base/clock.h"
 #include "platform/base/fake_clock.h"
-#include "platform/process/process_table.h"
 #include "platform/res/resource_bundle.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "platform/ui/web_view.h"
+#include "tests/support/web_processes.h"
 #include "tests/support/ui_display.h"
 
 std::span<const platform::res::BinaryResource> UiGtkTestPages();
@@ -349,13 +349,7 @@ TEST_F(WebViewGtkTest, ViewsShareOneWebProcessAndWriteNoWebsiteData) {
   ASSERT_TRUE(RunLoopForTest([&] { return second.completed > 0; }, kMaxTurns));
   gtk::RunPageScriptForTest(*second.view(), "localStorage.setItem('k', 'v'); window.external.fnEcho('stored')");
   ASSERT_TRUE(RunLoopForTest([&] { return calls_.size() >= 3; }, kMaxTurns));
-  int web_processes = 0;
-  for (const ProcessEntry& p : HostProcesses().Snapshot()) {
-    if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
-      ++web_processes;
-    }
-  }
-  EXPECT_EQ(web_processes, 1);
+  EXPECT_EQ(rlx_test::OwnWebProcesses().size(), 1u);
   // Nothing of WebKit appears in the test program's own home folders.
   std::error_code error;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(TestHome(), error)) {
@@ -363,24 +357,6 @@ TEST_F(WebViewGtkTest, ViewsShareOneWebProcessAndWriteNoWebsiteData) {
     EXPECT_EQ(name.find("webkit"), std::string::npos) << entry.path();
   }
   second.DestroyWindow();
-}
-
-// The web processes that are children of this test program.
-std::set<std::uint32_t> WebProcesses() {
-  std::set<std::uint32_t> pids;
-  for (const ProcessEntry& p : HostProcesses().Snapshot()) {
-    if (p.parent_pid == static_cast<std::uint32_t>(getpid()) && p.image.filename() == "WebKitWebProcess") {
-      pids.insert(p.pid);
-    }
-  }
-  return pids;
-}
-
-// Kills the web processes of this test program; false when there was none.
-bool KillWebProcesses() {
-  const std::set<std::uint32_t> pids = WebProcesses();
-  for (std::uint32_t pid : pids) kill(static_cast<pid_t>(pid), SIGKILL);
-  return !pids.empty();
 }
 
 // The web process that all views share dies (killed, as for want of
@@ -395,9 +371,9 @@ TEST_F(WebViewGtkTest, EveryPageLoadsAgainWhenTheWebProcessEnds) {
   second.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
   ASSERT_TRUE(RunLoopForTest(
       [&] { return dialog_.view()->document_painted() && second.view()->document_painted(); }, kMaxTurns));
-  const std::set<std::uint32_t> old_processes = WebProcesses();
+  const std::set<std::uint32_t> old_processes = rlx_test::OwnWebProcesses();
   calls_.clear();
-  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_GT(rlx_test::KillOwnWebProcesses(), 0);
   ASSERT_TRUE(RunLoopForTest(
       [&] {
         return dialog_.completed == 2 && second.completed == 2 && dialog_.view()->document_painted() &&
@@ -407,7 +383,7 @@ TEST_F(WebViewGtkTest, EveryPageLoadsAgainWhenTheWebProcessEnds) {
       << "completed " << dialog_.completed << " and " << second.completed;
   EXPECT_EQ(dialog_.painted_after, (std::vector<int>{1, 2}));
   EXPECT_EQ(second.painted_after, (std::vector<int>{1, 2}));
-  const std::set<std::uint32_t> new_processes = WebProcesses();
+  const std::set<std::uint32_t> new_processes = rlx_test::OwnWebProcesses();
   EXPECT_EQ(new_processes.size(), 1u);
   for (std::uint32_t pid : new_processes) EXPECT_EQ(old_processes.count(pid), 0u);
   // Both new documents ran their scripts and take page calls again.
@@ -436,7 +412,7 @@ TEST_F(WebViewGtkTest, APartNotYetRenderedShowsThePageBackgroundNotBlack) {
   dialog_.view()->Move(small);
   ASSERT_TRUE(LoadEcho());
   ASSERT_TRUE(RunLoopForTest([&] { return dialog_.view()->document_painted(); }, kMaxTurns));
-  const std::set<std::uint32_t> pids = WebProcesses();
+  const std::set<std::uint32_t> pids = rlx_test::OwnWebProcesses();
   ASSERT_FALSE(pids.empty());
   for (std::uint32_t pid : pids) kill(static_cast<pid_t>(pid), SIGSTOP);
   dialog_.view()->Move(large);
@@ -477,21 +453,21 @@ TEST_F(WebViewGtkTest, AWebProcessThatKeepsEndingIsRestartedAtMostThreeTimesAMin
   WebView& view = *dialog_.view();
   for (int end = 1; end <= 4; ++end) {
     SCOPED_TRACE(testing::Message() << "end " << end);
-    ASSERT_TRUE(KillWebProcesses());
+    ASSERT_GT(rlx_test::KillOwnWebProcesses(), 0);
     ASSERT_TRUE(RunLoopForTest([&] { return gtk::WebProcessEndsForTest(view) == end; }, kMaxTurns));
     if (end <= 3) {
       ASSERT_TRUE(RunLoopForTest([&] { return dialog_.completed == end + 1; }, kMaxTurns));
     } else {
       // Not loaded again: no new process started for it, nothing completed.
       PumpPendingMessages();
-      EXPECT_TRUE(WebProcesses().empty());
+      EXPECT_TRUE(rlx_test::OwnWebProcesses().empty());
       EXPECT_EQ(dialog_.completed, 4);
     }
   }
   clock.Advance(60 * 1000);
   ASSERT_TRUE(LoadEcho());
   ASSERT_EQ(dialog_.completed, 5);
-  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_GT(rlx_test::KillOwnWebProcesses(), 0);
   ASSERT_TRUE(RunLoopForTest([&] { return dialog_.completed == 6; }, kMaxTurns));
 }
 
@@ -504,12 +480,12 @@ TEST(WebProcessStartTest, TheProcessStartedAheadServesTheFirstPage) {
   res::ResourceBundle bundle;
   bundle.binaries = UiGtkTestPages();
   res::InstallResources(bundle);
-  const std::set<std::uint32_t> before = WebProcesses();
+  const std::set<std::uint32_t> before = rlx_test::OwnWebProcesses();
   StartWebProcess();
   std::set<std::uint32_t> started;
   ASSERT_TRUE(RunLoopForTest(
       [&] {
-        started = WebProcesses();
+        started = rlx_test::OwnWebProcesses();
         for (std::uint32_t pid : before) started.erase(pid);
         return !started.empty();
       },
@@ -523,20 +499,20 @@ TEST(WebProcessStartTest, TheProcessStartedAheadServesTheFirstPage) {
   dialog.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
   ASSERT_TRUE(RunLoopForTest([&] { return dialog.view()->document_painted(); }, kMaxTurns));
   EXPECT_EQ(dialog.completed, 1);
-  std::set<std::uint32_t> now = WebProcesses();
+  std::set<std::uint32_t> now = rlx_test::OwnWebProcesses();
   for (std::uint32_t pid : before) now.erase(pid);
   EXPECT_EQ(now, started);
 
   // After the process has ended, the page loaded anew and a view opened
   // later still share one process.
-  ASSERT_TRUE(KillWebProcesses());
+  ASSERT_GT(rlx_test::KillOwnWebProcesses(), 0);
   ASSERT_TRUE(RunLoopForTest([&] { return dialog.completed == 2 && dialog.view()->document_painted(); }, kMaxTurns));
   PageDialog later;
   ASSERT_TRUE(later.Create());
   later.Show(true);
   later.view()->Navigate(BuildResUrl(ProgramPath(), "Echo.html"));
   ASSERT_TRUE(RunLoopForTest([&] { return later.view()->document_painted(); }, kMaxTurns));
-  EXPECT_EQ(WebProcesses().size(), 1u);
+  EXPECT_EQ(rlx_test::OwnWebProcesses().size(), 1u);
   later.DestroyWindow();
   dialog.DestroyWindow();
   ShutdownUi();
