@@ -1,6 +1,6 @@
 #include "core/engine/prompt_view.h"
 
-#include "core/config/config_strings.h"
+#include "core/config/protocol_mask.h"
 #include "core/engine/prompt_strings.h"
 #include "core/util/html_text.h"
 #include "core/util/ipv4_text.h"
@@ -79,22 +79,18 @@ CPromptView ChoosePromptView(const CAppRequest& request, std::span<const CZone> 
   view.port_choice = request.port_choice;
   if (request.trust_choice != 0) view.options = 1;
 
+  // A request has one direction of one protocol: its text is the rule
+  // mask's, and the page's sub-case says outgoing ("1") or incoming ("2").
   view.sub_case = "0";
   switch (request.protocol_bit) {
     case kProtoTcpIn:
-      view.protocol_text = LoadString(kStrTcpIncoming);
+    case kProtoUdpIn:
+      view.protocol_text = ProtocolMaskText(request.protocol_bit);
       view.sub_case = "2";
       break;
     case kProtoTcpOut:
-      view.protocol_text = LoadString(kStrTcpOutgoing);
-      view.sub_case = "1";
-      break;
-    case kProtoUdpIn:
-      view.protocol_text = LoadString(kStrUdpIncoming);
-      view.sub_case = "2";
-      break;
     case kProtoUdpOut:
-      view.protocol_text = LoadString(kStrUdpOutgoing);
+      view.protocol_text = ProtocolMaskText(request.protocol_bit);
       view.sub_case = "1";
       break;
     default:

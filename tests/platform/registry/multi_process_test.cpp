@@ -408,6 +408,18 @@ TEST(RegistryProcessesTest, LoadingReaderFollowsForeignCommits) {
   EXPECT_EQ(child.Join(), 0);
 }
 
+// Keys Software\Many\0 to count-1 of the local-machine hive, each with
+// its number as value V (inside the caller's transaction).
+void CreateManyKeys(std::uint32_t count) {
+  for (std::uint32_t i = 0; i < count; ++i) {
+    RegKey key;
+    ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
+                             nullptr, &key, nullptr),
+              kSuccess);
+    ASSERT_EQ(SetDword(key, "V", i), kSuccess);
+  }
+}
+
 // A process that reads many keys one by one goes over to loading the hive
 // whole on the way; what it reads before and after stays right across
 // another process's commits.
@@ -416,13 +428,7 @@ TEST(RegistryProcessesTest, ReaderOfManyKeysLoadsTheHiveWholeOnTheWay) {
   rlx_test::ScopedTempPrefix prefix;
   {
     Transaction txn(RegRoot::kLocalMachine);
-    for (std::uint32_t i = 0; i < kKeys; ++i) {
-      RegKey key;
-      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
-                               nullptr, &key, nullptr),
-                kSuccess);
-      ASSERT_EQ(SetDword(key, "V", i), kSuccess);
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateManyKeys(kKeys));
     ASSERT_EQ(txn.Commit(), kSuccess);
   }
   Child child([](Child& self) {
@@ -465,13 +471,7 @@ TEST(RegistryProcessesTest, OneWriteLoadsOnlyTheKeysOnItsPath) {
   rlx_test::ScopedTempPrefix prefix;
   {
     Transaction txn(RegRoot::kLocalMachine);
-    for (std::uint32_t i = 0; i < kKeys; ++i) {
-      RegKey key;
-      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\" + std::to_string(i), kKeyAllAccess,
-                               nullptr, &key, nullptr),
-                kSuccess);
-      ASSERT_EQ(SetDword(key, "V", i), kSuccess);
-    }
+    ASSERT_NO_FATAL_FAILURE(CreateManyKeys(kKeys));
     RegKey sub;
     ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\7\\Sub", kKeyAllAccess, nullptr, &sub,
                              nullptr),
