@@ -51,17 +51,13 @@ CRequestQueue::Requests CRequestQueue::TakeAll() {
 }
 
 CRequestQueue::Requests CRequestQueue::TakeAllSorted() {
-  Requests taken;
-  std::lock_guard guard(lock_);
-  for (auto& request : requests_) {
+  Requests taken = TakeAll();
+  for (auto& request : taken) {
     ToLongForm(&request->program_path);
     ToLongForm(&request->parent_path);
   }
-  if (requests_.size() > 1) {
-    std::stable_sort(requests_.begin(), requests_.end(),
-                     [](const auto& a, const auto& b) { return ComparePendingRequests(*a, *b) < 0; });
-  }
-  taken.swap(requests_);
+  std::stable_sort(taken.begin(), taken.end(),
+                   [](const auto& a, const auto& b) { return ComparePendingRequests(*a, *b) < 0; });
   return taken;
 }
 

@@ -41,11 +41,12 @@ class CRequestQueue {
   void Clear();
   // Takes every request out, in order; the queue is empty afterwards.
   Requests TakeAll();
-  // Puts the program and parent path of every request in long form (a path
-  // that does not exist on disk stays as it is), sorts the queue with
-  // ComparePendingRequests and takes every request out, all under one hold
-  // of the lock, so that a request queued meanwhile waits for the next
-  // taker instead of landing unsorted among the taken. Touches the disk.
+  // Takes every request out in one hold of the lock (a request queued
+  // meanwhile waits for the next taker), then, with the lock free, puts
+  // their program and parent paths in long form (a path that does not
+  // exist on disk stays as it is) and sorts them with
+  // ComparePendingRequests. Touches the disk, never under the lock, so the
+  // engine's read thread can queue requests meanwhile.
   Requests TakeAllSorted();
   // Copies the paths and digests of the first request of the same process
   // (process id and tag) into *request. False when none is queued.
