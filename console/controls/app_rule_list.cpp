@@ -22,6 +22,7 @@ constexpr Column kColumns[CAppRuleList::kColumnCount] = {
     {kIdsColumnApplication, 85}, {kIdsColumnAddresses, 80}, {kIdsColumnServices, 65},
     {kIdsColumnProtocol, 70},    {kIdsColumnAction, 45},    {kIdsColumnConnectionRate, 85},
     {kIdsColumnPath, 70},        {kIdsColumnParentPath, 80}};
+constexpr int kPathColumn = 6;  // then the parent's path
 
 std::int64_t NowMinutes() { return platform::UnixTimeMs() / 1000 / 60; }
 
@@ -108,8 +109,10 @@ BOOL CAppRuleList::Init() {
     for (int i = 0; i < kColumnCount; ++i)
       bound->InsertColumn(i, platform::res::LoadString(kColumns[i].title), kColumns[i].width);
     // Each column then fits its title and rules within the list's width
-    // (sized once all are in, so that only the last one fills the rest).
-    for (int i = 0; i < kColumnCount; ++i) bound->SetColumnWidth(i, ui::kAutoSizeUseHeader);
+    // (sized once all are in, so that only the last one fills the rest);
+    // the two paths, which repeat the program's name, give way first.
+    for (int i = 0; i < kColumnCount; ++i)
+      bound->SetColumnWidth(i, i >= kPathColumn ? ui::kAutoSizeGivingWay : ui::kAutoSizeUseHeader);
   }
   initialised_ = true;
   Fill(true);

@@ -13,13 +13,6 @@
 
 using platform::ui::ListView;
 
-namespace {
-
-// Each at least as wide as its title in the styled header, together within
-// the main page's list.
-constexpr int kColumnWidths[kConnColumns] = {100, 100, 70, 85, 110, 50, 70};
-
-}  // namespace
 
 CConnectionList::CConnectionList(ConsoleViewServices services, CConnectionMonitoring* monitoring)
     : services_(std::move(services)),
@@ -41,7 +34,7 @@ BOOL CConnectionList::Init() {
   rows_.Clear(*bound);
   rows_.SetKey(*bound, 1);
   images_.Reset(*bound);
-  if (bound->column_count() == 0) InsertConnectionColumns(*bound, kColumnWidths);
+  if (bound->column_count() == 0) InsertConnectionColumns(*bound);
   RefreshAll();
   initialised_ = true;
   return TRUE;

@@ -65,17 +65,15 @@ int NameOrder(const ConnectionSortEntry& a, const ConnectionSortEntry& b, int ke
 
 }  // namespace
 
-void InsertConnectionColumns(platform::ui::ListView& list, const int (&widths)[kConnColumns]) {
+void InsertConnectionColumns(platform::ui::ListView& list) {
   static constexpr std::uint32_t kTitles[kConnColumns] = {kIdsColumnApplication, kIdsColumnAddresses,
                                                           kIdsColumnServices,    kIdsColumnProtocol,
                                                           kIdsColumnTraffic,     kIdsColumnPid,
                                                           kIdsColumnPath};
-  for (int i = 0; i < kConnColumns; ++i)
-    list.InsertColumn(i, platform::res::LoadString(kTitles[i]), widths[i] > 0 ? widths[i] : 60);
+  for (int i = 0; i < kConnColumns; ++i) list.InsertColumn(i, platform::res::LoadString(kTitles[i]), 60);
   // Sized once all are in, so that only the last one fills the rest.
-  for (int i = 0; i < kConnColumns; ++i) {
-    if (widths[i] < 0) list.SetColumnWidth(i, widths[i]);
-  }
+  for (int i = 0; i < kConnColumns; ++i)
+    list.SetColumnWidth(i, i == kConnColumnPath ? platform::ui::kAutoSizeGivingWay : platform::ui::kAutoSizeUseHeader);
 }
 
 std::string ConnectionAddressText(const CConnRecord& record, const std::string& listening) {

@@ -22,9 +22,10 @@ inline constexpr int kConnColumnPid = 5;
 inline constexpr int kConnColumnPath = 6;
 inline constexpr int kConnColumns = 7;
 
-// Inserts the seven titled columns at the given widths (kAutoSizeUseHeader
-// allowed).
-void InsertConnectionColumns(platform::ui::ListView& list, const int (&widths)[kConnColumns]);
+// Inserts the seven titled columns, each fitted to its title and cells
+// within the list; the path, which repeats the program's name, gives way
+// first when they are too wide.
+void InsertConnectionColumns(platform::ui::ListView& list);
 
 // Column texts. Addresses: the first address, or "first - last"; without
 // a remote end `listening`. Services: the first port, or "first - last",

@@ -35,6 +35,10 @@ BOOL CNetRuleList::Init() {
   if (!initialised_) {
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
       bound->InsertColumn(i, kColumns[i].title, kColumns[i].width);
+    // Each then fits its title and rules within the list's width (sized
+    // once all are in, so that only the last one fills the rest).
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
+      bound->SetColumnWidth(i, ui::kAutoSizeUseHeader);
   }
   initialised_ = true;
   Reload();

@@ -88,12 +88,16 @@ int ApplicationOrder(const CStatRecord& a, const CStatRecord& b, int k) {
 
 }  // namespace
 
-void InsertStatColumns(platform::ui::ListView& list, bool remote, bool fit_titles) {
+void InsertStatColumns(platform::ui::ListView& list, bool remote) {
   const StatColumn* columns = remote ? kRemoteColumns : kAppColumns;
   const int count = remote ? kStatRemoteColumns : kStatAppColumns;
   for (int i = 0; i < count; ++i) list.InsertColumn(i, platform::res::LoadString(columns[i].title), columns[i].width);
-  // Sized once all are in, so that only the last one fills the rest.
-  for (int i = 0; fit_titles && i < count; ++i) list.SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
+  // Sized once all are in, so that only the last one fills the rest; the
+  // program's path, which repeats its name, gives way first.
+  for (int i = 0; i < count; ++i) {
+    const bool path = !remote && i == kStatColumnPath;
+    list.SetColumnWidth(i, path ? platform::ui::kAutoSizeGivingWay : platform::ui::kAutoSizeUseHeader);
+  }
 }
 
 int AddStatRow(platform::ui::ListView& list, const CStatRecord& record, bool remote, int image) {

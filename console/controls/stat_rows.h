@@ -16,9 +16,9 @@ inline constexpr int kStatRemoteColumns = 5;
 // reads it).
 inline constexpr int kStatColumnPath = 6;
 
-// Inserts the layout's titled columns; with `fit_titles` each is sized to
-// its title, else the views' fixed widths are used.
-void InsertStatColumns(platform::ui::ListView& list, bool remote, bool fit_titles);
+// Inserts the layout's titled columns, each fitted to its title and cells
+// within the list (the path gives way first).
+void InsertStatColumns(platform::ui::ListView& list, bool remote);
 
 // Appends a row for `record` in the layout (`image` in the application
 // layout only) and sets its cells; its index, or -1. The item data is left

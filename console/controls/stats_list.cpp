@@ -67,7 +67,7 @@ void CStatsList::Fill(const StatReportTables::Table& table, bool rebuild_columns
   bound->DeleteAllItems();
   rows_.clear();
   images_.Reset(*bound);
-  if (rebuild_columns) InsertStatColumns(*bound, remote_, false);
+  if (rebuild_columns) InsertStatColumns(*bound, remote_);
   for (int i = 0; i < table.shown && i < static_cast<int>(table.records.size()); ++i) {
     const CStatRecord& record = table.records[static_cast<std::size_t>(i)];
     const int image = remote_ ? -1 : images_.ImageOf(record.name);

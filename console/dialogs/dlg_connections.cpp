@@ -32,12 +32,6 @@ platform::ui::DialogTemplate ConnectionsTemplate() {
   return t;
 }
 
-// Every column fits its title and cells; the list cuts the widest (the
-// path, address ranges) when they would not all be in view, and the path
-// fills what is left. A header double-click fits a column to its texts.
-constexpr int kFit = platform::ui::kAutoSizeUseHeader;
-constexpr int kColumnWidths[kConnColumns] = {kFit, kFit, kFit, kFit, kFit, kFit, kFit};
-
 constexpr int kButtons[] = {CDlgConnections::IDC_MOREINFO, platform::ui::kIdOk, CDlgConnections::IDC_DISCONNECT};
 
 }  // namespace
@@ -68,7 +62,7 @@ bool CDlgConnections::OnInitDialog() {
   if (const auto* disconnect = Item<platform::ui::Control>(IDC_DISCONNECT))
     disconnect_right_margin_ = client.width() - disconnect->rect().right;
   SetMinSize({client.width(), client.height()});
-  InsertConnectionColumns(*list, kColumnWidths);
+  InsertConnectionColumns(*list);
   ready_ = true;
   rows_.Clear(*list);  // a window made again starts empty
   rows_.SetKey(*list, 1);

@@ -108,7 +108,7 @@ void CDlgReports::FillList(int tab, const StatReportTables::Table& table) {
   ListView* list = lists_[static_cast<std::size_t>(tab)].list();
   if (list == nullptr) return;
   // Each column fits its title and cells, within the list's width.
-  InsertStatColumns(*list, remote_, true);
+  InsertStatColumns(*list, remote_);
   for (int i = 0; i < table.shown && i < static_cast<int>(table.records.size()); ++i) {
     const CStatRecord& record = table.records[static_cast<std::size_t>(i)];
     const int row = AddStatRow(*list, record, remote_, -1);

@@ -54,7 +54,8 @@ bool CPropApps::OnInitDialog() {
   CSettingsPage::OnInitDialog();
   m_list.SubclassDlgItem(IDC_LIST, this);
   SetColumns(m_list, {LoadString(57673), LoadString(57674), LoadString(57675), LoadString(57676),
-                      LoadString(57677), LoadString(57678), LoadString(57679), LoadString(57813)});
+                      LoadString(57677), LoadString(57678), LoadString(57679), LoadString(57813)},
+             {6, 7});
   ReadStore();
   return true;
 }

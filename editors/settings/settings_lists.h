@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 
 // Inserts the columns, then fits each to its title from the last to the
 // first (the last fills the rest of the list); each widens to its cells as
-// the rows come.
-void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles);
+// the rows come. The columns `giving_way` (full paths) give way first when
+// the columns are too wide for the list.
+void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles,
+                std::initializer_list<int> giving_way = {});
 
 // The selected rows, ascending.
 std::vector<int> SelectedRows(const CStyledListCtrl& list);

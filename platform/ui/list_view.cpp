@@ -14,6 +14,9 @@ constexpr int kCellPadding = 12;
 // The least width a fitting column is cut to when even the titles do not
 // fit the list: a few characters and the ellipsis.
 constexpr int kLeastFitWidth = 40;
+// What a column that gives way first keeps before any title is cut: a
+// path's drive and first folders.
+constexpr int kGivingWayRoomyWidth = 120;
 // Space around a title in the styled header: its buttons have narrow
 // padding and a one-pixel frame (the plain header's wider padding is the
 // cells' own).
@@ -104,9 +107,11 @@ int ListView::TitleWidth(int column) const {
 bool ListView::SetColumnWidth(int index, int width) {
   if (index < 0 || index >= column_count()) return false;
   ListColumn& column = columns_[static_cast<std::size_t>(index)];
-  if (width == kAutoSizeUseHeader) {
+  if (width == kAutoSizeUseHeader || width == kAutoSizeGivingWay) {
     column.fits = true;
+    column.gives_way = width == kAutoSizeGivingWay;
     column.cells = WidestCell(index);
+    width = kAutoSizeUseHeader;
   } else if (width == kAutoSize) {
     width = 0;
     for (int row = 0; row < item_count(); ++row) width = std::max(width, CellWidth(row, index));
@@ -115,6 +120,7 @@ bool ListView::SetColumnWidth(int index, int width) {
   }
   if (width != kAutoSizeUseHeader) {
     column.fits = false;
+    column.gives_way = false;
     column.width = width;
   }
   // A fitting last column fills what the others now leave.
@@ -149,49 +155,54 @@ bool ListView::FitColumns(bool measure) {
   // Each column's natural width: a fitting one the wider of its title and
   // its cells, any other the width it was given.
   std::vector<int> widths(static_cast<std::size_t>(count));
+  // What each fitting column may give way to at each turn: a column that
+  // gives way first down to a roomy width, then a title wider than its
+  // cells down to its cells (at least a few characters), then a column that
+  // gives way first down to a few characters, then any other down to its
+  // title.
+  std::vector<int> roomy_floors(static_cast<std::size_t>(count));
+  std::vector<int> title_floors(static_cast<std::size_t>(count));
+  std::vector<int> giving_floors(static_cast<std::size_t>(count));
   std::vector<int> floors(static_cast<std::size_t>(count));
   int total = 0;
   for (int i = 0; i < count; ++i) {
-    ListColumn& column = columns_[static_cast<std::size_t>(i)];
+    const auto at = static_cast<std::size_t>(i);
+    ListColumn& column = columns_[at];
     int width = column.width;
-    int floor = column.width;
     if (column.fits) {
       if (measure) column.cells = WidestCell(i);
       const int title = TitleWidth(i);
       width = std::max(title, column.cells);
-      // A title wider than its cells (a long title over numbers) keeps
-      // its whole width only while there is room: when the columns are
-      // cut, the cells of other columns come first, and the title is cut
-      // down to its cells (at least a few characters).
-      floor = std::min(title, std::max(column.cells, kLeastFitWidth));
+      title_floors[at] = title > column.cells ? std::min(title, std::max(column.cells, kLeastFitWidth)) : width;
+      roomy_floors[at] = column.gives_way ? std::min(width, kGivingWayRoomyWidth) : width;
+      giving_floors[at] = column.gives_way ? std::min(width, kLeastFitWidth) : width;
+      floors[at] = std::min(title, width);
+    } else {
+      roomy_floors[at] = title_floors[at] = giving_floors[at] = floors[at] = width;
     }
-    widths[static_cast<std::size_t>(i)] = width;
-    floors[static_cast<std::size_t>(i)] = floor;
+    widths[at] = width;
     total += width;
   }
-  // Wider than the view: the widest fitting columns give way first, all
-  // cut to one common width, so that every column stays in view and the
-  // narrow ones - numbers, protocols, names - keep their whole texts. No
-  // column is cut below its title (or, for a title wider than its cells,
-  // below its cells) while all these fit; when even they do not, none is
+  // Wider than the view: the narrow columns - numbers, protocols, names -
+  // keep their whole texts as long as anything else can give way. The
+  // columns of long texts that repeat others (paths) give way first down to
+  // a roomy width, then long titles over short cells, then those columns
+  // down to a few characters, then the widest fitting columns, all cut to
+  // one common width, so that every column stays in view. No column is cut
+  // below its title while all titles fit; when even they do not, none is
   // cut below a few readable characters (or its title, when that is
   // shorter), so that no column is cut to nothing while another stays
   // whole.
-  if (total > view_width) {
+  if (total > view_width && !GiveWay(widths, roomy_floors, view_width) &&
+      !GiveWay(widths, title_floors, view_width) && !GiveWay(widths, giving_floors, view_width)) {
     int titles_total = 0;
     for (int i = 0; i < count; ++i)
       titles_total += std::min(widths[static_cast<std::size_t>(i)], floors[static_cast<std::size_t>(i)]);
-    if (titles_total > view_width) {
-      for (int i = 0; i < count; ++i) {
-        if (columns_[static_cast<std::size_t>(i)].fits)
-          floors[static_cast<std::size_t>(i)] = std::min(floors[static_cast<std::size_t>(i)], kLeastFitWidth);
-      }
+    for (int i = 0; titles_total > view_width && i < count; ++i) {
+      if (columns_[static_cast<std::size_t>(i)].fits)
+        floors[static_cast<std::size_t>(i)] = std::min(floors[static_cast<std::size_t>(i)], kLeastFitWidth);
     }
-    const int cap = ShrinkCap(widths, floors, view_width);
-    for (int i = 0; i < count; ++i) {
-      auto& width = widths[static_cast<std::size_t>(i)];
-      if (columns_[static_cast<std::size_t>(i)].fits) width = std::min(width, std::max(cap, floors[static_cast<std::size_t>(i)]));
-    }
+    GiveWay(widths, floors, view_width);
   }
   bool changed = false;
   int others = 0;
@@ -209,6 +220,16 @@ bool ListView::FitColumns(bool measure) {
   }
   if (changed && peer != nullptr) peer->ColumnsChanged();
   return changed;
+}
+
+bool ListView::GiveWay(std::vector<int>& widths, const std::vector<int>& floors, int view_width) const {
+  int least = 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) least += std::min(widths[i], floors[i]);
+  const int cap = least <= view_width ? ShrinkCap(widths, floors, view_width) : 0;
+  for (std::size_t i = 0; i < widths.size(); ++i) {
+    if (columns_[i].fits) widths[i] = std::min(widths[i], std::max(cap, floors[i]));
+  }
+  return least <= view_width;
 }
 
 int ListView::ShrinkCap(const std::vector<int>& widths, const std::vector<int>& floors, int view_width) const {

@@ -35,6 +35,11 @@ inline constexpr int kAutoSize = -1;           // fit the widest cell, once
 // else never below a few readable characters. A cell cut shows its whole
 // text on hover (CutCellText).
 inline constexpr int kAutoSizeUseHeader = -2;
+// As kAutoSizeUseHeader, for a column of long texts that repeat what other
+// columns hold (a program's full path beside its name): when the columns
+// are too wide, such a column gives way first, down to a few characters,
+// before any other column's cells are cut.
+inline constexpr int kAutoSizeGivingWay = -3;
 
 // Item states.
 inline constexpr unsigned kStateFocused = 0x0001;
@@ -111,6 +116,7 @@ struct ListColumn {
   // until a width in pixels is set or the user drags it. `cells` is the
   // widest cell as last measured.
   bool fits = false;
+  bool gives_way = false;  // sized by kAutoSizeGivingWay
   int cells = 0;
 };
 
@@ -284,11 +290,17 @@ class ListView : public Control {
   // Measures every fitting column's cells afresh (`measure`), then gives
   // each the wider of its title and its cells, the last one at least the
   // rest of the width the rows are shown in; when that is wider than the
-  // view, the widest fitting columns are cut to a common width (not below
-  // their titles, or when the titles alone are too wide not below a few
-  // readable characters) until the columns fit. The peer hears of a
-  // changed width (true).
+  // view, the columns give way in turn until they fit: first what a title
+  // wider than its cells has beyond them, then the columns that give way
+  // first (kAutoSizeGivingWay), then the widest fitting columns, cut to a
+  // common width (not below their titles, or when the titles alone are too
+  // wide not below a few readable characters). The peer hears of a changed
+  // width (true).
   bool FitColumns(bool measure);
+  // Cuts the fitting columns whose `floors` lie below their `widths`
+  // towards those floors, the widest first to a common width, as far as the
+  // view needs; true when that made them fit.
+  bool GiveWay(std::vector<int>& widths, const std::vector<int>& floors, int view_width) const;
   // The common width the widest fitting columns are cut to so that the
   // columns' `widths` fit `view_width` (none is cut below its `floors`).
   int ShrinkCap(const std::vector<int>& widths, const std::vector<int>& floors, int view_width) const;

@@ -50,18 +50,22 @@ TEST_F(AlertListCtrlTest, ColumnsAndImagesOfTheList) {
   const struct {
     const char* title;
     platform::ui::ColumnAlign align;
-    int width;
-  } columns[] = {{"Severity", platform::ui::ColumnAlign::kLeft, 80},
-                 {"Reporter", platform::ui::ColumnAlign::kCenter, 110},
-                 {"Attack Type", platform::ui::ColumnAlign::kLeft, 85},
-                 {"Description", platform::ui::ColumnAlign::kLeft, 160},
-                 {" Date/Time", platform::ui::ColumnAlign::kLeft, 160}};
+  } columns[] = {{"Severity", platform::ui::ColumnAlign::kLeft},
+                 {"Reporter", platform::ui::ColumnAlign::kCenter},
+                 {"Attack Type", platform::ui::ColumnAlign::kLeft},
+                 {"Description", platform::ui::ColumnAlign::kLeft},
+                 {" Date/Time", platform::ui::ColumnAlign::kLeft}};
   ASSERT_EQ(list_->column_count(), 5);
+  // Each column fits its title and alerts within the list.
+  int right = 0;
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(list_->column(i).title, columns[i].title);
     EXPECT_EQ(list_->column(i).align, columns[i].align) << i;
-    EXPECT_EQ(list_->GetColumnWidth(i), columns[i].width) << i;
+    EXPECT_TRUE(list_->column(i).fits) << i;
+    EXPECT_GE(list_->GetColumnWidth(i), list_->TitleWidth(i)) << i;
+    right += list_->GetColumnWidth(i);
   }
+  EXPECT_EQ(right, std::max(right, list_->rect().width()));
   ASSERT_NE(list_->image_list(), nullptr);
   EXPECT_EQ(list_->image_list()->count(), 4);
   EXPECT_TRUE(list_->look().styled_header);

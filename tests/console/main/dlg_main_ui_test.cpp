@@ -125,12 +125,12 @@ TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
   EXPECT_EQ(StoredDword(kNetCtrlKey, "Mode"), 1u);
 }
 
-// At the window's default size every list of the main page shows every
-// column at least as wide as its title, or, where the title is wider than
-// the column's cells (the rules' long rate title), as wide as its cells,
-// with the whole title on hover; and the columns end inside the list:
-// nothing is out of view, whatever the rows are.
-TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleOrCellsInsideTheList) {
+// At the default size every list keeps all its columns inside the list,
+// and with the rows a user meets - program names, address ranges,
+// protocols, byte counts, long paths - every cell is whole but for the
+// columns of full paths and the alerts' descriptions, which give way
+// first (a cut cell or title shows its whole text on hover).
+TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWay) {
   // Rules with long paths and parents, a range and a rate: the rule list
   // fits its columns to them.
   std::vector<CAppRule> rules(3);
@@ -161,25 +161,58 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryColumnShowsItsTitleOrCellsInsideTheLi
     Probe("0");
   }
   ASSERT_TRUE(platform::ui::RunLoopForTest([&] { return main_->ListForView(2)->item_count() == 3; }, kMaxTurns));
+  // The rows of the other lists, as the engines' traffic, alerts and rules
+  // would bring them.
+  const std::string path = "C:\\Program Files\\Driftwave\\driftwave.exe";
+  const std::vector<std::pair<int, std::vector<std::string>>> rows = {
+      {1, {"driftwave.exe", "93.184.216.34", "443", "TCP outgoing", "2,480,000", "502", path}},
+      {3, {"driftwave.exe", "93.184.216.34", "0 - 65535", "TCP outgoing", "2,480,000", "12", path}},
+      {4, {"12", "Allow", "OUT", "TCP", "Source: 192.168.100.100 - 192.168.100.200", "1024 - 65535", "YES"}},
+      {5, {"Medium", "Network Control", "Policy Violation", "UDP connection request - Trojan.Backorifice (BO) (31337)",
+           "2026-12-18 10:04:17"}}};
+  for (const auto& [code, texts] : rows) {
+    platform::ui::ListView* list = main_->ListForView(code);
+    ASSERT_NE(list, nullptr) << code;
+    const int row = list->InsertItem(list->item_count(), texts[0]);
+    for (std::size_t column = 1; column < texts.size(); ++column)
+      list->SetItemText(row, static_cast<int>(column), texts[column]);
+  }
   const char* const names[] = {"", "connections", "application rules", "statistics", "network rules", "alerts",
                                "sessions"};
+  const auto may_give_way = [](int code, const std::string& title) {
+    return title == "Path" || title == "Parent Path" || (code == 5 && title == "Description");
+  };
   for (int code = 1; code <= 6; ++code) {
     platform::ui::ListView* list = main_->ListForView(code);
     ASSERT_NE(list, nullptr) << names[code];
     EXPECT_GT(list->column_count(), 0) << names[code];
+    std::vector<int> cells(static_cast<std::size_t>(list->column_count()));
+    int needed = 0;  // every cell whole but the paths' few characters
+    for (int column = 0; column < list->column_count(); ++column) {
+      int& widest = cells[static_cast<std::size_t>(column)];
+      for (int row = 0; row < list->item_count(); ++row) widest = std::max(widest, list->CellWidth(row, column));
+      needed += may_give_way(code, list->column(column).title) ? std::min(widest, 40) : widest;
+    }
+    // Where even that is too wide (the rule list's long program name), the
+    // widest of the other columns are cut to one common width.
+    int common_cut = 0;
     int right = 0;
     for (int column = 0; column < list->column_count(); ++column) {
-      int cells = 0;
-      for (int row = 0; row < list->item_count(); ++row)
-        cells = std::max(cells, list->CellWidth(row, column));
-      const int title = list->TitleWidth(column);
-      EXPECT_GE(list->GetColumnWidth(column), std::min(title, std::max(cells, 40)))
-          << names[code] << ": " << list->column(column).title;
-      if (list->GetColumnWidth(column) < title) {
-        EXPECT_EQ(platform::ui::gtk::ListHeaderTooltipForTest(*list, column), list->column(column).title)
-            << names[code];
+      const std::string& title = list->column(column).title;
+      const int widest = cells[static_cast<std::size_t>(column)];
+      const int width = list->GetColumnWidth(column);
+      if (may_give_way(code, title)) {
+        EXPECT_GE(width, std::min(widest, 40)) << names[code] << ": " << title;
+      } else if (needed <= list->rect().width() || width >= widest) {
+        EXPECT_GE(width, widest) << names[code] << ": " << title;
+      } else {
+        if (common_cut == 0) common_cut = width;
+        EXPECT_EQ(width, common_cut) << names[code] << ": " << title;
       }
-      right += list->GetColumnWidth(column);
+      if (width < list->TitleWidth(column)) {
+        EXPECT_EQ(platform::ui::gtk::ListHeaderTooltipForTest(*list, column), title) << names[code];
+      }
+      right += width;
     }
     EXPECT_LE(right, list->rect().width()) << names[code];
   }

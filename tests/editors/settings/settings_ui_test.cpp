@@ -74,9 +74,10 @@ void ExpectCellsFit(ui::ListView& list, const char* file) {
 // A list too narrow for its columns: every column ends inside the list,
 // none is cut below a few characters (its title when shorter), nor below
 // its title where its cells are wider, nor below its cells where its title
-// is the wider; and the columns that give way beyond that share the room
-// alike: they are all as wide as each other (the last, which fills the
-// rest, aside).
+// is the wider - but for the columns of full paths, which give way first
+// down to a few characters; and the columns that give way beyond that
+// share the room alike: they are all as wide as each other (the last,
+// which fills the rest, aside).
 void ExpectFairCut(ui::ListView& list, const char* file) {
   constexpr int kFewCharacters = 40;
   const int count = list.column_count();
@@ -88,9 +89,11 @@ void ExpectFairCut(ui::ListView& list, const char* file) {
     int cells = 0;
     for (int row = 0; row < list.item_count(); ++row) cells = std::max(cells, list.CellWidth(row, column));
     const int title = list.TitleWidth(column);
-    const int floor = std::min(title, std::max(cells, kFewCharacters));
+    const int whole = std::max(title, cells);
+    const int floor = list.column(column).gives_way ? std::min(whole, kFewCharacters)
+                                                    : std::min(title, std::max(cells, kFewCharacters));
     EXPECT_GE(width, floor) << file << ": " << list.column(column).title;
-    const bool cut = width < std::max(title, cells);
+    const bool cut = width < whole;
     if (!cut || width <= floor || column + 1 == count) continue;
     if (shared < 0) shared = width;
     EXPECT_NEAR(width, shared, 1) << file << ": " << list.column(column).title;

@@ -453,5 +453,45 @@ TEST_F(ListViewTest, ALongTitleOverShortCellsGivesWayBeforeTheCellsOfOthers) {
   EXPECT_EQ(list_->CutCellText(5, 3), "");
 }
 
+// Columns of full paths beside the program's name give way first, down
+// to a few characters, so that the name and a whole address range stay
+// readable where a common cut would have cut them too; set back to plain
+// fitting, the path column is cut like any other again.
+TEST_F(ListViewTest, PathColumnsGiveWayBeforeTheCellsOfOthers) {
+  const Rect at = list_->rect();
+  list_->Move({at.left, at.top, at.left + 420, at.bottom});
+  const int view = list_->rect().width();
+  list_->DeleteColumn(1);
+  list_->InsertColumn(1, "Address(es)", 60);
+  list_->InsertColumn(2, "Path", 60);
+  list_->InsertColumn(3, "Parent Path", 60);
+  const std::string path = "C:\\Program Files\\" + std::string(60, 'p') + ".exe";
+  const int row = list_->InsertItem(0, "remote_desktop_client.exe");
+  list_->SetItemText(row, 1, "0.0.0.0 - 255.255.255.255");
+  list_->SetItemText(row, 2, path);
+  list_->SetItemText(row, 3, path);
+  for (int i : {0, 1}) list_->SetColumnWidth(i, kAutoSizeUseHeader);
+  for (int i : {2, 3}) list_->SetColumnWidth(i, kAutoSizeGivingWay);
+  const int name = list_->CellWidth(row, 0);
+  const int range = list_->CellWidth(row, 1);
+  // A common cut of all four would cut the range.
+  ASSERT_LT(name + range + 2 * 40, view);
+  ASSERT_GT(name + 3 * range, view);
+
+  int right = 0;
+  for (int i = 0; i < list_->column_count(); ++i) right += list_->GetColumnWidth(i);
+  EXPECT_LE(right, view);
+  EXPECT_EQ(list_->GetColumnWidth(0), name);
+  EXPECT_EQ(list_->GetColumnWidth(1), range);
+  for (int i : {2, 3}) {
+    EXPECT_GE(list_->GetColumnWidth(i), 40) << i;
+    EXPECT_EQ(list_->CutCellText(row, i), path) << i;
+  }
+
+  list_->SetColumnWidth(2, kAutoSizeUseHeader);
+  list_->SetColumnWidth(3, kAutoSizeUseHeader);
+  EXPECT_LT(list_->GetColumnWidth(1), range);
+}
+
 }  // namespace
 }  // namespace platform::ui
