@@ -128,8 +128,10 @@ TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
 // At the default size every list keeps all its columns inside the list,
 // and with the rows a user meets - program names, address ranges,
 // protocols, byte counts, long paths - every cell is whole but for the
-// columns of full paths and the alerts' descriptions, which give way
-// first (a cut cell or title shows its whole text on hover).
+// columns of full paths, the network rules' addresses and the alerts'
+// descriptions, which give way first; and no title is cut while such a
+// column still holds more than a path's first folders (a cut cell or
+// title shows its whole text on hover).
 TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWay) {
   // Rules with long paths and parents, a range and a rate: the rule list
   // fits its columns to them.
@@ -167,7 +169,9 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
   const std::vector<std::pair<int, std::vector<std::string>>> rows = {
       {1, {"driftwave.exe", "93.184.216.34", "443", "TCP outgoing", "2,480,000", "502", path}},
       {3, {"driftwave.exe", "93.184.216.34", "0 - 65535", "TCP outgoing", "2,480,000", "12", path}},
-      {4, {"12", "Allow", "OUT", "TCP", "Source: 192.168.100.100 - 192.168.100.200", "1024 - 65535", "YES"}},
+      {4,
+       {"12", "Allow", "OUT", "TCP",
+        "Source: 192.168.100.100 - 192.168.100.200 - Destination 0.0.0.0 - 255.255.255.255", "1024 - 65535", "YES"}},
       {5, {"Medium", "Network Control", "Policy Violation", "UDP connection request - Trojan.Backorifice (BO) (31337)",
            "2026-12-18 10:04:17"}}};
   for (const auto& [code, texts] : rows) {
@@ -180,7 +184,8 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
   const char* const names[] = {"", "connections", "application rules", "statistics", "network rules", "alerts",
                                "sessions"};
   const auto may_give_way = [](int code, const std::string& title) {
-    return title == "Path" || title == "Parent Path" || (code == 5 && title == "Description");
+    return title == "Path" || title == "Parent Path" || (code == 5 && title == "Description") ||
+           (code == 4 && title == "Address(es)");
   };
   for (int code = 1; code <= 6; ++code) {
     platform::ui::ListView* list = main_->ListForView(code);
@@ -195,6 +200,9 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
     }
     // Where even that is too wide (the rule list's long program name), the
     // widest of the other columns are cut to one common width.
+    bool roomy = false;  // a column that gives way first still has room
+    for (int column = 0; column < list->column_count(); ++column)
+      roomy = roomy || (may_give_way(code, list->column(column).title) && list->GetColumnWidth(column) > 120);
     int common_cut = 0;
     int right = 0;
     for (int column = 0; column < list->column_count(); ++column) {
@@ -210,6 +218,7 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
         EXPECT_EQ(width, common_cut) << names[code] << ": " << title;
       }
       if (width < list->TitleWidth(column)) {
+        EXPECT_FALSE(roomy) << names[code] << ": " << title << " cut";
         EXPECT_EQ(platform::ui::gtk::ListHeaderTooltipForTest(*list, column), title) << names[code];
       }
       right += width;
