@@ -19,7 +19,7 @@ struct Column {
 // the main page's list.
 constexpr Column kColumns[] = {{"S.No.", 40},        {"Action", 60},       {"Direction", 70},       {"Protocol", 80},
                                {"Address(es)", 122}, {"Service(s)", 122}, {"Generate Alert", 100}};
-constexpr int kAddressColumn = 4;
+constexpr int kAddressColumn = 4;  // then the services
 
 }  // namespace
 
@@ -38,9 +38,9 @@ BOOL CNetRuleList::Init() {
       bound->InsertColumn(i, kColumns[i].title, kColumns[i].width);
     // Each then fits its title and rules within the list's width (sized
     // once all are in, so that only the last one fills the rest); the long
-    // source-and-destination texts give way first.
+    // source-and-destination texts of addresses and services give way first.
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-      bound->SetColumnWidth(i, i == kAddressColumn ? ui::kAutoSizeGivingWay : ui::kAutoSizeUseHeader);
+      bound->SetColumnWidth(i, (i == kAddressColumn || i == kAddressColumn + 1) ? ui::kAutoSizeGivingWay : ui::kAutoSizeUseHeader);
   }
   initialised_ = true;
   Reload();

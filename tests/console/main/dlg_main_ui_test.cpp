@@ -128,7 +128,7 @@ TEST_F(DlgMainUiTest, StartsBindsThePageAndAnswersItsControls) {
 // At the default size every list keeps all its columns inside the list,
 // and with the rows a user meets - program names, address ranges,
 // protocols, byte counts, long paths - every cell is whole but for the
-// columns of full paths, the network rules' addresses and the alerts'
+// columns of full paths, the network rules' addresses and services and the alerts'
 // descriptions, which give way first; and no title is cut while such a
 // column still holds more than a path's first folders (a cut cell or
 // title shows its whole text on hover).
@@ -171,7 +171,8 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
       {3, {"driftwave.exe", "93.184.216.34", "0 - 65535", "TCP outgoing", "2,480,000", "12", path}},
       {4,
        {"12", "Allow", "OUT", "TCP",
-        "Source: 192.168.100.100 - 192.168.100.200 - Destination 0.0.0.0 - 255.255.255.255", "1024 - 65535", "YES"}},
+        "Source: 192.168.100.100 - 192.168.100.200 - Destination 0.0.0.0 - 255.255.255.255",
+        "Source: 0-65535 - Destination: 80,443", "YES"}},
       {5, {"Medium", "Network Control", "Policy Violation", "UDP connection request - Trojan.Backorifice (BO) (31337)",
            "2026-12-18 10:04:17"}}};
   for (const auto& [code, texts] : rows) {
@@ -185,7 +186,7 @@ TEST_F(DlgMainUiTest, AtTheDefaultSizeEveryListShowsWholeCellsAndOnlyPathsGiveWa
                                "sessions"};
   const auto may_give_way = [](int code, const std::string& title) {
     return title == "Path" || title == "Parent Path" || (code == 5 && title == "Description") ||
-           (code == 4 && title == "Address(es)");
+           (code == 4 && (title == "Address(es)" || title == "Service(s)"));
   };
   for (int code = 1; code <= 6; ++code) {
     platform::ui::ListView* list = main_->ListForView(code);
