@@ -23,10 +23,13 @@ ui::DialogTemplate AppsTemplate() {
   ui::DialogTemplate t;
   t.id = CPropApps::IDD;
   t.title = "Applications";
-  t.cx = 348;
+  // Wide enough that a rule's name, address range, ports, protocol,
+  // action and rate show whole beside the start of its two paths (the
+  // sheet takes the widest page's size).
+  t.cx = 480;
   t.cy = 192;
   t.controls = {
-      {ControlKind::kListView, CPropApps::IDC_LIST, "", 7, 7, 334, 157, 0},
+      {ControlKind::kListView, CPropApps::IDC_LIST, "", 7, 7, 466, 157, 0},
       {ControlKind::kButton, CPropApps::IDC_EDIT, "&Edit...", 7, 171, 60, 14, 0},
       {ControlKind::kButton, CPropApps::IDC_ADD_RULE, "&Add Rule...", 74, 171, 60, 14, 0},
       {ControlKind::kButton, CPropApps::IDC_ADD_SETTING, "Add Setting...", 141, 171, 60, 14, 0},

@@ -58,47 +58,21 @@ void FillStores() {
 }
 
 // Every column of `list` ends inside the list and every cell fits its
-// column as GTK measures the text: nothing is cut short or out of view.
+// column as GTK measures the text: nothing is cut short or out of view,
+// but for the columns of full paths, which give way first and keep at
+// least a few characters.
 void ExpectCellsFit(ui::ListView& list, const char* file) {
+  constexpr int kFewCharacters = 40;
   int right = 0;
   for (int column = 0; column < list.column_count(); ++column) right += list.GetColumnWidth(column);
   EXPECT_LE(right, list.rect().width()) << file;
   for (int column = 0; column < list.column_count(); ++column) {
     for (int row = 0; row < list.item_count(); ++row) {
-      EXPECT_GE(list.GetColumnWidth(column), list.CellWidth(row, column))
+      const int cell = list.CellWidth(row, column);
+      EXPECT_GE(list.GetColumnWidth(column), list.column(column).gives_way ? std::min(cell, kFewCharacters) : cell)
           << file << " row " << row << ": " << list.GetItemText(row, column);
     }
   }
-}
-
-// A list too narrow for its columns: every column ends inside the list,
-// none is cut below a few characters (its title when shorter), nor below
-// its title where its cells are wider, nor below its cells where its title
-// is the wider - but for the columns of full paths, which give way first
-// down to a few characters; and the columns that give way beyond that
-// share the room alike: they are all as wide as each other (the last,
-// which fills the rest, aside).
-void ExpectFairCut(ui::ListView& list, const char* file) {
-  constexpr int kFewCharacters = 40;
-  const int count = list.column_count();
-  int right = 0;
-  int shared = -1;
-  for (int column = 0; column < count; ++column) {
-    const int width = list.GetColumnWidth(column);
-    right += width;
-    int cells = 0;
-    for (int row = 0; row < list.item_count(); ++row) cells = std::max(cells, list.CellWidth(row, column));
-    const int title = list.TitleWidth(column);
-    const int whole = std::max(title, cells);
-    const int floor = list.column(column).gives_way ? std::min(whole, kFewCharacters)
-                                                    : std::min(title, std::max(cells, kFewCharacters));
-    EXPECT_GE(width, floor) << file << ": " << list.column(column).title;
-    const bool cut = width < whole;
-    if (!cut || width <= floor || column + 1 == count) continue;
-    if (shared < 0) shared = width;
-    EXPECT_NEAR(width, shared, 1) << file << ": " << list.column(column).title;
-  }
-  EXPECT_LE(right, list.rect().width()) << file;
 }
 
 ui::DialogTemplate OwnerTemplate() {
@@ -141,19 +115,13 @@ TEST(SettingsUiTest, EachPageIsDrawnWithItsRows) {
         }
         for (int id : {shot.list, shot.other_list}) {
           if (id == 0) continue;
-          // The Applications list is too narrow for its eight titles: its
-          // columns share the room.
-          if (shot.page == 0) {
-            ExpectFairCut(*page->Item<ui::ListView>(id), shot.file);
-          } else {
-            ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file);
-          }
+          ExpectCellsFit(*page->Item<ui::ListView>(id), shot.file);
         }
         ui::RunLoopForTest([] { return false; }, 40);  // the page's first changes drawn to the end
         const gtk::Snapshot pixels = gtk::SnapshotForTest(sheet.sheet(), rlx_test::ShotPath(shot.file));
         ASSERT_GT(pixels.width, 0) << shot.file;
         // The sheet's window is larger than the widest page.
-        EXPECT_GT(pixels.width, 348) << shot.file;
+        EXPECT_GT(pixels.width, 480) << shot.file;
       }
       sheet.sheet().EndDialog(ui::kIdCancel);
     });
