@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,7 +129,10 @@ class CAlertListCtrl : public CStyledListCtrl, private AlertListSink {
   CInspectDevice* const device_;
   const std::uint64_t budget_ms_;
   CAlertFetch fetch_;
-  std::vector<CAlertRecord> alerts_;
+  // A deque: a record holds both engines' raw records (about 2 KB), and a
+  // flood of alerts would otherwise move every record listed so far each
+  // time the list's storage grew, onto fresh pages, within one poll.
+  std::deque<CAlertRecord> alerts_;
   // Alerts appended since the start.
   std::uint64_t appended_ = 0;
   CAlertLogs logs_;

@@ -31,6 +31,9 @@ class CAlertRecord {
                std::string time, std::string details);
   // Copies every field.
   CAlertRecord(const CAlertRecord& other) = default;
+  // Moves every field. Declared, as the copy is: without it a growing list
+  // of alerts copied each record, its texts and engine records, anew.
+  CAlertRecord(CAlertRecord&& other) noexcept = default;
   // Copies category, kind, severity, description, time and details only;
   // the records, paths and the shown flag stay as they were.
   CAlertRecord& operator=(const CAlertRecord& other);
