@@ -177,9 +177,34 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
     if (status == kSuccess) HiveMirror::NoteOpened(pin, node);
     return status;
   }
-  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+  auto read = [&](const KeyTree& tree, std::int64_t* unloaded) {
     return resolve(tree, tree.Find(from, unloaded), unloaded, &node);
-  });
+  };
+  {
+    std::lock_guard guard(lock_);
+    const KeyTree* tree = nullptr;
+    if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+    std::int64_t unloaded = 0;
+    const Status status = read(*tree, &unloaded);
+    if (unloaded == 0) return status;
+    // The walk left the keys loaded so far: the database finds the key by
+    // its index and only that key is loaded, not each one on the way with
+    // all its sub-keys. A path that leads nowhere is walked again below,
+    // key by key, which tells a missing key from a deleted start.
+    const std::vector<std::string_view> one_part{path};
+    const std::vector<std::string_view>& walk = single ? one_part : parts;
+    std::int64_t found = 0;
+    if (!walk.empty()) {
+      if (Status s = mirror_.LoadPathForReadLocked(from, walk, &found); s != kSuccess) return s;
+    }
+    if (const KeyNode* at = found != 0 ? mirror_.committed()->Find(found) : nullptr) {
+      at->values.Prefetch();
+      at->children.Prefetch();
+      *id = found;
+      return kSuccess;
+    }
+  }
+  return ReadTree(read);
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
