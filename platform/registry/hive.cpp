@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/registry/key_walk.h"
 #include "platform/registry/node_values.h"
 
 namespace platform {
@@ -278,6 +279,11 @@ Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor
     descriptor->assign(node->security.begin(), node->security.end());
     return kSuccess;
   });
+}
+
+Status Hive::WalkTree(std::int64_t key, KeyWalkVisitor* visitor) {
+  if (mirror_.ThisThreadWrites()) return kErrorNotSupported;
+  return WalkStoredTree(store_.file(), key, visitor);
 }
 
 Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,
