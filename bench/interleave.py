@@ -2,7 +2,8 @@
 """Runs Google Benchmark programs in turn, round after round, so that a
 baseline and a change see the same machine load; prints per program and
 benchmark the median, minimum and maximum real time of all repetitions
-(the maximum shows a rare stall that the median hides), with the load
+(the maximum shows a rare stall that the median hides), and of the peak
+resident size a benchmark reports (its peak_MB counter), with the load
 average before and after.
 
 usage: bench/interleave.py ROUNDS FILTER PROGRAM...
@@ -33,6 +34,7 @@ def main():
         sys.exit(__doc__)
     rounds, pattern, programs = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
     times = {program: {} for program in programs}
+    peaks = {program: {} for program in programs}
     print("load before:", load_average())
     for _ in range(rounds):
         for program in programs:
@@ -42,10 +44,16 @@ def main():
                 if run.get("run_type") == "iteration":
                     ms = run["real_time"] * UNIT_MS[run["time_unit"]]
                     times[program].setdefault(run["run_name"], []).append(ms)
+                    if "peak_MB" in run:
+                        peaks[program].setdefault(run["run_name"], []).append(run["peak_MB"])
     for program in programs:
         for name, values in times[program].items():
             print(f"{program:60s} {name:45s} median {readable(statistics.median(values))}"
                   f"  min {readable(min(values))}  max {readable(max(values))}  n={len(values)}")
+            if name in peaks[program]:
+                mb = peaks[program][name]
+                print(f"{'':60s} {'':45s} peak   {statistics.median(mb):9.2f} MB"
+                      f"  min {min(mb):9.2f} MB  max {max(mb):9.2f} MB")
     print("load after:", load_average())
 
 

@@ -6,7 +6,7 @@ RLX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RLX_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache mold
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsqlite3-dev libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
+  libsqlite3-dev sqlite3 libcurl4-openssl-dev libgtk-3-dev libwebkit2gtk-4.1-dev libxtst-dev
   xvfb xauth dbus-daemon trayer
   openssl python3
 )

@@ -6,38 +6,28 @@
 //  - another process noticing such a commit and reading one value;
 //  - reading a whole list of n entries in a snapshot, as the list stores
 //    do, right after another process changed one entry of it;
-//  - in a hive of 100,000 keys: a fresh process (rlxreg) reading one
-//    value, and one writing one value next to plain SQLite doing that
-//    write, with their peak resident sizes; a read after another
-//    process's one-value commit; one write outside a transaction;
+//  - in a hive of 100,000 keys (bench/support/big_hive.h): a read after
+//    another process's one-value commit; one write outside a transaction
+//    (fresh processes of the rlxreg tool over that hive are timed in
+//    rlxreg_bench);
 //  - listing 10,000 sub-keys of one key with their values.
 // The prefix is a fresh folder under $TMPDIR (or /tmp), so the durable
-// commits measure that file system's fsync. The large hive is HKCU's, so
-// the HKLM figures do not depend on it.
+// commits measure that file system's fsync.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "bench/support/bench_prefix.h"
+#include "bench/support/big_hive.h"
 #include "bench/support/bounded_wait.h"
-#include "platform/fs/prefix.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,6 +35,8 @@ using platform::kKeyAllAccess;
 using platform::kSuccess;
 using platform::RegKey;
 using platform::RegRoot;
+using rlx_bench::EnsureBigHive;
+using rlx_bench::kFlatKeys;
 
 constexpr int kEntries = 1000;
 constexpr int kValuesPerEntry = 15;
@@ -346,159 +338,6 @@ void BM_ReadList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
-// The large hive: HKCU with kBigParents x kBigChildren keys of one value
-// each under Software\Big, plus one key with kFlatKeys sub-keys of two
-// values each.
-constexpr int kBigParents = 100;
-constexpr int kBigChildren = 1000;
-constexpr int kFlatKeys = 10000;
-
-bool EnsureBigHive() {
-  static const bool ready = [] {
-    rlx_bench::UseBenchPrefix();
-    platform::Transaction txn(RegRoot::kCurrentUser);
-    RegKey big, flat;
-    if (RegKey::Create(RegRoot::kCurrentUser, "Software\\Big", kKeyAllAccess, nullptr, &big, nullptr) !=
-            kSuccess ||
-        RegKey::Create(RegRoot::kCurrentUser, "Software\\Flat", kKeyAllAccess, nullptr, &flat, nullptr) !=
-            kSuccess)
-      return false;
-    for (int p = 0; p < kBigParents; ++p) {
-      RegKey parent;
-      if (big.CreateSubKey("P" + std::to_string(p), kKeyAllAccess, nullptr, &parent, nullptr) != kSuccess)
-        return false;
-      for (int c = 0; c < kBigChildren; ++c) {
-        RegKey child;
-        std::uint32_t value = static_cast<std::uint32_t>(p * kBigChildren + c);
-        if (parent.CreateSubKey("K" + std::to_string(c), kKeyAllAccess, nullptr, &child, nullptr) != kSuccess ||
-            child.SetValue("Value", platform::kRegDword, &value, 4) != kSuccess)
-          return false;
-      }
-    }
-    for (int k = 0; k < kFlatKeys; ++k) {
-      RegKey child;
-      std::uint32_t value = static_cast<std::uint32_t>(k);
-      if (flat.CreateSubKey("Entry" + std::to_string(k), kKeyAllAccess, nullptr, &child, nullptr) != kSuccess ||
-          child.SetValue("Flags", platform::kRegDword, &value, 4) != kSuccess ||
-          child.SetValue("Digest", platform::kRegBinary, "0123456789abcdefghij", 20) != kSuccess)
-        return false;
-    }
-    return txn.Commit() == kSuccess;
-  }();
-  return ready;
-}
-
-// Runs argv[0] with its standard output to `out_fd` (/dev/null when
-// negative); true when it exits with 0 within the wait limit.
-bool RunProgram(char** argv, int out_fd = -1) {
-  pid_t pid = 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (out_fd < 0) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  }
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  return spawned == 0 && rlx_bench::WaitForChildWithin(pid, &status) && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
-}
-
-// The peak resident size in MB of one run of `argv`, read through
-// peak_rss (a process spawned by this large one would count this one's
-// size as its own); negative when the run failed.
-double PeakMegabytes(char** argv) {
-  std::vector<char*> peak_argv;
-  std::string peak_tool = PEAK_RSS_PATH;
-  peak_argv.push_back(peak_tool.data());
-  for (char** arg = argv; *arg != nullptr; ++arg) peak_argv.push_back(*arg);
-  peak_argv.push_back(nullptr);
-  int out[2];
-  char text[32] = {};
-  if (pipe(out) != 0) return -1;
-  const bool ran = RunProgram(peak_argv.data(), out[1]);
-  close(out[1]);
-  const bool read_it = ran && read(out[0], text, sizeof text - 1) > 0;
-  close(out[0]);
-  return read_it ? std::strtod(text, nullptr) / 1024.0 : -1;
-}
-
-// A fresh process (rlxreg query) reading one value of the large hive;
-// reports its peak resident size in MB.
-void BM_FreshProcessQueryOneValue(benchmark::State& state) {
-  if (!EnsureBigHive()) {
-    state.SkipWithError("cannot write the large hive");
-    return;
-  }
-  setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
-  std::string tool = RLXREG_PATH, query = "query", key = "HKCU\\Software\\Big\\P57\\K321", value = "Value";
-  char* argv[] = {tool.data(), query.data(), key.data(), value.data(), nullptr};
-  for (auto _ : state) {
-    if (!RunProgram(argv)) {
-      state.SkipWithError("rlxreg query failed");
-      return;
-    }
-  }
-  const double peak = PeakMegabytes(argv);
-  if (peak < 0) {
-    state.SkipWithError("peak_rss failed");
-    return;
-  }
-  state.counters["peak_MB"] = peak;
-}
-BENCHMARK(BM_FreshProcessQueryOneValue)->Unit(benchmark::kMillisecond);
-
-// A fresh process writing one value of the large hive, durably: rlxreg
-// add (argument 0) next to its floor (argument 1), plain SQLite finding
-// the same key by its path and updating the same row of the same file in
-// a process of its own (sqlite_update_floor). Each run writes a new
-// number, so each is a commit. Reports the peak resident size in MB.
-// The floor's update bypasses the commit log; no other benchmark reads
-// this value.
-void BM_FreshProcessAddOneValue(benchmark::State& state) {
-  if (!EnsureBigHive()) {
-    state.SkipWithError("cannot write the large hive");
-    return;
-  }
-  setenv("RLX_PREFIX", platform::PrefixPath(platform::PrefixFolder::kRoot).c_str(), 1);
-  const bool floor = state.range(0) == 1;
-  std::string path = "Software\\Big\\P42\\K420", value = "Value", number = "0";
-  std::string tool = RLXREG_PATH, add = "add", key = "HKCU\\" + path, v = "/v", t = "/t", dword = "REG_DWORD",
-              d = "/d";
-  std::string floor_tool = SQLITE_UPDATE_FLOOR_PATH;
-  std::string database = (platform::PrefixPath(platform::PrefixFolder::kRegistry) /
-                          (std::string(platform::kPerUserHivePrefix) + std::to_string(getuid()) + ".db"))
-                             .string();
-  std::vector<char*> tool_argv = {tool.data(), add.data(),   key.data(), v.data(), value.data(),
-                                  t.data(),    dword.data(), d.data(),   nullptr,  nullptr};
-  std::vector<char*> floor_argv = {floor_tool.data(), database.data(), path.data(),
-                                   value.data(),      nullptr,         nullptr};
-  std::vector<char*>& argv = floor ? floor_argv : tool_argv;
-  std::uint32_t round = 0;
-  auto next = [&] {
-    number = std::to_string(++round);
-    argv[argv.size() - 2] = number.data();
-  };
-  for (auto _ : state) {
-    next();
-    if (!RunProgram(argv.data())) {
-      state.SkipWithError(floor ? "the floor's update failed" : "rlxreg add failed");
-      return;
-    }
-  }
-  next();
-  const double peak = PeakMegabytes(argv.data());
-  if (peak < 0) {
-    state.SkipWithError("peak_rss failed");
-    return;
-  }
-  state.counters["peak_MB"] = peak;
-  state.SetLabel(floor ? "sqlite floor" : "rlxreg add");
-}
-BENCHMARK(BM_FreshProcessAddOneValue)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One value read right after another process's one-value commit to the
 // large hive.

@@ -71,7 +71,21 @@ int ChangeModeNoFollow(const std::filesystem::path& path, Change change) {
   return error;
 }
 
+// Whether `path` is, without following a link, a file or folder whose
+// permission bits `fits` accepts: then there is nothing to make or change
+// there, which one look tells (a prefix in use is nearly always whole). A
+// link where a file belongs counts as done (it is never followed nor
+// changed); where a folder belongs, it is left to the full check.
+template <class Fits>
+bool AlreadyFits(const std::filesystem::path& path, bool folder, Fits fits) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  if (S_ISLNK(info.st_mode)) return !folder;
+  return (folder ? S_ISDIR(info.st_mode) : !S_ISDIR(info.st_mode)) && fits(info.st_mode & 07777);
+}
+
 bool MakeFolder(const std::filesystem::path& path, std::string* error) {
+  if (AlreadyFits(path, true, [](mode_t mode) { return mode == kPrefixFolderMode; })) return true;
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
   if (ec) {
@@ -92,13 +106,19 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error) {
 // A prefix made by an older build left its files open to every local
 // user: they lose the other users' bits, the per-user hive the group's.
 void NarrowOlderModes(const std::filesystem::path& root) {
-  for (const char* file : {"dosdevices", "settings"}) NarrowMode(root / file, kKeepGroupAccess);
+  // Each file is looked at first: one that is narrow already (any file a
+  // current build made) is left alone.
+  auto narrow = [](const std::filesystem::path& path, mode_t keep) {
+    if (!AlreadyFits(path, false, [keep](mode_t mode) { return (mode & keep) == mode; }))
+      NarrowMode(path, keep);
+  };
+  for (const char* file : {"dosdevices", "settings"}) narrow(root / file, kKeepGroupAccess);
   for (const std::string folder : {"registry", "run", "dev", "pipe"}) {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(root / folder, ec), end; !ec && it != end; it.increment(ec)) {
       const bool per_user =
           folder == "registry" && it->path().filename().string().starts_with(kPerUserHivePrefix);
-      NarrowMode(it->path(), per_user ? kKeepOwnerAccess : kKeepGroupAccess);
+      narrow(it->path(), per_user ? kKeepOwnerAccess : kKeepGroupAccess);
     }
   }
 }

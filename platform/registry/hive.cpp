@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "platform/registry/key_walk.h"
 #include "platform/registry/node_values.h"
 
 namespace platform {
@@ -177,9 +178,34 @@ Status Hive::Resolve(std::int64_t from, std::string_view path, std::int64_t* id)
     if (status == kSuccess) HiveMirror::NoteOpened(pin, node);
     return status;
   }
-  return ReadTree([&](const KeyTree& tree, std::int64_t* unloaded) {
+  auto read = [&](const KeyTree& tree, std::int64_t* unloaded) {
     return resolve(tree, tree.Find(from, unloaded), unloaded, &node);
-  });
+  };
+  {
+    std::lock_guard guard(lock_);
+    const KeyTree* tree = nullptr;
+    if (Status s = ReadTreeLocked(&tree); s != kSuccess) return s;
+    std::int64_t unloaded = 0;
+    const Status status = read(*tree, &unloaded);
+    if (unloaded == 0) return status;
+    // The walk left the keys loaded so far: the database finds the key by
+    // its index and only that key is loaded, not each one on the way with
+    // all its sub-keys. A path that leads nowhere is walked again below,
+    // key by key, which tells a missing key from a deleted start.
+    const std::vector<std::string_view> one_part{path};
+    const std::vector<std::string_view>& walk = single ? one_part : parts;
+    std::int64_t found = 0;
+    if (!walk.empty()) {
+      if (Status s = mirror_.LoadPathForReadLocked(from, walk, &found); s != kSuccess) return s;
+    }
+    if (const KeyNode* at = found != 0 ? mirror_.committed()->Find(found) : nullptr) {
+      at->values.Prefetch();
+      at->children.Prefetch();
+      *id = found;
+      return kSuccess;
+    }
+  }
+  return ReadTree(read);
 }
 
 Status Hive::QueryValue(std::int64_t key, std::string_view name, RegType* type, void* data,
@@ -253,6 +279,11 @@ Status Hive::GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor
     descriptor->assign(node->security.begin(), node->security.end());
     return kSuccess;
   });
+}
+
+Status Hive::WalkTree(std::int64_t key, KeyWalkVisitor* visitor) {
+  if (mirror_.ThisThreadWrites()) return kErrorNotSupported;
+  return WalkStoredTree(store_.file(), key, visitor);
 }
 
 Status Hive::CreatePath(std::int64_t from, std::string_view path, std::string_view security, bool may_create,

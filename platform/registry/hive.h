@@ -37,6 +37,8 @@
 
 namespace platform {
 
+class KeyWalkVisitor;
+
 class Hive {
  public:
   // Opens the hive whose files are `stem`.db and `stem`.seq in `folder`;
@@ -68,6 +70,8 @@ class Hive {
                    std::vector<std::uint8_t>* data);
   Status QueryInfo(std::int64_t key, RegKeyInfo* info);
   Status GetSecurity(std::int64_t key, std::vector<std::uint8_t>* descriptor);
+  // See RegKey::WalkTree; reads the file, not the mirror, and takes no lock.
+  Status WalkTree(std::int64_t key, KeyWalkVisitor* visitor);
 
   // Writes. Outside a transaction each is one durable commit.
   // CreatePath creates the missing keys of `path` below `from`, recording

@@ -127,14 +127,14 @@ HiveFile::~HiveFile() {
   sqlite3_close(writer_);
 }
 
-Status HiveFile::Damaged(const char* why) {
+Status HiveFile::Damaged(const char* why) const {
   std::fprintf(stderr, "registry: %s %s\n", file_.c_str(), why);
   std::fprintf(stderr, "registry: the hive %s is damaged; it is left in place for inspection\n",
                file_.c_str());
   return Record(kErrorBadDb);
 }
 
-Status HiveFile::Fail(sqlite3* db, int code, const char* what) {
+Status HiveFile::Fail(sqlite3* db, int code, const char* what) const {
   Status status = StatusFromSqlite(code);
   if (status == kSuccess) status = kErrorGenFailure;  // a step that stopped where it should not
   // The connection's message is the detail only while it still belongs to
@@ -203,9 +203,9 @@ Status HiveFile::CheckOwnHive() {
   int application_id = 0;
   std::vector<std::string> tables;
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_exec(writer_, "BEGIN", nullptr, nullptr, nullptr);
+  int code = sqlite3_exec(reader_, "BEGIN", nullptr, nullptr, nullptr);
   // The first read of the header: a file that is not a database fails here.
-  if (code == SQLITE_OK) code = sqlite3_prepare_v2(writer_, "PRAGMA application_id", -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_prepare_v2(reader_, "PRAGMA application_id", -1, &statement, nullptr);
   if (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
     application_id = sqlite3_column_int(statement, 0);
     code = SQLITE_OK;
@@ -213,7 +213,7 @@ Status HiveFile::CheckOwnHive() {
   sqlite3_finalize(statement);
   statement = nullptr;
   if (code == SQLITE_OK) {
-    code = sqlite3_prepare_v2(writer_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement,
+    code = sqlite3_prepare_v2(reader_, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &statement,
                               nullptr);
   }
   while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -224,8 +224,8 @@ Status HiveFile::CheckOwnHive() {
   sqlite3_finalize(statement);
   // Reported before the read transaction ends, while the connection's
   // message still tells why the read failed.
-  const Status read = code == SQLITE_OK ? kSuccess : Fail(writer_, code, "cannot read");
-  sqlite3_exec(writer_, "COMMIT", nullptr, nullptr, nullptr);
+  const Status read = code == SQLITE_OK ? kSuccess : Fail(reader_, code, "cannot read");
+  sqlite3_exec(reader_, "COMMIT", nullptr, nullptr, nullptr);
   if (read != kSuccess) return read;
 
   auto has = [&](const char* table) {
@@ -242,6 +242,7 @@ Status HiveFile::CheckOwnHive() {
     return Damaged("is not a registry hive (another program's database)");
   }
   // A hive written before hives were marked: add the commit log and mark it.
+  if (Status s = OpenWriter(); s != kSuccess) return s;
   if (Status s = Exec(writer_, "BEGIN IMMEDIATE"); s != kSuccess) return s;
   if (Status s = Exec(writer_, kSchema); s != kSuccess) {
     RollbackWriter(writer_);
@@ -267,15 +268,40 @@ Status HiveFile::Open(const std::filesystem::path& file, mode_t mode) {
   } else if (info.st_size == 0) {
     return Damaged("is empty");
   }
-  for (auto [db, wait] : {std::pair{&writer_, &writer_wait_}, std::pair{&reader_, &reader_wait_}}) {
-    int code = sqlite3_open_v2(file_.c_str(), db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK) return Fail(*db, code, "cannot open");
-    sqlite3_busy_handler(*db, WaitWhileBusy, wait);
-  }
+  int code = sqlite3_open_v2(file_.c_str(), &reader_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) return Fail(reader_, code, "cannot open");
+  sqlite3_busy_handler(reader_, WaitWhileBusy, &reader_wait_);
   // Nothing is written before the file is known to be ours.
   if (Status s = CheckOwnHive(); s != kSuccess) return s;
-  if (Status s = Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"); s != kSuccess) return s;
-  if (Status s = Exec(reader_, "PRAGMA synchronous=FULL;"); s != kSuccess) return s;
+  return Exec(reader_, "PRAGMA synchronous=FULL;");
+}
+
+Status HiveFile::OpenWriter() {
+  if (writer_ != nullptr) return kSuccess;
+  int code = sqlite3_open_v2(file_.c_str(), &writer_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    Status status = Fail(writer_, code, "cannot open");
+    sqlite3_close(writer_);
+    writer_ = nullptr;
+    return status;
+  }
+  sqlite3_busy_handler(writer_, WaitWhileBusy, &writer_wait_);
+  return Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+}
+
+Status HiveFile::OpenWalkReader(sqlite3** db) const {
+  *db = nullptr;
+  int code = sqlite3_open_v2(file_.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (code != SQLITE_OK) {
+    Status status = Fail(*db, code, "cannot open");
+    sqlite3_close(*db);
+    *db = nullptr;
+    return status;
+  }
+  // A reader of a WAL database waits only while another connection
+  // rebuilds the index of the log; SQLite's own bounded wait does, as the
+  // wait state of the busy handler above belongs to one connection.
+  sqlite3_busy_timeout(*db, static_cast<int>(kOtherProcessLockWaitMs));
   return kSuccess;
 }
 

@@ -1,10 +1,11 @@
 // The database file of one hive: made whole under a private name when
 // missing, checked to be one of our hives before anything is written,
-// opened with two connections (WAL, durable commits, bounded waits for
-// other processes' writers), and the reporting of every failure of the
-// file (stderr, and FirstRegistryStoreFailure). The hive store runs its
-// statements on the connections. Not thread-safe; the hive serialises its
-// use. Internal to platform/registry.
+// opened with a reader connection and, at the first write, a writer (WAL,
+// durable commits, bounded waits for other processes' writers), and the
+// reporting of every failure of the file (stderr, and
+// FirstRegistryStoreFailure). The hive store runs its statements on the
+// connections. Not thread-safe, but for OpenWalkReader and Fail; the hive
+// serialises its use. Internal to platform/registry.
 #pragma once
 
 #include <sys/types.h>
@@ -28,26 +29,35 @@ class HiveFile {
   HiveFile(const HiveFile&) = delete;
   HiveFile& operator=(const HiveFile&) = delete;
 
-  // Opens the database `file`, creating it whole (schema and root key,
-  // `mode`, which SQLite gives its -wal and -shm files too) when there is
-  // none. kErrorBadDb for a file that is not one of our hives (another
-  // program's database, an empty file, garbage) or is damaged; the file is
-  // left as it is. kErrorAccessDenied when it cannot be opened for
-  // writing, kErrorTimeout when other writers held it longer than the busy
-  // time-out. Failures are also written to stderr.
+  // Opens the database `file` with its reader, creating it whole (schema
+  // and root key, `mode`, which SQLite gives its -wal and -shm files too)
+  // when there is none. kErrorBadDb for a file that is not one of our hives
+  // (another program's database, an empty file, garbage) or is damaged;
+  // the file is left as it is. kErrorAccessDenied when it cannot be opened
+  // for writing, kErrorTimeout when other writers held it longer than the
+  // busy time-out. Failures are also written to stderr.
   Status Open(const std::filesystem::path& file, mode_t mode);
+  // Opens the writer, once: a process that only reads (a query of one
+  // value) never pays for it.
+  Status OpenWriter();
 
-  // Writes go through the writer; reads of committed data through the
-  // reader, so a read never sees this process's own uncommitted
-  // transaction.
+  // Writes go through the writer (null until OpenWriter); reads of
+  // committed data through the reader, so a read never sees this process's
+  // own uncommitted transaction.
   sqlite3* writer() const { return writer_; }
   sqlite3* reader() const { return reader_; }
+
+  // A read-only connection of its own, for a long read that runs outside
+  // the hive's lock (a walk of many keys); the caller closes it with
+  // sqlite3_close. Any thread, once Open succeeded.
+  Status OpenWalkReader(sqlite3** db) const;
 
   // SQLite's `code` for step `what` on `db` (null: the message of the code
   // alone) as a status, reported on stderr and recorded (a step that
   // stopped where it should not, with a success code, is a general
   // failure).
-  Status Fail(sqlite3* db, int code, const char* what);
+  // Any thread, once Open succeeded.
+  Status Fail(sqlite3* db, int code, const char* what) const;
   Status Exec(sqlite3* db, const char* sql);
   Status Prepare(sqlite3* db, const char* sql, sqlite3_stmt** statement);
 
@@ -58,7 +68,7 @@ class HiveFile {
   // Checks that the open file is one of our hives; adopts a hive written
   // before hives were marked.
   Status CheckOwnHive();
-  Status Damaged(const char* why);
+  Status Damaged(const char* why) const;
 
   std::string file_;
   // The running busy wait of each connection (see WaitWhileBusy).

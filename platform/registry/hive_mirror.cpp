@@ -49,6 +49,19 @@ Status HiveMirror::LoadForReadLocked(std::int64_t id) {
   return LoadLocked(id, whole);
 }
 
+Status HiveMirror::LoadPathForReadLocked(std::int64_t from, const std::vector<std::string_view>& parts,
+                                         std::int64_t* id) {
+  *id = 0;
+  if (++key_loads_ > kKeyLoadsBeforeWhole) return LoadLocked(0, true);
+  std::uint64_t count = counter_.Load();
+  std::shared_ptr<const KeyTree> tree = committed_;
+  HiveStore::PathLookup lookup{from, &parts};
+  if (Status s = store_.CatchUp(&tree, 0, false, &lookup); s != kSuccess) return s;
+  if (tree != committed_) PublishLocked(std::move(tree), count);
+  *id = lookup.id;
+  return kSuccess;
+}
+
 Status HiveMirror::RefreshLocked() {
   // Read the counter before the data: a commit counted after this load
   // moves it again and is picked up next time.

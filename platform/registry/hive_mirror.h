@@ -71,6 +71,15 @@ class HiveMirror {
   // Loads the key `id` that a read met unloaded: one by one at first, the
   // whole hive once a process has loaded many keys that way.
   Status LoadForReadLocked(std::int64_t id);
+  // For a key open whose walk met a key not loaded yet: catches up and
+  // loads the key reached from `from` through `parts` alone, found by the
+  // database's index at the same commit, rather than each key on the way
+  // with all its sub-keys (a short-lived reader of one value pays for one
+  // key). *id is that key, or 0 when the path leads nowhere (or the hive
+  // was loaded whole instead, as LoadForReadLocked does once many keys
+  // were loaded); the caller then walks the tree again.
+  Status LoadPathForReadLocked(std::int64_t from, const std::vector<std::string_view>& parts,
+                               std::int64_t* id);
   // Catches the committed tree up with the database's last commit,
   // whatever the counter says, and makes it complete; a transaction calls
   // it holding the database's write lock.

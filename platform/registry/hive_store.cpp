@@ -26,6 +26,7 @@ HiveStore::~HiveStore() {
                                   log_range_, changed_keys_, key_row_, key_values_, key_children_}) {
     sqlite3_finalize(statement);
   }
+  sqlite3_finalize(child_id_);
 }
 
 Status HiveStore::Step(sqlite3_stmt* statement) {
@@ -36,39 +37,51 @@ Status HiveStore::Step(sqlite3_stmt* statement) {
 
 Status HiveStore::Open(const std::filesystem::path& file, mode_t mode) {
   if (Status s = file_.Open(file, mode); s != kSuccess) return s;
-  writer_ = file_.writer();
   reader_ = file_.reader();
-  struct {
-    sqlite3* db;
-    const char* sql;
-    sqlite3_stmt** statement;
-  } const statements[] = {
-      {writer_, "INSERT INTO keys(parent, name, name_fold, security) VALUES(?1, ?2, ?3, ?4)", &insert_key_},
-      {writer_,
-       "INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-       " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
-       &put_value_},
-      {writer_, "INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-       &add_value_},
-      {writer_, "SAVEPOINT step", &savepoint_},
-      {writer_, "RELEASE step", &release_savepoint_},
-      {writer_, "DELETE FROM vals WHERE key = ?1 AND name_fold = ?2", &delete_value_},
-      {writer_, "DELETE FROM vals WHERE key = ?1", &delete_values_},
-      {writer_, "DELETE FROM keys WHERE id = ?1", &delete_key_},
-      {writer_, "INSERT OR IGNORE INTO changes(seq, key) VALUES(?1, ?2)", &log_change_},
-      {writer_, "DELETE FROM changes WHERE seq <= ?1", &prune_log_},
+  const Statement statements[] = {
       // Two sub-queries: each is one step down the index, where min() and
       // max() side by side would scan the table.
-      {reader_, "SELECT (SELECT min(seq) FROM changes), (SELECT max(seq) FROM changes)", &log_range_},
-      {reader_, "SELECT DISTINCT key FROM changes WHERE seq > ?1 ORDER BY key", &changed_keys_},
-      {reader_, "SELECT parent, name, security FROM keys WHERE id = ?1", &key_row_},
-      {reader_, "SELECT name, type, data, ord FROM vals WHERE key = ?1 ORDER BY ord", &key_values_},
-      {reader_, "SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name_fold", &key_children_},
+      {"SELECT (SELECT min(seq) FROM changes), (SELECT max(seq) FROM changes)", &log_range_},
+      {"SELECT DISTINCT key FROM changes WHERE seq > ?1 ORDER BY key", &changed_keys_},
+      {"SELECT parent, name, security FROM keys WHERE id = ?1", &key_row_},
+      {"SELECT name, type, data, ord FROM vals WHERE key = ?1 ORDER BY ord", &key_values_},
+      {"SELECT id, name FROM keys WHERE parent = ?1 ORDER BY name_fold", &key_children_},
+      // Answered by the index of (parent, name_fold) alone.
+      {"SELECT id FROM keys WHERE parent = ?1 AND name_fold = ?2", &child_id_},
   };
-  for (const auto& [db, sql, statement] : statements) {
+  return PrepareAll(reader_, statements);
+}
+
+Status HiveStore::PrepareAll(sqlite3* db, std::span<const Statement> statements) {
+  for (const auto& [sql, statement] : statements) {
+    if (*statement != nullptr) continue;  // prepared by an earlier, failed try
     if (Status s = file_.Prepare(db, sql, statement); s != kSuccess) return s;
   }
   return kSuccess;
+}
+
+Status HiveStore::OpenWriter() {
+  if (writer_ != nullptr) return kSuccess;
+  if (Status s = file_.OpenWriter(); s != kSuccess) return s;
+  const Statement statements[] = {
+      {"INSERT INTO keys(parent, name, name_fold, security) VALUES(?1, ?2, ?3, ?4)", &insert_key_},
+      {"INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+       " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+       &put_value_},
+      {"INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", &add_value_},
+      {"SAVEPOINT step", &savepoint_},
+      {"RELEASE step", &release_savepoint_},
+      {"DELETE FROM vals WHERE key = ?1 AND name_fold = ?2", &delete_value_},
+      {"DELETE FROM vals WHERE key = ?1", &delete_values_},
+      {"DELETE FROM keys WHERE id = ?1", &delete_key_},
+      {"INSERT OR IGNORE INTO changes(seq, key) VALUES(?1, ?2)", &log_change_},
+      {"DELETE FROM changes WHERE seq <= ?1", &prune_log_},
+  };
+  const Status status = PrepareAll(file_.writer(), statements);
+  // Set once every statement is ready, so a failed open is tried again
+  // by the next write.
+  if (status == kSuccess) writer_ = file_.writer();
+  return status;
 }
 
 // Every read of committed data runs inside one of these: what it reads
@@ -226,11 +239,31 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
   return code == SQLITE_DONE ? kSuccess : file_.Fail(reader_, code, "read");
 }
 
-Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted, bool whole) {
+Status HiveStore::FindPath(PathLookup* path) {
+  path->id = path->from;
+  for (std::string_view part : *path->parts) {
+    const std::string fold = RegNameFold(part);
+    sqlite3_bind_int64(child_id_, 1, path->id);
+    BindText(child_id_, 2, fold);
+    int code = sqlite3_step(child_id_);
+    path->id = code == SQLITE_ROW ? sqlite3_column_int64(child_id_, 0) : 0;
+    sqlite3_reset(child_id_);
+    if (code != SQLITE_ROW && code != SQLITE_DONE) return file_.Fail(reader_, code, "read");
+    if (path->id == 0) break;
+  }
+  return kSuccess;
+}
+
+Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted, bool whole,
+                          PathLookup* path) {
   if (Status s = file_.Exec(reader_, "BEGIN"); s != kSuccess) return s;
   ReadTransaction end{reader_};
   std::int64_t first = 0, last = 0;
   if (Status s = LogRange(&first, &last); s != kSuccess) return s;
+  if (path != nullptr) {
+    if (Status s = FindPath(path); s != kSuccess) return s;
+    wanted = path->id;
+  }
   const KeyTree& base = **tree;
   const bool current = last == base.seq();
   const bool has_wanted = wanted == 0 || base.complete() || base.Find(wanted) != nullptr;
@@ -288,7 +321,10 @@ Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wan
   return kSuccess;
 }
 
-Status HiveStore::Begin() { return file_.Exec(writer_, "BEGIN IMMEDIATE"); }
+Status HiveStore::Begin() {
+  if (Status s = OpenWriter(); s != kSuccess) return s;
+  return file_.Exec(writer_, "BEGIN IMMEDIATE");
+}
 
 Status HiveStore::LogChanges(std::int64_t seq, const std::vector<std::int64_t>& keys) {
   for (std::int64_t key : keys) {
@@ -304,7 +340,8 @@ Status HiveStore::LogChanges(std::int64_t seq, const std::vector<std::int64_t>& 
 Status HiveStore::Commit() { return file_.Exec(writer_, "COMMIT"); }
 
 void HiveStore::Rollback() {
-  if (!sqlite3_get_autocommit(writer_)) sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (writer_ != nullptr && !sqlite3_get_autocommit(writer_))
+    sqlite3_exec(writer_, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 // Prepared once: a list rewrite takes one savepoint per entry it removes.

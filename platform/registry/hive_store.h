@@ -2,8 +2,8 @@
 // KeyTree whole or key by key, catching a tree up with the commits made
 // since it was read, and the few statements that change it. The file and
 // its two connections are a HiveFile (hive_file.h): writes go through one,
-// and reads of committed data through the other, so a read never sees
-// this process's own uncommitted transaction. Not thread-safe; the hive
+// opened with the first write, and reads of committed data through the
+// other, so a read never sees this process's own uncommitted transaction. Not thread-safe; the hive
 // serialises its use. Internal to platform/registry.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,8 +34,20 @@ class HiveStore {
   HiveStore& operator=(const HiveStore&) = delete;
 
   // Opens the database `file` (see HiveFile::Open) and prepares the
-  // statements.
+  // reader's statements; the writer and its statements come with the first
+  // Begin.
   Status Open(const std::filesystem::path& file, mode_t mode);
+  HiveFile& file() { return file_; }
+
+  // The key reached from key `from` through `parts`, looked up by parent
+  // and folded name, one step of the index a part, so that none of the
+  // keys on the way is read: `id` is set to it, or 0 when the path does not
+  // lead to a key.
+  struct PathLookup {
+    std::int64_t from = 0;
+    const std::vector<std::string_view>* parts = nullptr;
+    std::int64_t id = 0;
+  };
 
   // A partial tree of the last commit holding the root key alone; the
   // other keys are loaded when they are first read (CatchUp's `wanted`).
@@ -48,7 +61,10 @@ class HiveStore {
   // transaction, so at the same commit: the key `wanted` (when not 0 and
   // not held yet; it stays missing when it does not exist), and every key
   // when `whole`, which makes the tree complete.
-  Status CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted = 0, bool whole = false);
+  // With `path`, `wanted` is the key the path names, found by the
+  // database's index in the same read (see PathLookup).
+  Status CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wanted = 0, bool whole = false,
+                 PathLookup* path = nullptr);
 
   // BEGIN IMMEDIATE: takes the database's write lock, waiting at most the
   // busy time-out (kOtherProcessLockWaitMs on the platform clock) for
@@ -74,6 +90,14 @@ class HiveStore {
   Status DeleteValues(std::int64_t key);
 
  private:
+  struct Statement {
+    const char* sql;
+    sqlite3_stmt** statement;
+  };
+  Status PrepareAll(sqlite3* db, std::span<const Statement> statements);
+  Status OpenWriter();
+  // Runs `path`, inside the reader's transaction.
+  Status FindPath(PathLookup* path);
   // The whole-hive read and the catch-up, inside the reader's transaction.
   Status LoadInRead(KeyTree* tree);
   Status LoadRootInRead(KeyTree* tree);
@@ -84,7 +108,7 @@ class HiveStore {
   Status Step(sqlite3_stmt* statement);
 
   HiveFile file_;              // destroyed after the statements are finalized
-  sqlite3* writer_ = nullptr;  // file_'s connections
+  sqlite3* writer_ = nullptr;  // file_'s connections; the writer once its statements are ready
   sqlite3* reader_ = nullptr;
   // Writer statements.
   sqlite3_stmt* insert_key_ = nullptr;
@@ -103,6 +127,7 @@ class HiveStore {
   sqlite3_stmt* key_row_ = nullptr;
   sqlite3_stmt* key_values_ = nullptr;
   sqlite3_stmt* key_children_ = nullptr;
+  sqlite3_stmt* child_id_ = nullptr;
 };
 
 }  // namespace platform

@@ -138,6 +138,11 @@ Status RegKey::EnumValue(std::uint32_t index, std::string* name, RegType* type,
   return hive_->EnumValue(id_, index, name, type, data);
 }
 
+Status RegKey::WalkTree(KeyWalkVisitor* visitor) const {
+  if (Status s = Check(kKeyEnumerateSubKeys | kKeyQueryValue); s != kSuccess) return s;
+  return hive_->WalkTree(id_, visitor);
+}
+
 Status RegKey::QueryInfo(RegKeyInfo* info) const {
   if (Status s = Check(kKeyQueryValue); s != kSuccess) return s;
   return hive_->QueryInfo(id_, info);

@@ -39,6 +39,19 @@ namespace platform {
 
 class Hive;
 
+// What RegKey::WalkTree hands each key and value to.
+class KeyWalkVisitor {
+ public:
+  // A key, by its path below the key the walk started at ("" for that key
+  // itself; names as created, joined with '\'). Its values follow.
+  virtual Status Key(std::string_view sub_path) = 0;
+  // A value of the key given last; the bytes are valid during the call.
+  virtual Status Value(std::string_view name, RegType type, std::string_view data) = 0;
+
+ protected:
+  ~KeyWalkVisitor() = default;
+};
+
 class RegKey {
  public:
   RegKey() = default;  // not open
@@ -106,6 +119,17 @@ class RegKey {
   Status EnumSubKey(std::uint32_t index, std::string* name) const;
   Status EnumValue(std::uint32_t index, std::string* name, RegType* type,
                    std::vector<std::uint8_t>* data) const;
+  // Hands this key and every key below it to `visitor`, depth first: the
+  // sub-keys of each key in the order EnumSubKey lists them, after the
+  // key's values in the order EnumValue lists them; all of one commit.
+  // For an export of a hive of any size: the keys are read from the
+  // hive's file on a connection of the call's own, one key at a time, and
+  // none is loaded into this process's copy of the hive. It reads
+  // committed data, so in a transaction of the calling thread it gives
+  // kErrorNotSupported. Needs kKeyEnumerateSubKeys and kKeyQueryValue.
+  // kErrorKeyDeleted when the key is gone; the first status other than
+  // kSuccess that the visitor returns ends the walk and is returned.
+  Status WalkTree(KeyWalkVisitor* visitor) const;
   // Counts and longest lengths (kKeyQueryValue).
   Status QueryInfo(RegKeyInfo* info) const;
   // The descriptor recorded when the key was created (self-relative

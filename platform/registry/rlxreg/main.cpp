@@ -9,6 +9,11 @@
 //
 // Exit status: 0 done, 1 the registry or a file refused, 2 bad command line
 // or bad input file. One thread.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -220,16 +225,32 @@ int Export(const std::vector<std::string>& args) {
   if (Status s = RegKey::Open(root, path, platform::kKeyRead, &key); s != platform::kSuccess)
     return Failed(args[0], s);
   if (IsFolder(args[1])) return kExitFailed;
-  std::string text;
-  if (Status s = WriteRegFile(key, root, path, &text); s != platform::kSuccess) return Failed(args[0], s);
-  std::ofstream out(args[1], std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
+  // Written as the keys are read: neither the text nor the hive is ever
+  // held whole.
+  const int fd = open(args[1].c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  bool written = fd >= 0;
+  Status s = platform::kErrorWriteFault;
+  if (written) {
+    s = StreamRegFile(key, root, path, [&](std::string_view piece) {
+      while (written && !piece.empty()) {
+        const ssize_t n = write(fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) piece.remove_prefix(static_cast<std::size_t>(n));
+      }
+      return written;
+    });
+    written = close(fd) == 0 && written;
+  }
+  if (s == platform::kSuccess && written) return kExitOk;
+  // A partial export is not left behind to be imported later.
+  struct stat info {};
+  if (fd >= 0 && stat(args[1].c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(args[1].c_str());
+  if (!written) {
     std::fprintf(stderr, "rlxreg: cannot write %s\n", args[1].c_str());
     return kExitFailed;
   }
-  return kExitOk;
+  return Failed(args[0], s);
 }
 
 int Import(const std::vector<std::string>& args) {

@@ -3,6 +3,7 @@
 #include "platform/registry/rlxreg/reg_file.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/registry/rlxreg/key_name.h"
 #include "platform/registry/rlxreg/utf16.h"
@@ -21,13 +22,13 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::string Quote(std::string_view text) {
-  std::string quoted = "\"";
+void AppendQuoted(std::string_view text, std::string* out) {
+  out->push_back('"');
   for (char c : text) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
+    if (c == '\\' || c == '"') out->push_back('\\');
+    out->push_back(c);
   }
-  return quoted + "\"";
+  out->push_back('"');
 }
 
 // True when "..." gives back exactly these bytes: one NUL, at the end, and
@@ -38,40 +39,98 @@ bool FitsQuotedForm(std::string_view data) {
   return data.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos;
 }
 
-void AppendHex(std::string_view prefix, std::string_view data, std::string* out) {
-  std::string line(prefix);
-  char byte[4];
+// `kind` and the bytes as "xx,xx,...", continued on the next line with
+// a trailing backslash once the line (which began at `line_start` in
+// *out) reaches kHexLineWidth.
+void AppendHex(std::size_t line_start, std::string_view kind, std::string_view data, std::string* out) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  *out += kind;
   for (std::size_t i = 0; i < data.size(); ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", static_cast<unsigned char>(data[i]));
-    line += byte;
+    const auto byte = static_cast<unsigned char>(data[i]);
+    out->push_back(kDigits[byte >> 4]);
+    out->push_back(kDigits[byte & 15]);
     if (i + 1 == data.size()) break;
-    line += ',';
-    if (line.size() >= kHexLineWidth) {
-      *out += line + "\\\n";
-      line = "  ";
+    out->push_back(',');
+    if (out->size() - line_start >= kHexLineWidth) {
+      *out += "\\\n";
+      line_start = out->size();
+      *out += "  ";
     }
   }
-  *out += line + "\n";
+  out->push_back('\n');
 }
 
-void AppendValue(const std::string& name, RegType type, std::string_view data, std::string* out) {
-  std::string prefix = name.empty() ? "@=" : Quote(name) + "=";
+void AppendValue(std::string_view name, RegType type, std::string_view data, std::string* out) {
+  const std::size_t line_start = out->size();
+  if (name.empty()) {
+    *out += '@';
+  } else {
+    AppendQuoted(name, out);
+  }
+  *out += '=';
   if (type == platform::kRegSz && FitsQuotedForm(data)) {
-    *out += prefix + Quote(data.substr(0, data.size() - 1)) + "\n";
+    AppendQuoted(data.substr(0, data.size() - 1), out);
+    *out += '\n';
   } else if (type == platform::kRegDword && data.size() == 4) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(data[i]);
-    char text[20];
-    std::snprintf(text, sizeof text, "dword:%08x", value);
-    *out += prefix + text + "\n";
+    char text[24];
+    std::snprintf(text, sizeof text, "dword:%08x\n", value);
+    *out += text;
   } else if (type == platform::kRegBinary) {
-    AppendHex(prefix + "hex:", data, out);
+    AppendHex(line_start, "hex:", data, out);
   } else {
     char kind[24];
     std::snprintf(kind, sizeof kind, "hex(%x):", type);
-    AppendHex(prefix + kind, data, out);
+    AppendHex(line_start, kind, data, out);
   }
 }
+
+// The line that opens the section of the key named `name` (and `sub_path`
+// below it, when not empty), with the blank line before it.
+void AppendSection(std::string_view name, std::string_view sub_path, std::string* out) {
+  *out += "\n[";
+  *out += name;
+  if (!sub_path.empty()) {
+    *out += '\\';
+    *out += sub_path;
+  }
+  *out += "]\n";
+}
+
+// The text of a walk (RegKey::WalkTree), handed to a sink in pieces.
+class StreamedText final : public platform::KeyWalkVisitor {
+ public:
+  // Pieces of about this size: large enough that writing them costs little,
+  // small enough that the text never grows with the hive.
+  static constexpr std::size_t kPieceSize = 64 * 1024;
+
+  StreamedText(std::string name, const std::function<bool(std::string_view)>& sink)
+      : name_(std::move(name)), sink_(sink) {
+    text_.reserve(kPieceSize + kPieceSize / 4);
+    text_.append(kRegedit4Header).append("\n");
+  }
+
+  platform::Status Key(std::string_view sub_path) override {
+    AppendSection(name_, sub_path, &text_);
+    return text_.size() < kPieceSize ? platform::kSuccess : Flush();
+  }
+  platform::Status Value(std::string_view name, RegType type, std::string_view data) override {
+    AppendValue(name, type, data, &text_);
+    return text_.size() < kPieceSize ? platform::kSuccess : Flush();
+  }
+  // Hands over what is left.
+  platform::Status Flush() {
+    if (!sink_(text_)) return platform::kErrorWriteFault;
+    text_.clear();
+    return platform::kSuccess;
+  }
+
+ private:
+  const std::string name_;
+  const std::function<bool(std::string_view)>& sink_;
+  std::string text_;
+};
 
 // "xx,xx,..." possibly empty.
 bool ParseHexBytes(std::string_view text, std::string* out) {
@@ -301,7 +360,7 @@ platform::Status WriteRegFile(const platform::RegKey& key, platform::RegRoot roo
 
 platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoot root,
                                    const std::string& path, std::string* out) {
-  *out += "\n[" + FullKeyName(root, path) + "]\n";
+  AppendSection(FullKeyName(root, path), "", out);
   std::string name;
   platform::RegType type = 0;
   std::vector<std::uint8_t> data;
@@ -319,6 +378,13 @@ platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoo
       return s;
   }
   return status == platform::kErrorNoMoreItems ? platform::kSuccess : status;
+}
+
+platform::Status StreamRegFile(const platform::RegKey& key, platform::RegRoot root, const std::string& path,
+                               const std::function<bool(std::string_view)>& sink) {
+  StreamedText text(FullKeyName(root, path), sink);
+  if (platform::Status s = key.WalkTree(&text); s != platform::kSuccess) return s;
+  return text.Flush();
 }
 
 }  // namespace rlxreg

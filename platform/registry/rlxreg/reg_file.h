@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,16 @@ platform::Status WriteRegFile(const platform::RegKey& key, platform::RegRoot roo
 // those of its sub-keys to *out. Returns the first failing status.
 platform::Status AppendRegSections(const platform::RegKey& key, platform::RegRoot root,
                                    const std::string& path, std::string* out);
+
+// The same text as WriteRegFile, handed to `sink` in pieces of some tens
+// of kilobytes as the keys are read (RegKey::WalkTree), so an export of a
+// hive of any size holds neither its text nor the hive whole. It reads
+// committed data: inside a transaction of the calling thread,
+// kErrorNotSupported. `sink` returns false when it cannot take a piece;
+// the export then stops with kErrorWriteFault. Returns the first failing
+// status; what was handed over by then is a partial text.
+platform::Status StreamRegFile(const platform::RegKey& key, platform::RegRoot root, const std::string& path,
+                               const std::function<bool(std::string_view)>& sink);
 
 // The value of hex digit `c` (either case), -1 for any other character.
 int HexDigitValue(char c);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/registry/reg_key.h"
+#include "platform/registry/rlxreg/reg_file.h"
+#include "platform/registry/transaction.h"
 #include "tests/support/temp_prefix.h"
 
 extern char** environ;
@@ -49,6 +51,11 @@ int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::s
     error_output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct TestValue {
@@ -117,6 +124,115 @@ TEST(RlxregTest, ExportImportRoundTripIsByteExact) {
   std::string name;
   ASSERT_EQ(top.EnumValue(1, &name, nullptr, nullptr), kSuccess);
   EXPECT_EQ(name, "Path");
+}
+
+// The text of an export, byte for byte: sections depth first with sub-keys
+// in the order of their names without case (not their bytes, which would
+// put "Zeta" before "_x"), the exported key named as typed, values in the
+// order they were written, every value form. The export is written as
+// the hive is read, in pieces: a hive whose text spans many pieces gives
+// the same text as the writer that reads through the key handles.
+TEST(RlxregTest, ExportWritesTheKnownTextPieceByPiece) {
+  rlx_test::ScopedTempPrefix prefix;
+  std::string digest = "a5";
+  for (int i = 1; i < 80; ++i) digest += i < 20 ? ",a5" : ",01";
+  std::string fixture = R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\Software\Golden]
+@="default"
+"Path"="C:\\Program Files\\\"App\""
+"NoNul"=hex(1):6e,6f
+"InnerNul"=hex(1):61,00,62,00
+"Lines"=hex(1):6f,6e,65,0d,0a,74,77,6f,00
+"Empty"=hex(1):
+"Flags"=dword:8000000a
+"Wide"=hex(b):01,02,03,04,05,06,07,08
+"Digest"=hex:DIGEST
+"NoBytes"=hex:
+"List"=hex(7):61,00,62,63,00,00
+"Expand"=hex(2):25,57,49,4e,44,49,52,25,00
+"Name \"quoted\" \\ back"=hex(0):78
+
+[HKEY_LOCAL_MACHINE\Software\Golden\b]
+"Z"=dword:00000001
+"y"=dword:00000002
+
+[HKEY_LOCAL_MACHINE\Software\Golden\A]
+
+[HKEY_LOCAL_MACHINE\Software\Golden\a1]
+"Text"="a one"
+
+[HKEY_LOCAL_MACHINE\Software\Golden\_x]
+
+[HKEY_LOCAL_MACHINE\Software\Golden\Zeta]
+
+[HKEY_LOCAL_MACHINE\Software\Golden\0\Deeper]
+"Text"="deep"
+)";
+  fixture.replace(fixture.find("DIGEST"), 6, digest);
+  const std::string fixture_file = (prefix.root() / "fixture.reg").string();
+  std::ofstream(fixture_file, std::ios::binary) << fixture;
+  ASSERT_EQ(RunRlxreg(prefix, {"import", fixture_file}), 0);
+  const std::string file = (prefix.root() / "export.reg").string();
+  ASSERT_EQ(RunRlxreg(prefix, {"export", "hklm\\software\\GOLDEN", file}), 0);
+  EXPECT_EQ(ReadFile(file), R"(REGEDIT4
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN]
+@="default"
+"Path"="C:\\Program Files\\\"App\""
+"NoNul"=hex(1):6e,6f
+"InnerNul"=hex(1):61,00,62,00
+"Lines"=hex(1):6f,6e,65,0d,0a,74,77,6f,00
+"Empty"=hex(1):
+"Flags"=dword:8000000a
+"Wide"=hex(b):01,02,03,04,05,06,07,08
+"Digest"=hex:a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,a5,01,\
+  01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,\
+  01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,01,\
+  01,01,01,01,01,01,01,01,01
+"NoBytes"=hex:
+"List"=hex(7):61,00,62,63,00,00
+"Expand"=hex(2):25,57,49,4e,44,49,52,25,00
+"Name \"quoted\" \\ back"=hex(0):78
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\0]
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\0\Deeper]
+"Text"="deep"
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\_x]
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\A]
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\a1]
+"Text"="a one"
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\b]
+"Z"=dword:00000001
+"y"=dword:00000002
+
+[HKEY_LOCAL_MACHINE\software\GOLDEN\Zeta]
+)");
+
+  {
+    Transaction txn(RegRoot::kLocalMachine);
+    for (int k = 0; k < 3000; ++k) {
+      RegKey key;
+      std::uint32_t value = static_cast<std::uint32_t>(k);
+      ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Many\\Entry" + std::to_string(k),
+                               kKeyAllAccess, nullptr, &key, nullptr),
+                kSuccess);
+      ASSERT_EQ(key.SetValue("Flags", kRegDword, &value, 4), kSuccess);
+    }
+    ASSERT_EQ(txn.Commit(), kSuccess);
+  }
+  ASSERT_EQ(RunRlxreg(prefix, {"export", "HKLM\\Software\\Many", file}), 0);
+  RegKey many;
+  ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Many", kKeyRead, &many), kSuccess);
+  std::string expected;
+  ASSERT_EQ(rlxreg::WriteRegFile(many, RegRoot::kLocalMachine, "Software\\Many", &expected), kSuccess);
+  EXPECT_GT(expected.size(), 200000u);
+  EXPECT_TRUE(ReadFile(file) == expected);
 }
 
 TEST(RlxregTest, ImportDeletesKeysMarkedWithMinus) {
