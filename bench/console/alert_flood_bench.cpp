@@ -32,6 +32,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/smoke_runs.h"
 #include "console/controls/alert_list_ctrl.h"
 #include "console/framework/dialog.h"
 #include "core/wire/main_dialog_post.h"
@@ -219,7 +220,7 @@ BENCHMARK(BM_AlertFlood)
     ->Args({kAlertFetchBatch, kAlertPollBudgetMs})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(rlx_bench::RunsOf(5));
 
 // The fetch alone: the flood taken from the device, nothing listed.
 void BM_AlertFetch(benchmark::State& state) {
@@ -244,7 +245,7 @@ BENCHMARK(BM_AlertFetch)
     ->Arg(kAlertFetchBatch)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(rlx_bench::RunsOf(5));
 
 // Runs the three ways in turn, the order rotating so that none always
 // follows another; one iteration is one run of each.
@@ -296,6 +297,6 @@ void BM_AlertFloodTicks(benchmark::State& state) {
   }
   std::fflush(stdout);
 }
-BENCHMARK(BM_AlertFloodTicks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_AlertFloodTicks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(rlx_bench::RunsOf(10));
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "bench/support/bench_display.h"
 #include "bench/support/bench_prefix.h"
+#include "bench/support/smoke_runs.h"
 #include "bench/support/bounded_loop.h"
 #include "bench/support/resident_size.h"
 #include "bench/support/walk_tree.h"
@@ -210,6 +211,6 @@ void BM_SearchPageOverTree(benchmark::State& state) {
   std::error_code error;
   std::filesystem::remove_all(tree, error);  // the prefix stays, without its 200,000 files
 }
-BENCHMARK(BM_SearchPageOverTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchPageOverTree)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(rlx_bench::RunsOf(3));
 
 }  // namespace
