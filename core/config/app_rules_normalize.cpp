@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/crt.h"
+#include "platform/fs/path_map.h"
 
 namespace {
 
@@ -154,13 +155,16 @@ void MarkDuplicates(std::span<CAppRule> rules, const Groups& groups) {
 
 void RefreshAppRulePaths(std::span<CAppRule> rules, std::span<const CZone> zones) {
   // Programs have many rules and share parents: each distinct path is
-  // looked up on disk once.
+  // looked up once, and the lookups share what they learn of the disk, so
+  // a folder of many programs is read once, not once a program. A path
+  // already in its long form (the usual case) is left as it is.
   std::unordered_map<std::string, std::string> long_paths;
+  platform::LongPathNames disk;
   auto long_path = [&](std::string* path) {
     if (!IsDrivePath(*path)) return;
     auto found = long_paths.find(*path);
-    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path)).first;
-    *path = found->second;
+    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path, disk)).first;
+    if (*path != found->second) *path = found->second;
   };
   for (CAppRule& rule : rules) {
     if (rule.address.kind == kAddrZone) rule.address.SetZone(std::string(rule.address.zone_name), zones);
