@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fs/drive_map.h"
@@ -141,44 +142,59 @@ Status LongPathOf(const Resolved& resolved, std::string* long_path) {
 }  // namespace
 
 // The disk as LongPathNames remembers it: each host path looked at once,
-// each folder listed once. A folder's listing answers only the names whose
-// exact spelling the folder lacks, as FindIgnoringCase would.
+// each folder listed once, when a name's exact spelling is not there.
+// From then on its listing answers for the names of that folder, the
+// exact spelling too (a folder of many programs that do not exist costs
+// one read, not an lstat each).
 class LongPathNames::Disk {
  public:
   bool Exists(const std::filesystem::path& path) {
     auto [at, added] = exists_.try_emplace(path.native(), false);
-    if (added) at->second = EntryExists(path);
+    if (added) {
+      const Listing* listing = Listed(path.parent_path());
+      at->second = listing != nullptr ? listing->names.contains(path.filename().native()) : EntryExists(path);
+    }
     return at->second;
   }
   std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
     auto [at, added] = listings_.try_emplace(folder.native());
     if (added) at->second = List(folder);
     if (!at->second) return std::nullopt;
-    auto found = at->second->find(Fold(name));
-    if (found == at->second->end()) return std::nullopt;
+    auto found = at->second->by_fold.find(Fold(name));
+    if (found == at->second->by_fold.end()) return std::nullopt;
     return found->second;
   }
 
  private:
-  using Listing = std::unordered_map<std::string, std::string>;
+  struct Listing {
+    std::unordered_set<std::string> names;
+    // By folded spelling, the first in byte order of the names that fold
+    // alike.
+    std::unordered_map<std::string, std::string> by_fold;
+  };
   static std::string Fold(std::string_view name) {
     std::string folded(name);
     for (char& c : folded) c = AsciiLower(c);
     return folded;
   }
-  // The folder's names by their folded spelling, the first in byte order
-  // of those that fold alike; nothing when it cannot be read.
+  // The folder's names; nothing when it cannot be read.
   static std::optional<Listing> List(const std::filesystem::path& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     Listing listing;
     while (const dirent* entry = readdir(dir)) {
       std::string_view candidate = entry->d_name;
-      auto [at, added] = listing.try_emplace(Fold(candidate), candidate);
+      listing.names.emplace(candidate);
+      auto [at, added] = listing.by_fold.try_emplace(Fold(candidate), candidate);
       if (!added && candidate < at->second) at->second = std::string(candidate);
     }
     closedir(dir);
     return listing;
+  }
+  // The listing of `folder` when it was read already.
+  const Listing* Listed(const std::filesystem::path& folder) const {
+    auto at = listings_.find(folder.native());
+    return at != listings_.end() && at->second ? &*at->second : nullptr;
   }
 
   std::unordered_map<std::string, bool> exists_;

@@ -55,9 +55,10 @@ Status LongPathName(std::string_view windows_path, std::string* long_path);
 
 // LongPathName for many paths in a row (the program paths of a rule list,
 // most of them in a few folders), sharing what it learns of the disk: each
-// host path is looked at once, and a folder is read at most once, for the
-// names whose exact spelling it lacks. It answers as the disk was when it
-// looked, so keep one for one pass over a list. Not thread-safe.
+// host path is looked at once, and a folder is read at most once, when a
+// name's exact spelling is not there; from then on the folder's names
+// answer for it. It answers as the disk was when it looked, so keep one
+// for one pass over a list. Not thread-safe.
 class LongPathNames {
  public:
   LongPathNames();
