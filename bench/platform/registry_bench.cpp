@@ -6,6 +6,9 @@
 //  - another process noticing such a commit and reading one value;
 //  - reading a whole list of n entries in a snapshot, as the list stores
 //    do, right after another process changed one entry of it;
+//  - reading one value of a key of 100 or 10,000 sub-keys right after
+//    another process changed that value (the catch-up should cost the
+//    same: one value changed);
 //  - in a hive of 100,000 keys (bench/support/big_hive.h): a read after
 //    another process's one-value commit; one write outside a transaction
 //    (fresh processes of the rlxreg tool over that hive are timed in
@@ -18,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -338,6 +342,60 @@ void BM_ReadList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadList)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One value of a key with n sub-keys (argument 0) read right after
+// another process changed that value, in a read snapshot (argument 1 = 1,
+// which makes the mirror whole) or outside one. One value changed, so the
+// catch-up should cost the same at 100 sub-keys as at 10,000.
+void BM_WideKeyReadAfterForeignCommit(benchmark::State& state) {
+  rlx_bench::UseBenchPrefix();
+  const int sub_keys = static_cast<int>(state.range(0));
+  const bool in_snapshot = state.range(1) == 1;
+  const std::string path = "Software\\Bench\\Wide" + std::to_string(sub_keys);
+  RegKey wide;
+  {
+    platform::Transaction txn(RegRoot::kLocalMachine);
+    bool ok = RegKey::Create(RegRoot::kLocalMachine, path, kKeyAllAccess, nullptr, &wide, nullptr) == kSuccess;
+    for (int k = 0; ok && k < sub_keys; ++k) {
+      RegKey child;
+      std::uint32_t value = static_cast<std::uint32_t>(k);
+      ok = wide.CreateSubKey("Entry" + std::to_string(k), kKeyAllAccess, nullptr, &child, nullptr) == kSuccess &&
+           child.SetValue("Flags", platform::kRegDword, &value, 4) == kSuccess &&
+           child.SetValue("Digest", platform::kRegBinary, "0123456789abcdefghij", 20) == kSuccess;
+    }
+    if (!ok || txn.Commit() != kSuccess) {
+      state.SkipWithError("cannot write the wide key");
+      return;
+    }
+  }
+  Helper helper([&](std::uint32_t round) {
+    RegKey key;
+    return RegKey::Open(RegRoot::kLocalMachine, path, kKeyAllAccess, &key) == kSuccess &&
+           key.SetValue("Count", platform::kRegDword, &round, 4) == kSuccess;
+  });
+  if (!helper.Run()) state.SkipWithError("the helper failed");
+  std::uint32_t expected = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++expected;
+    bool ok = helper.Run();
+    state.ResumeTiming();
+    std::uint32_t value = 0, size = 4;
+    {
+      std::optional<platform::ReadSnapshot> snapshot;
+      if (in_snapshot) snapshot.emplace(RegRoot::kLocalMachine);
+      ok = ok && wide.QueryValue("Count", nullptr, &value, &size) == kSuccess && value == expected;
+    }
+    if (!ok) {
+      state.SkipWithError("did not see the new value");
+      break;
+    }
+  }
+  state.SetLabel(in_snapshot ? "in a snapshot" : "no snapshot");
+}
+BENCHMARK(BM_WideKeyReadAfterForeignCommit)
+    ->ArgsProduct({{100, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // One value read right after another process's one-value commit to the
 // large hive.

@@ -85,10 +85,25 @@ int CompareAppRules(const CAppRule& a, const CAppRule& b) {
   return 0;
 }
 
+namespace {
+
+// The long form `long_path` that a lookup with `status` found for `path`,
+// when GetLongPath gives it; `path` itself otherwise.
+std::string LongPathOr(std::string_view path, platform::Status status, std::string&& long_path) {
+  if (status == platform::kSuccess && !long_path.empty() && long_path.size() < 260) return std::move(long_path);
+  return std::string(path);
+}
+
+}  // namespace
+
 std::string GetLongPath(std::string_view path) {
   std::string long_path;
-  if (platform::LongPathName(path, &long_path) == platform::kSuccess && !long_path.empty() &&
-      long_path.size() < 260)
-    return long_path;
-  return std::string(path);
+  const platform::Status status = platform::LongPathName(path, &long_path);
+  return LongPathOr(path, status, std::move(long_path));
+}
+
+std::string GetLongPath(std::string_view path, platform::LongPathNames& names) {
+  std::string long_path;
+  const platform::Status status = names.Find(path, &long_path);
+  return LongPathOr(path, status, std::move(long_path));
 }

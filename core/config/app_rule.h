@@ -11,6 +11,7 @@
 #include "core/config/protocol_mask.h"
 #include "core/config/rule_address.h"
 #include "core/wire/agent_records.h"
+#include "platform/fs/path_map.h"
 
 // Rule types.
 inline constexpr std::uint8_t kRuleList = 0;     // one rule of a program's rule list
@@ -89,3 +90,6 @@ int CompareAppRules(const CAppRule& a, const CAppRule& b);
 // exist, or whose long form would have 260 or more characters, comes back
 // unchanged. Any thread; touches the disk.
 std::string GetLongPath(std::string_view path);
+// The same with the disk's answers shared by the lookups of one pass over
+// many paths (platform::LongPathNames).
+std::string GetLongPath(std::string_view path, platform::LongPathNames& names);

@@ -1,6 +1,7 @@
 #include "core/config/app_rules_normalize.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/crt.h"
+#include "platform/fs/path_map.h"
 
 namespace {
 
@@ -40,12 +42,44 @@ bool Covers(const CAppRule& outer, const CAppRule& inner) {
          inner.protocol.IsSubsetOf(outer.protocol);
 }
 
-// The indices of the records in groups of equal `key_of(record)`, each
-// group in increasing index order. The passes below only ever compare
-// records of one group, and records of different groups never affect each
-// other, so a pass run group by group, in the same order within each
-// group, marks exactly what it would over all pairs.
-using Groups = std::vector<std::vector<std::size_t>>;
+// The indices of the records in groups of equal keys, each group in
+// increasing index order. The passes below only ever compare records of
+// one group, and records of different groups never affect each other, so
+// a pass run group by group, in the same order within each group, marks
+// exactly what it would over all pairs. One flat array for all groups
+// (a list of 100,000 rules has tens of thousands of groups).
+class Groups {
+ public:
+  // `group_of[i]`: the group of record i, numbered 0 to `count` - 1.
+  Groups(const std::vector<std::size_t>& group_of, std::size_t count) : starts_(count + 1, 0) {
+    for (std::size_t group : group_of) ++starts_[group + 1];
+    for (std::size_t g = 0; g < count; ++g) starts_[g + 1] += starts_[g];
+    indices_.resize(group_of.size());
+    std::vector<std::size_t> next(starts_.begin(), starts_.end() - 1);
+    for (std::size_t i = 0; i < group_of.size(); ++i) indices_[next[group_of[i]]++] = i;
+  }
+  std::size_t size() const { return starts_.size() - 1; }
+  std::span<const std::size_t> operator[](std::size_t g) const {
+    return std::span(indices_).subspan(starts_[g], starts_[g + 1] - starts_[g]);
+  }
+
+ private:
+  std::vector<std::size_t> starts_;   // where each group begins in indices_
+  std::vector<std::size_t> indices_;  // the records, group after group
+};
+
+// Hash and equality of program paths without case (ASCII, as EqualsNoCase
+// compares), so a path is its own key without a lowered copy.
+struct NoCaseHash {
+  std::size_t operator()(std::string_view text) const {
+    std::size_t hash = 14695981039346656037ull;
+    for (char c : text) hash = (hash ^ static_cast<unsigned char>(platform::ToLowerAscii(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct NoCaseEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return platform::EqualsNoCase(a, b); }
+};
 
 struct ViewPairHash {
   std::size_t operator()(const std::pair<std::string_view, std::string_view>& key) const {
@@ -54,31 +88,30 @@ struct ViewPairHash {
   }
 };
 
-// By program path without case (ASCII, as EqualsNoCase compares).
-Groups GroupByProgram(std::span<const CAppRule> rules) {
-  std::unordered_map<std::string, std::size_t> group_of;
-  Groups groups;
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    const auto [at, added] = group_of.emplace(platform::ToLowerAscii(rules[i].filename), groups.size());
-    if (added) groups.emplace_back();
-    groups[at->second].push_back(i);
-  }
-  return groups;
+// Groups records by `map`ped keys of `key_of(record)`; the keys are views
+// into `rules`, whose names must not change while the groups are built.
+template <class Map, class KeyOf>
+Groups GroupBy(std::span<const CAppRule> rules, KeyOf key_of) {
+  Map group_of;
+  group_of.reserve(rules.size());
+  std::vector<std::size_t> groups(rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i)
+    groups[i] = group_of.emplace(key_of(rules[i]), group_of.size()).first->second;
+  return Groups(groups, group_of.size());
 }
 
-// By program and parent path with case. The views point into `rules`,
-// whose names must not change while the groups are built.
+// By program path without case.
+Groups GroupByProgram(std::span<const CAppRule> rules) {
+  return GroupBy<std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>>(
+      rules, [](const CAppRule& rule) { return std::string_view(rule.filename); });
+}
+
+// By program and parent path with case.
 Groups GroupByProgramAndParent(std::span<const CAppRule> rules) {
-  std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, ViewPairHash> group_of;
-  Groups groups;
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    const auto [at, added] = group_of.emplace(
-        std::pair<std::string_view, std::string_view>(rules[i].filename, rules[i].parent_filename),
-        groups.size());
-    if (added) groups.emplace_back();
-    groups[at->second].push_back(i);
-  }
-  return groups;
+  return GroupBy<std::unordered_map<std::pair<std::string_view, std::string_view>, std::size_t, ViewPairHash>>(
+      rules, [](const CAppRule& rule) {
+        return std::pair<std::string_view, std::string_view>(rule.filename, rule.parent_filename);
+      });
 }
 
 void MarkEmptyNames(std::span<CAppRule> rules) {
@@ -87,7 +120,9 @@ void MarkEmptyNames(std::span<CAppRule> rules) {
 }
 
 void ShareParents(std::span<CAppRule> rules) {
-  for (const std::vector<std::size_t>& group : GroupByProgram(rules)) {
+  const Groups groups = GroupByProgram(rules);
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::span<const std::size_t> group = groups[g];
     for (std::size_t s = group.size(); s-- > 1;) {
       CAppRule& later = rules[group[s]];
       if (later.type == kRuleDropped) continue;
@@ -107,7 +142,8 @@ void ShareParents(std::span<CAppRule> rules) {
 }
 
 void MarkReplacedByEntries(std::span<CAppRule> rules, const Groups& groups) {
-  for (const std::vector<std::size_t>& group : groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::span<const std::size_t> group = groups[g];
     for (std::size_t s = group.size(); s-- > 1;) {
       if (!IsWholeEntry(rules[group[s]].type)) continue;
       for (std::size_t k = 0; k < s; ++k) rules[group[k]].type = kRuleDropped;
@@ -116,7 +152,8 @@ void MarkReplacedByEntries(std::span<CAppRule> rules, const Groups& groups) {
 }
 
 void MarkDuplicates(std::span<CAppRule> rules, const Groups& groups) {
-  for (const std::vector<std::size_t>& group : groups) {
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const std::span<const std::size_t> group = groups[g];
     for (std::size_t s = group.size(); s-- > 1;) {
       CAppRule& later = rules[group[s]];
       if (later.type != kRuleList) continue;
@@ -154,13 +191,16 @@ void MarkDuplicates(std::span<CAppRule> rules, const Groups& groups) {
 
 void RefreshAppRulePaths(std::span<CAppRule> rules, std::span<const CZone> zones) {
   // Programs have many rules and share parents: each distinct path is
-  // looked up on disk once.
+  // looked up once, and the lookups share what they learn of the disk, so
+  // a folder of many programs is read once, not once a program. A path
+  // already in its long form (the usual case) is left as it is.
   std::unordered_map<std::string, std::string> long_paths;
+  platform::LongPathNames disk;
   auto long_path = [&](std::string* path) {
     if (!IsDrivePath(*path)) return;
     auto found = long_paths.find(*path);
-    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path)).first;
-    *path = found->second;
+    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path, disk)).first;
+    if (*path != found->second) *path = found->second;
   };
   for (CAppRule& rule : rules) {
     if (rule.address.kind == kAddrZone) rule.address.SetZone(std::string(rule.address.zone_name), zones);

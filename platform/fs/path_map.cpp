@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/fs/drive_map.h"
@@ -52,7 +55,16 @@ struct Resolved {
   bool exists = false;
 };
 
-Resolved Resolve(std::string_view windows_path) {
+// What Resolve asks of the disk, asked of it each time.
+struct DirectDisk {
+  bool Exists(const std::filesystem::path& path) { return EntryExists(path); }
+  std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
+    return platform::FindIgnoringCase(folder, name);
+  }
+};
+
+template <class Disk>
+Resolved Resolve(std::string_view windows_path, Disk& disk) {
   Resolved result;
   bool bare_drive = windows_path.size() == 2 && windows_path[1] == ':';
   if (!bare_drive && !IsDriveAbsolute(windows_path)) {
@@ -88,14 +100,14 @@ Resolved Resolve(std::string_view windows_path) {
   }
 
   result.host = drive->host_root;
-  result.exists = EntryExists(result.host);
+  result.exists = disk.Exists(result.host);
   for (std::string_view part : parts) {
     std::string name(part);
     if (result.exists) {
       // The exact spelling is the common case and costs one lstat; only a
       // miss pays for reading the folder.
-      if (!EntryExists(result.host / name)) {
-        std::optional<std::string> on_disk = FindIgnoringCase(result.host, name);
+      if (!disk.Exists(result.host / name)) {
+        std::optional<std::string> on_disk = disk.FindIgnoringCase(result.host, name);
         if (on_disk) {
           name = std::move(*on_disk);
         } else {
@@ -108,6 +120,96 @@ Resolved Resolve(std::string_view windows_path) {
   }
   return result;
 }
+
+Resolved Resolve(std::string_view windows_path) {
+  DirectDisk disk;
+  return Resolve(windows_path, disk);
+}
+
+// The long form of a resolved path, when it exists.
+Status LongPathOf(const Resolved& resolved, std::string* long_path) {
+  if (resolved.status != kSuccess) return resolved.status;
+  if (!resolved.exists) return kErrorFileNotFound;
+  std::string text{resolved.letter, ':', '\\'};
+  for (size_t i = 0; i < resolved.components.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += resolved.components[i];
+  }
+  *long_path = std::move(text);
+  return kSuccess;
+}
+
+}  // namespace
+
+// The disk as LongPathNames remembers it: each host path looked at once,
+// each folder listed once, when a name's exact spelling is not there.
+// From then on its listing answers for the names of that folder, the
+// exact spelling too (a folder of many programs that do not exist costs
+// one read, not an lstat each).
+class LongPathNames::Disk {
+ public:
+  bool Exists(const std::filesystem::path& path) {
+    auto [at, added] = exists_.try_emplace(path.native(), false);
+    if (added) {
+      const Listing* listing = Listed(path.parent_path());
+      at->second = listing != nullptr ? listing->names.contains(path.filename().native()) : EntryExists(path);
+    }
+    return at->second;
+  }
+  std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
+    auto [at, added] = listings_.try_emplace(folder.native());
+    if (added) at->second = List(folder);
+    if (!at->second) return std::nullopt;
+    auto found = at->second->by_fold.find(Fold(name));
+    if (found == at->second->by_fold.end()) return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  struct Listing {
+    std::unordered_set<std::string> names;
+    // By folded spelling, the first in byte order of the names that fold
+    // alike.
+    std::unordered_map<std::string, std::string> by_fold;
+  };
+  static std::string Fold(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) c = AsciiLower(c);
+    return folded;
+  }
+  // The folder's names; nothing when it cannot be read.
+  static std::optional<Listing> List(const std::filesystem::path& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return std::nullopt;
+    Listing listing;
+    while (const dirent* entry = readdir(dir)) {
+      std::string_view candidate = entry->d_name;
+      listing.names.emplace(candidate);
+      auto [at, added] = listing.by_fold.try_emplace(Fold(candidate), candidate);
+      if (!added && candidate < at->second) at->second = std::string(candidate);
+    }
+    closedir(dir);
+    return listing;
+  }
+  // The listing of `folder` when it was read already.
+  const Listing* Listed(const std::filesystem::path& folder) const {
+    auto at = listings_.find(folder.native());
+    return at != listings_.end() && at->second ? &*at->second : nullptr;
+  }
+
+  std::unordered_map<std::string, bool> exists_;
+  std::unordered_map<std::string, std::optional<Listing>> listings_;
+};
+
+LongPathNames::LongPathNames() : disk_(std::make_unique<Disk>()) {}
+
+LongPathNames::~LongPathNames() = default;
+
+Status LongPathNames::Find(std::string_view windows_path, std::string* long_path) {
+  return LongPathOf(Resolve(windows_path, *disk_), long_path);
+}
+
+namespace {
 
 std::filesystem::path WithoutTrailingSeparator(std::filesystem::path path) {
   if (path.has_relative_path() && !path.has_filename()) return path.parent_path();
@@ -169,16 +271,7 @@ std::filesystem::path HostPathOf(std::string_view path) {
 }
 
 Status LongPathName(std::string_view windows_path, std::string* long_path) {
-  Resolved resolved = Resolve(windows_path);
-  if (resolved.status != kSuccess) return resolved.status;
-  if (!resolved.exists) return kErrorFileNotFound;
-  std::string text{resolved.letter, ':', '\\'};
-  for (size_t i = 0; i < resolved.components.size(); ++i) {
-    if (i > 0) text += '\\';
-    text += resolved.components[i];
-  }
-  *long_path = std::move(text);
-  return kSuccess;
+  return LongPathOf(Resolve(windows_path), long_path);
 }
 
 std::string WindowsFolder() { return "C:\\Windows"; }

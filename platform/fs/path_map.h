@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,27 @@ std::filesystem::path HostPathOf(std::string_view path);
 // not exist; the MapToHost statuses otherwise. `long_path` is written only
 // on success.
 Status LongPathName(std::string_view windows_path, std::string* long_path);
+
+// LongPathName for many paths in a row (the program paths of a rule list,
+// most of them in a few folders), sharing what it learns of the disk: each
+// host path is looked at once, and a folder is read at most once, when a
+// name's exact spelling is not there; from then on the folder's names
+// answer for it. It answers as the disk was when it looked, so keep one
+// for one pass over a list. Not thread-safe.
+class LongPathNames {
+ public:
+  LongPathNames();
+  ~LongPathNames();
+  LongPathNames(const LongPathNames&) = delete;
+  LongPathNames& operator=(const LongPathNames&) = delete;
+
+  // As LongPathName.
+  Status Find(std::string_view windows_path, std::string* long_path);
+
+ private:
+  class Disk;
+  std::unique_ptr<Disk> disk_;
+};
 
 // The Windows folder and the system folder of the prefix, in Windows form
 // ("C:\Windows" and "C:\Windows\System32").

@@ -208,7 +208,7 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
   return kSuccess;
 }
 
-Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
+Status HiveStore::ReadKeyRow(std::int64_t id, KeyNode* node, bool* found) {
   *found = false;
   sqlite3_bind_int64(key_row_, 1, id);
   int code = sqlite3_step(key_row_);
@@ -221,8 +221,11 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
     code = SQLITE_DONE;
   }
   sqlite3_reset(key_row_);
-  if (code != SQLITE_DONE) return file_.Fail(reader_, code, "read");
-  if (!*found) return kSuccess;
+  return code == SQLITE_DONE ? kSuccess : file_.Fail(reader_, code, "read");
+}
+
+Status HiveStore::ReadKeyValues(std::int64_t id, KeyNode* node) {
+  int code = SQLITE_OK;
   sqlite3_bind_int64(key_values_, 1, id);
   while ((code = sqlite3_step(key_values_)) == SQLITE_ROW) {
     node->values.Append(ColumnText(key_values_, 0),
@@ -230,7 +233,12 @@ Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
                         ColumnBlob(key_values_, 2), sqlite3_column_int64(key_values_, 3));
   }
   sqlite3_reset(key_values_);
-  if (code != SQLITE_DONE) return file_.Fail(reader_, code, "read");
+  return code == SQLITE_DONE ? kSuccess : file_.Fail(reader_, code, "read");
+}
+
+Status HiveStore::ReadKeyChildren(std::int64_t id, KeyNode* node) {
+  int code = SQLITE_OK;
+  node->children = ChildList();
   sqlite3_bind_int64(key_children_, 1, id);
   while ((code = sqlite3_step(key_children_)) == SQLITE_ROW) {
     node->children.insert_or_assign(ColumnText(key_children_, 1), sqlite3_column_int64(key_children_, 0));
@@ -251,6 +259,62 @@ Status HiveStore::FindPath(PathLookup* path) {
     if (code != SQLITE_ROW && code != SQLITE_DONE) return file_.Fail(reader_, code, "read");
     if (path->id == 0) break;
   }
+  return kSuccess;
+}
+
+Status HiveStore::ReadKey(std::int64_t id, KeyNode* node, bool* found) {
+  if (Status s = ReadKeyRow(id, node, found); s != kSuccess || !*found) return s;
+  if (Status s = ReadKeyValues(id, node); s != kSuccess) return s;
+  return ReadKeyChildren(id, node);
+}
+
+Status HiveStore::ReadChangedKeys(const KeyTree& base, const std::vector<std::int64_t>& changed, KeyTree* next) {
+  // Every key that a commit adds or removes is in the log with its
+  // parent, and keys are never renamed or moved: so the sub-key lists of
+  // the tree are mended from the changed keys' rows, and a changed key's
+  // own list (thousands of names, for a list key that got one value) is
+  // not read again. A key of the list that went without the tree holding
+  // it (a partial tree) cannot be told by its parent; then the lists of
+  // the changed keys the tree holds are read again.
+  struct Row {
+    KeyNode node;
+    bool kept;  // the tree holds the key (a partial tree holds only some)
+  };
+  std::vector<Row> rows;
+  bool unheld_gone = false;
+  for (std::int64_t id : changed) {
+    Row row{KeyNode(), base.complete() || base.Find(id) != nullptr};
+    bool found = false;
+    if (Status s = ReadKeyRow(id, &row.node, &found); s != kSuccess) return s;
+    if (!found) {
+      if (!row.kept) unheld_gone = true;
+      next->RemoveKey(id);
+      continue;
+    }
+    if (row.kept) {
+      if (Status s = ReadKeyValues(id, &row.node); s != kSuccess) return s;
+    }
+    rows.push_back(std::move(row));
+  }
+  // The nodes first, then their links: a new key's parent may be new too.
+  struct Link {
+    std::int64_t parent;
+    std::string name;
+    std::int64_t id;
+  };
+  std::vector<Link> links;
+  links.reserve(rows.size());
+  for (Row& row : rows) {
+    links.push_back(Link{row.node.parent, row.node.name, row.node.id});
+    if (!row.kept) continue;
+    if (unheld_gone) {
+      if (Status s = ReadKeyChildren(row.node.id, &row.node); s != kSuccess) return s;
+      next->SetKey(std::move(row.node));
+    } else {
+      next->SetKeyKeepingChildren(std::move(row.node));
+    }
+  }
+  for (const Link& link : links) next->Link(link.parent, link.name, link.id);
   return kSuccess;
 }
 
@@ -293,18 +357,7 @@ Status HiveStore::CatchUp(std::shared_ptr<const KeyTree>* tree, std::int64_t wan
       if (s != kSuccess) return s;
     } else {
       *next = base;
-      for (std::int64_t id : changed) {
-        // A key a partial tree does not hold is read when it is first read.
-        if (!base.complete() && base.Find(id) == nullptr) continue;
-        KeyNode node;
-        bool found = false;
-        if (Status s = ReadKey(id, &node, &found); s != kSuccess) return s;
-        if (found) {
-          next->SetKey(std::move(node));
-        } else {
-          next->RemoveKey(id);
-        }
-      }
+      if (Status s = ReadChangedKeys(base, changed, next.get()); s != kSuccess) return s;
       next->set_seq(last);
     }
   }

@@ -103,7 +103,15 @@ class HiveStore {
   Status LoadRootInRead(KeyTree* tree);
   // The last commit's number, and the first the log still holds.
   Status LogRange(std::int64_t* first, std::int64_t* last);
+  // A key's row, values and sub-keys (ReadKey: all three); *found false
+  // when the key does not exist.
   Status ReadKey(std::int64_t id, KeyNode* node, bool* found);
+  Status ReadKeyRow(std::int64_t id, KeyNode* node, bool* found);
+  Status ReadKeyValues(std::int64_t id, KeyNode* node);
+  Status ReadKeyChildren(std::int64_t id, KeyNode* node);
+  // Brings `next`, a copy of `base`, to the last commit, given the keys
+  // the log says changed since `base` (the catch-up through the log).
+  Status ReadChangedKeys(const KeyTree& base, const std::vector<std::int64_t>& changed, KeyTree* next);
   // Runs a writer statement that returns no rows, and resets it.
   Status Step(sqlite3_stmt* statement);
 

@@ -154,6 +154,19 @@ void KeyTree::AddKey(const KeyNode& node) {
 
 void KeyTree::SetKey(KeyNode node) { Insert(std::make_shared<KeyNode>(std::move(node))); }
 
+void KeyTree::SetKeyKeepingChildren(KeyNode node) {
+  if (const KeyNode* held = Find(node.id)) node.children = held->children;
+  SetKey(std::move(node));
+}
+
+void KeyTree::Link(std::int64_t parent, std::string_view name, std::int64_t id) {
+  const KeyNode* node = Find(parent);
+  if (node == nullptr) return;
+  auto link = node->children.find(name);
+  if (link != node->children.end() && link->id == id && link->name == name) return;
+  Mutable(parent)->children.insert_or_assign(name, id);
+}
+
 void KeyTree::PutValue(std::int64_t key, const StoredValue& value) {
   KeyNode* node = Mutable(key);
   if (node == nullptr) return;

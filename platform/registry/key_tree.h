@@ -146,6 +146,12 @@ class KeyTree {
   // Replaces the key with `node` as read from the database, children and
   // values included (catching up with another process's commit).
   void SetKey(KeyNode node);
+  // The same for `node` read without its sub-keys: it keeps the sub-keys
+  // the tree lists for it (none for a key the tree lacks).
+  void SetKeyKeepingChildren(KeyNode node);
+  // Lists `id` as the sub-key `name` of `parent`, when the tree holds
+  // `parent`; changes nothing when it is listed so already.
+  void Link(std::int64_t parent, std::string_view name, std::int64_t id);
   // Moves the values of the keys `ids` next to their nodes (see
   // ValueList::PackInto), as keys that were loaded are: done once a
   // commit's changes are applied, so a tree handed to readers holds its

@@ -83,6 +83,43 @@ TEST_F(PathMapTest, LongestDriveRootWins) {
   EXPECT_FALSE(MapToWindows("relative/path").has_value());
 }
 
+// One LongPathNames over many paths answers each as LongPathName does,
+// whatever it looked up before: answers learnt in one folder never serve
+// another, and a folder read for one name still finds only names it has.
+TEST_F(PathMapTest, SharedLookupsAnswerAsSingleOnes) {
+  const std::filesystem::path program_files = prefix_.drive_c() / "Program Files";
+  std::filesystem::create_directories(program_files / "Two");
+  std::ofstream(program_files / "Two" / "app") << "x";
+  std::ofstream(program_files / "Two" / "APP") << "x";
+  std::filesystem::create_directories(prefix_.drive_c() / "Other" / "my app");
+  const std::string_view paths[] = {
+      "c:\\program files\\my app\\app.exe",  // every component by another case
+      "C:\\Program Files\\My App\\App.EXE",  // as on disk
+      "C:\\Program Files\\Vendor 1\\program.exe",  // missing in a folder read above
+      "C:\\program files\\vendor 1",
+      "C:\\Other\\MY APP",                    // a name "Program Files" has, in another folder
+      "C:\\Other\\App.exe",                   // a name "My App" has, missing here
+      "C:\\Windows\\My App",
+      "c:\\program files\\two\\App",          // two names fold alike: the first in byte order
+      "C:\\Program Files\\Two\\app",
+      "C:\\program files\\..\\OTHER\\.\\my app",
+      "Q:\\no\\drive.exe",
+      "relative\\path",
+  };
+  LongPathNames shared;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::string_view path : paths) {
+      std::string single = "unset", from_shared = "unset";
+      const Status single_status = LongPathName(path, &single);
+      EXPECT_EQ(shared.Find(path, &from_shared), single_status) << path << " pass " << pass;
+      EXPECT_EQ(from_shared, single) << path << " pass " << pass;
+    }
+  }
+  std::string long_path;
+  ASSERT_EQ(shared.Find("c:\\program files\\two\\App", &long_path), kSuccess);
+  EXPECT_EQ(long_path, "C:\\Program Files\\Two\\APP");
+}
+
 TEST_F(PathMapTest, FailuresForUnknownDrivesAndNonDrivePaths) {
   EXPECT_EQ(MapToHost("Q:\\anything").status, kErrorPathNotFound);
   EXPECT_EQ(MapToHost("relative\\path").status, kErrorInvalidParameter);

@@ -17,6 +17,7 @@
 #include "platform/registry/snapshot.h"
 #include "platform/registry/transaction.h"
 #include "platform/sync/lock_wait.h"
+#include "tests/platform/registry/child_process.h"
 #include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/deadline_clock.h"
 #include "tests/support/foreign_lock.h"
@@ -25,71 +26,9 @@
 namespace platform {
 namespace {
 
+using rlx_test::Child;
 using rlx_test::GetDword;
 using rlx_test::SetDword;
-
-// A child process driven step by step over two pipes. The child opens the
-// hives itself after the fork, as a separate program would.
-class Child {
- public:
-  template <class Body>
-  explicit Child(Body body) {
-    int to_child[2], to_parent[2];
-    if (pipe(to_child) != 0 || pipe(to_parent) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(to_child[1]);
-      close(to_parent[0]);
-      in_ = to_child[0];
-      out_ = to_parent[1];
-      _exit(body(*this) ? 0 : 1);
-    }
-    close(to_child[0]);
-    close(to_parent[1]);
-    out_ = to_child[1];
-    in_ = to_parent[0];
-  }
-  ~Child() {
-    if (pid_ > 0) Kill();
-    close(in_);
-    close(out_);
-  }
-
-  // Both sides: hand over a step / wait for the other side's step. False
-  // when the other side is gone.
-  bool Signal() { return write(out_, "x", 1) == 1; }
-  bool Wait() {
-    char c;
-    return read(in_, &c, 1) == 1;
-  }
-
-  // Parent side.
-  int Join() {
-    int status = -1;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
-  void Kill() {
-    kill(pid_, SIGKILL);
-    Join();
-  }
-  bool started() const { return pid_ > 0; }
-  // Whether the child has ended, without waiting; its exit code is then
-  // added to *codes.
-  bool Exited(std::vector<int>* codes) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    pid_ = -1;
-    codes->push_back(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
-    return true;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int in_ = -1;
-  int out_ = -1;
-};
 
 // Writes a list as the configuration stores do: Num and entries "0".."n-1".
 bool WriteList(const RegKey& list, std::uint32_t count, std::uint32_t mark) {
