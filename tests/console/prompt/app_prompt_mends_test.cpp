@@ -213,10 +213,8 @@ TEST_F(AppPromptTest, RuleListHeldElsewhereIsReportedInsteadOfFreezingTheWindow)
     ~MainWindowEnd() { end(); }
   } main_window_end{[this] { EndMainWindow(); }};
   // The clock jumps over the lock's bound while the engine link may still
-  // wait for the engine to take the verdict; a device time-out far beyond
-  // that jump keeps the link from reporting an error the jump made.
-  std::ofstream(platform::PrefixRoot() / "settings", std::ios::app) << "io_timeout_ms=600000\n";
-  platform::ReloadPrefixSettings();
+  // wait for the engine to take the verdict: the fixture's device time-out
+  // lies far beyond that jump.
   Connect();
   AddProgram(501, "browser.exe");
   const struct {

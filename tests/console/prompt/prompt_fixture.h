@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/engine/engine_queues.h"
+#include "platform/fs/prefix.h"
 #include "tests/console/main/main_test_fixture.h"
 #include "tests/support/stand_in_engines.h"
 
@@ -43,6 +44,12 @@ class AppPromptTest : public MainDialogFixture {
                           {{"RLX_fnSetApplicationInfoCnts_window", "RLX_fnSetProgramIcon"}, {}});
     // A panel on the left and one at the bottom.
     headless::SetDesktop({0, 0, 1280, 1024}, {48, 0, 1280, 980});
+    // The tests make the clock jump over MaxWait and MaxAppWait while the
+    // engine link may be waiting for the device to take a call; the
+    // device's time-out runs on that clock, so one far beyond any jump
+    // keeps the link from failing on a time-out the jump made.
+    std::ofstream(platform::PrefixRoot() / "settings", std::ios::app) << "io_timeout_ms=600000\n";
+    platform::ReloadPrefixSettings();
   }
   void TearDown() override {
     MainDialogFixture::TearDown();
