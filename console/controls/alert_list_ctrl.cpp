@@ -68,9 +68,7 @@ void CAlertListCtrl::Init() {
   bound->SetImageList(&images_);
   int index = 0;
   for (const AlertColumn& column : kAlertColumns) bound->InsertColumn(index++, column.title, column.width, column.align);
-  // Each then fits its title and alerts within the list's width (sized once
-  // all are in, so that only the last one fills the rest).
-  for (int i = 0; i < index; ++i) bound->SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
+  bound->FitAllColumns();
 }
 
 std::size_t CAlertListCtrl::PollAlerts() {

@@ -108,11 +108,8 @@ BOOL CAppRuleList::Init() {
   if (!initialised_) {
     for (int i = 0; i < kColumnCount; ++i)
       bound->InsertColumn(i, platform::res::LoadString(kColumns[i].title), kColumns[i].width);
-    // Each column then fits its title and rules within the list's width
-    // (sized once all are in, so that only the last one fills the rest);
-    // the two paths, which repeat the program's name, give way first.
-    for (int i = 0; i < kColumnCount; ++i)
-      bound->SetColumnWidth(i, i >= kPathColumn ? ui::kAutoSizeGivingWay : ui::kAutoSizeUseHeader);
+    // The two paths, which repeat the program's name, give way first.
+    bound->FitAllColumns({kPathColumn, kPathColumn + 1});
   }
   initialised_ = true;
   Fill(true);

@@ -71,9 +71,7 @@ void InsertConnectionColumns(platform::ui::ListView& list) {
                                                           kIdsColumnTraffic,     kIdsColumnPid,
                                                           kIdsColumnPath};
   for (int i = 0; i < kConnColumns; ++i) list.InsertColumn(i, platform::res::LoadString(kTitles[i]), 60);
-  // Sized once all are in, so that only the last one fills the rest.
-  for (int i = 0; i < kConnColumns; ++i)
-    list.SetColumnWidth(i, i == kConnColumnPath ? platform::ui::kAutoSizeGivingWay : platform::ui::kAutoSizeUseHeader);
+  list.FitAllColumns({kConnColumnPath});
 }
 
 std::string ConnectionAddressText(const CConnRecord& record, const std::string& listening) {

@@ -36,11 +36,9 @@ BOOL CNetRuleList::Init() {
   if (!initialised_) {
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
       bound->InsertColumn(i, kColumns[i].title, kColumns[i].width);
-    // Each then fits its title and rules within the list's width (sized
-    // once all are in, so that only the last one fills the rest); the long
-    // source-and-destination texts of addresses and services give way first.
-    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i)
-      bound->SetColumnWidth(i, (i == kAddressColumn || i == kAddressColumn + 1) ? ui::kAutoSizeGivingWay : ui::kAutoSizeUseHeader);
+    // The long source-and-destination texts of addresses and services give
+    // way first.
+    bound->FitAllColumns({kAddressColumn, kAddressColumn + 1});
   }
   initialised_ = true;
   Reload();

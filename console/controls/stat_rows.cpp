@@ -92,11 +92,11 @@ void InsertStatColumns(platform::ui::ListView& list, bool remote) {
   const StatColumn* columns = remote ? kRemoteColumns : kAppColumns;
   const int count = remote ? kStatRemoteColumns : kStatAppColumns;
   for (int i = 0; i < count; ++i) list.InsertColumn(i, platform::res::LoadString(columns[i].title), columns[i].width);
-  // Sized once all are in, so that only the last one fills the rest; the
-  // program's path, which repeats its name, gives way first.
-  for (int i = 0; i < count; ++i) {
-    const bool path = !remote && i == kStatColumnPath;
-    list.SetColumnWidth(i, path ? platform::ui::kAutoSizeGivingWay : platform::ui::kAutoSizeUseHeader);
+  // The program's path, which repeats its name, gives way first.
+  if (remote) {
+    list.FitAllColumns();
+  } else {
+    list.FitAllColumns({kStatColumnPath});
   }
 }
 

@@ -89,7 +89,7 @@ bool CDlgSysInfo::OnInitDialog() {
   if (list == nullptr) return TRUE;
   for (std::uint32_t id : {kIdsColumnIpAddress, kIdsColumnSubnetAddress, kIdsColumnBroadcastAddress})
     list->InsertColumn(list->column_count(), LoadString(id), 60);
-  for (int i = 0; i < list->column_count(); ++i) list->SetColumnWidth(i, platform::ui::kAutoSizeUseHeader);
+  list->FitAllColumns();
   // Every address of the table, however many, in address order.
   std::vector<platform::NetAdapter> adapters = platform::CurrentNetTables().Adapters();
   std::sort(adapters.begin(), adapters.end(),

@@ -4,10 +4,7 @@ void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles, s
   platform::ui::ListView* view = list.list();
   if (view == nullptr) return;
   for (std::size_t i = 0; i < titles.size(); ++i) view->InsertColumn(static_cast<int>(i), titles[i], 60);
-  for (int i = static_cast<int>(titles.size()) - 1; i >= 0; --i) {
-    const bool gives_way = std::find(giving_way.begin(), giving_way.end(), i) != giving_way.end();
-    view->SetColumnWidth(i, gives_way ? platform::ui::kAutoSizeGivingWay : platform::ui::kAutoSizeUseHeader);
-  }
+  view->FitAllColumns(giving_way);
 }
 
 std::vector<int> SelectedRows(const CStyledListCtrl& list) {

@@ -9,9 +9,8 @@
 
 #include "console/controls/styled_list_ctrl.h"
 
-// Inserts the columns, then fits each to its title from the last to the
-// first (the last fills the rest of the list); each widens to its cells as
-// the rows come. The columns `giving_way` (full paths) give way first when
+// Inserts the columns, then fits each to its title (the last fills the rest
+// of the list); each widens to its cells as the rows come. The columns `giving_way` (full paths) give way first when
 // the columns are too wide for the list.
 void SetColumns(CStyledListCtrl& list, const std::vector<std::string>& titles,
                 std::initializer_list<int> giving_way = {});

@@ -130,6 +130,13 @@ bool ListView::SetColumnWidth(int index, int width) {
   return true;
 }
 
+void ListView::FitAllColumns(std::initializer_list<int> giving_way) {
+  for (int i = 0; i < column_count(); ++i) {
+    const bool gives_way = std::find(giving_way.begin(), giving_way.end(), i) != giving_way.end();
+    SetColumnWidth(i, gives_way ? kAutoSizeGivingWay : kAutoSizeUseHeader);
+  }
+}
+
 int ListView::WidestCell(int column) const {
   constexpr std::size_t kMeasured = 16;
   const auto at = static_cast<std::size_t>(column);

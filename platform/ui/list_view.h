@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +151,11 @@ class ListView : public Control {
   // at once for a row added or changed while the list redraws, after a
   // bulk fill when SetRedraw(true) ends it, after ReplaceAllRows.
   bool SetColumnWidth(int index, int width);
+  // Fits every column to its title and cells within the list
+  // (kAutoSizeUseHeader); the columns `giving_way` (full paths and other
+  // long texts that repeat others) give way first (kAutoSizeGivingWay).
+  // Called once all columns are in, so that only the last fills the rest.
+  void FitAllColumns(std::initializer_list<int> giving_way = {});
   int GetColumnWidth(int index) const;
 
   // ---- rows
