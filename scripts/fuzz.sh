@@ -4,8 +4,6 @@
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #
-# A time of 0 builds the targets without running them.
-#
 # Each target starts from its committed seeds in fuzz/corpus/<target>/ and
 # grows a scratch corpus in build-fuzz/corpus/<target>/; the targets run side
 # by side (RLX_FUZZ_JOBS at once, the number of processors unless set), and a
@@ -24,7 +22,6 @@ CXX=clang++ cmake -S "$RLX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDe
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$dir/fuzz_targets.txt"
 cmake --build "$dir" --target "${targets[@]}"
-[ "$seconds" != 0 ] || exit 0
 
 mkdir -p "$dir/findings" "$dir/logs"
 
