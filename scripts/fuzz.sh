@@ -4,10 +4,13 @@
 #
 #   scripts/fuzz.sh [seconds per target] [target ...]
 #
-# Each target starts from its committed seeds in fuzz/corpus/<target>/ and
-# grows a scratch corpus in build-fuzz/corpus/<target>/; the targets run side
-# by side (RLX_FUZZ_JOBS at once, the number of processors unless set), and a
-# finding fails the script with the failing input in build-fuzz/findings/.
+# RLX_FUZZ_BUILD_DIR names another tree configured with RLX_FUZZ=ON (CI's
+# AddressSanitizer tree); a tree that is not configured yet is configured
+# here for the fuzz targets alone. Each target starts from its committed
+# seeds in fuzz/corpus/<target>/ and grows a scratch corpus in
+# <tree>/corpus/<target>/; the targets run side by side (RLX_FUZZ_JOBS at
+# once, the number of processors unless set), and a finding fails the
+# script with the failing input in <tree>/findings/.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -16,9 +19,15 @@ shift || true
 
 RLX_PACKAGES+=(clang libclang-rt-14-dev)
 rlx_ensure_packages
-dir=$RLX_ROOT/build-fuzz
-CXX=clang++ cmake -S "$RLX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRLX_FUZZ=ON \
-  -DRLX_BUILD_TESTS=OFF -DRLX_BUILD_BENCH=OFF
+dir=${RLX_FUZZ_BUILD_DIR:-$RLX_ROOT/build-fuzz}
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  CXX=clang++ cmake -S "$RLX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRLX_FUZZ=ON \
+    -DRLX_BUILD_TESTS=OFF -DRLX_BUILD_BENCH=OFF
+fi
+if [ ! -f "$dir/fuzz_targets.txt" ]; then
+  echo "fuzz.sh: $dir is not configured with RLX_FUZZ=ON" >&2
+  exit 2
+fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || mapfile -t targets < "$dir/fuzz_targets.txt"
 cmake --build "$dir" --target "${targets[@]}"

@@ -72,10 +72,15 @@ class HostAddressChangeWatch : public AddressChangeWatch {
         return StatusFromErrno(errno);
       }
       auto length = static_cast<unsigned int>(got);
+      // The buffer is aligned for a header and NLMSG_NEXT steps by aligned
+      // lengths, so the casts in the kernel's macros are sound.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wcast-align"
       for (auto* header = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(header, length);
            header = NLMSG_NEXT(header, length)) {
         if (header->nlmsg_type == RTM_NEWADDR || header->nlmsg_type == RTM_DELADDR) changed = true;
       }
+#pragma GCC diagnostic pop
     }
     return changed ? kSuccess : kErrorNoMoreItems;
   }

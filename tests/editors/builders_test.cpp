@@ -139,10 +139,12 @@ TEST_F(AddressBuilderTest, TypeOfTheOpenedAddressAndItsFields) {
       {single, CDlgAppRuleIP::kSingle, true, false, "IP Address:"},
       {any, CDlgAppRuleIP::kAny, false, false, "Start Range:"},
       {range, CDlgAppRuleIP::kRange, true, true, "Start Range:"}};
-  for (const auto& [address, type, start_on, end_on, label] : cases) {
+  for (const auto& one : cases) {
+    // Captured by value: clang 14 cannot capture structured bindings.
+    const auto& [address, type, start_on, end_on, label] = one;
     SCOPED_TRACE(type);
     EXPECT_EQ(Open(address,
-                   [&] {
+                   [&, type = type, start_on = start_on, end_on = end_on, label = label] {
                      EXPECT_EQ(builder_.type(), type);
                      EXPECT_EQ(Field(CDlgAppRuleIP::IDC_START)->enabled(), start_on);
                      EXPECT_EQ(Field(CDlgAppRuleIP::IDC_END)->enabled(), end_on);

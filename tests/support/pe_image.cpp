@@ -67,11 +67,15 @@ std::vector<std::uint8_t> VersionInfo(const PeImageLayout& layout) {
       },
       [&](Writer& c) {
         Block(c, "StringFileInfo", 1, none, [&](Writer& tables) {
-          for (const auto& [translation, strings] : layout.tables) {
-            Block(tables, translation, 1, none, [&](Writer& entries) {
-              for (const auto& [name, text] : strings) {
+          // Named references rather than structured bindings: clang 14
+          // cannot capture a binding in a lambda.
+          for (const auto& table : layout.tables) {
+            const auto& strings = table.second;
+            Block(tables, table.first, 1, none, [&](Writer& entries) {
+              for (const auto& entry : strings) {
+                const std::string& text = entry.second;
                 Block(
-                    entries, name, 1,
+                    entries, entry.first, 1,
                     [&](Writer& v) -> std::uint16_t {
                       v.Wide(text);
                       return static_cast<std::uint16_t>(text.size() + 1);
