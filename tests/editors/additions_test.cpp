@@ -12,6 +12,7 @@
 #include "editors/additions/dlg_app_name.h"
 #include "editors/additions/dlg_zone.h"
 #include "platform/fs/prefix.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/editors/editor_fixture.h"
 
 namespace rlx_test {
@@ -19,9 +20,7 @@ namespace {
 
 using headless::Str;
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 // Makes every registry write of the local-machine hive fail, as a store
 // whose disk refuses writes: the rewrite fails and the old list stays.
@@ -115,14 +114,16 @@ class AdditionsTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
-    headless::SetFakePage("GetApplicationName.html",
-                          {{"RLX_fnTBSetFilePath", "RLX_fnTBSetParFilePath", "RLX_fnwizGetAppHeaderText"}, {}});
+    headless::SetFakePage(
+        "GetApplicationName.html",
+        {{"RLX_fnTBSetFilePath", "RLX_fnTBSetParFilePath", "RLX_fnwizGetAppHeaderText"}, {}});
     headless::SetFakePage("Zone.html", {{}, {}});
   }
 
   int OpenAppName(int mode, const std::function<void()>& inside) {
     app_name_.mode = mode;
-    return RunModal(app_name_, [this] { return app_name_.page_bound(); }, inside);
+    return RunModal(
+        app_name_, [this] { return app_name_.page_bound(); }, inside);
   }
   ui::WebView* app_view() { return app_name_.browser().view(); }
   void Choose(const char* method, const std::string& path) {
@@ -131,7 +132,8 @@ class AdditionsTest : public EditorTest {
   }
 
   int OpenZone(const std::function<void()>& inside) {
-    return RunModal(zone_, [this] { return zone_.page_bound(); }, inside);
+    return RunModal(
+        zone_, [this] { return zone_.page_bound(); }, inside);
   }
   void SetAddresses(std::uint32_t start, std::uint32_t end) {
     zone_.start_control()->SetAddress(start);
@@ -189,7 +191,8 @@ TEST_F(AdditionsTest, OkStoresTheRecordOfTheModeAndTheParentBox) {
     SCOPED_TRACE(testing::Message() << "case " << n);
     const std::string program = "C:\\App\\p" + std::to_string(n++) + ".exe";
     const int result = OpenAppName(c.mode, [&] {
-      EXPECT_EQ(app_name_.text(), c.mode == CDlgAppName::kAllowed ? "Allowed Application" : "Banned Application");
+      EXPECT_EQ(app_name_.text(),
+                c.mode == CDlgAppName::kAllowed ? "Allowed Application" : "Banned Application");
       EXPECT_EQ(LastCall(app_view(), "RLX_fnwizGetAppHeaderText"),
                 (std::vector<std::string>{c.mode == CDlgAppName::kAllowed ? "1" : "0"}));
       Choose("fnTBDispFileSelDlg", program);
@@ -343,15 +346,16 @@ TEST_F(AdditionsTest, RecordsStoredWhileTheDialogWaitsForTheLockAreKept) {
   CAppRule meanwhile_rule;
   meanwhile_rule.type = kRuleTrusted;
   meanwhile_rule.filename = "C:\\App\\other.exe";
-  ASSERT_EQ(OpenAppName(CDlgAppName::kBanned,
-                        [&] {
-                          Choose("fnTBDispFileSelDlg", "C:\\App\\mail.exe");
-                          EXPECT_TRUE(StoreMeanwhile(
-                              AppRulesLock,
-                              [&] { ASSERT_TRUE(AppendAppRules(std::span<const CAppRule>(&meanwhile_rule, 1))); },
-                              [&] { Call(app_view(), "fnTBApplyOk", {Str("0|")}); }));
-                        }),
-            ui::kIdOk);
+  ASSERT_EQ(
+      OpenAppName(CDlgAppName::kBanned,
+                  [&] {
+                    Choose("fnTBDispFileSelDlg", "C:\\App\\mail.exe");
+                    EXPECT_TRUE(StoreMeanwhile(
+                        AppRulesLock,
+                        [&] { ASSERT_TRUE(AppendAppRules(std::span<const CAppRule>(&meanwhile_rule, 1))); },
+                        [&] { Call(app_view(), "fnTBApplyOk", {Str("0|")}); }));
+                  }),
+      ui::kIdOk);
   std::vector<std::string> programs;
   for (const CAppRule& rule : StoredRules()) programs.push_back(rule.filename);
   EXPECT_EQ(programs, (std::vector<std::string>{"C:\\App\\other.exe", "C:\\App\\mail.exe"}));

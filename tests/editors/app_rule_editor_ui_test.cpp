@@ -17,23 +17,21 @@
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
-#include "tests/support/web_processes.h"
+#include "tests/editors/editor_ui_util.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/ui_display.h"
+#include "tests/support/web_processes.h"
 
 namespace {
 
 namespace ui = platform::ui;
 
-constexpr int kMaxTurns = 20000;
+using rlx_test::kMaxTurns;
 constexpr std::uint32_t kBanner = 0x1f4f8f;
 // The window.external identifier of the editor page's OK (fnAROK).
 constexpr int kPageOk = 31;
 
-void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
-  *program = {};
-  *parent = {};
-}
+using rlx_test::NoDigests;
 
 // Dark pixels (text) in the band of rows y0..y1 between x0 and x1.
 bool HasText(const ui::gtk::Snapshot& shot, int x0, int x1, int y0, int y1) {
@@ -124,9 +122,10 @@ TEST(AppRuleEditorUiTest, PageFillsBuildersOpenOverTheirPagesAndOkTakesTheFields
       ui::gtk::RunPageScriptForTest(*view, "document.getElementById('buildIp').click()");
       ui::RunLoopForTest([&] { return ip_shot && !address.exists(); }, kMaxTurns);
 
-      ui::gtk::RunPageScriptForTest(*view, "document.getElementById('limitBox').click();"
-                                           "document.getElementById('direction').selectedIndex = 2;"
-                                           "document.getElementById('ok').click()");
+      ui::gtk::RunPageScriptForTest(*view,
+                                    "document.getElementById('limitBox').click();"
+                                    "document.getElementById('direction').selectedIndex = 2;"
+                                    "document.getElementById('ok').click()");
     });
     EXPECT_EQ(editor.DoModal(&owner), ui::kIdOk);
     EXPECT_TRUE(editor_shot);

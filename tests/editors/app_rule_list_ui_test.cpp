@@ -16,10 +16,11 @@
 #include "editors/rules/dlg_app_rule.h"
 #include "platform/base/clock.h"
 #include "platform/res/resource_bundle.h"
-#include "platform/ui/program_icon.h"
 #include "platform/ui/gtk/gtk_testing.h"
 #include "platform/ui/message_queue.h"
+#include "platform/ui/program_icon.h"
 #include "resources/console_resources.h"
+#include "tests/editors/editor_ui_util.h"
 #include "tests/support/temp_prefix.h"
 #include "tests/support/ui_display.h"
 
@@ -27,13 +28,10 @@ namespace {
 
 namespace ui = platform::ui;
 
-constexpr int kMaxTurns = 20000;
+using rlx_test::kMaxTurns;
 constexpr int kListId = 1242;
 
-void NoDigests(const std::string&, const std::string&, Sha1Digest* program, Sha1Digest* parent) {
-  *program = {};
-  *parent = {};
-}
+using rlx_test::NoDigests;
 
 CAppRule RuleOf(const std::string& program, std::uint16_t port, std::uint8_t mask, std::int32_t response) {
   CAppRule rule;
@@ -50,23 +48,25 @@ class ListHost : public CDialog {
  public:
   explicit ListHost(AppRuleEditor editor)
       : CDialog(Template()),
-        list(std::move(editor), nullptr,
-             [this](const std::string& path, IconCacheEntry* entry, int* index, std::vector<IconCacheEntry>* cache) {
-               // As the console's GetAppIconIndex: each program's icon, as the
-               // toolkit finds it, looked up once per fill.
-               for (std::size_t i = 0; i < cache->size(); ++i) {
-                 if ((*cache)[i].path == path) {
-                   *entry = (*cache)[i];
-                   *index = static_cast<int>(i);
-                   return true;
-                 }
-               }
-               cache->push_back({platform::ui::ProgramIconSource(path), path});
-               *entry = cache->back();
-               *index = static_cast<int>(cache->size()) - 1;
-               return false;
-             },
-             ConfigNotify{}) {}
+        list(
+            std::move(editor), nullptr,
+            [this](const std::string& path, IconCacheEntry* entry, int* index,
+                   std::vector<IconCacheEntry>* cache) {
+              // As the console's GetAppIconIndex: each program's icon, as the
+              // toolkit finds it, looked up once per fill.
+              for (std::size_t i = 0; i < cache->size(); ++i) {
+                if ((*cache)[i].path == path) {
+                  *entry = (*cache)[i];
+                  *index = static_cast<int>(i);
+                  return true;
+                }
+              }
+              cache->push_back({platform::ui::ProgramIconSource(path), path});
+              *entry = cache->back();
+              *index = static_cast<int>(cache->size()) - 1;
+              return false;
+            },
+            ConfigNotify{}) {}
   static ui::DialogTemplate Template() {
     ui::DialogTemplate t;
     t.title = "Application rules";
@@ -101,8 +101,9 @@ TEST(AppRuleListUiTest, EditStoresThroughThePageAndTheRowsShowTheirIcons) {
         ASSERT_TRUE(ui::RunLoopForTest([&] { return editor.page_bound(); }, kMaxTurns));
         ui::WebView* view = editor.browser().view();
         ui::RunLoopForTest([&] { return view->document_ready(); }, kMaxTurns);
-        ui::gtk::RunPageScriptForTest(*view, "document.getElementById('action').selectedIndex = 1;"
-                                             "document.getElementById('ok').click()");
+        ui::gtk::RunPageScriptForTest(*view,
+                                      "document.getElementById('action').selectedIndex = 1;"
+                                      "document.getElementById('ok').click()");
       });
       return editor.Edit(rule, adding, host_ptr);
     });

@@ -13,6 +13,7 @@
 #include "core/wire/window_messages.h"
 #include "platform/net/resolver.h"
 #include "tests/console/main/main_test_fixture.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace rlx_test {
@@ -21,9 +22,7 @@ namespace {
 namespace headless = platform::ui::headless;
 namespace ui = platform::ui;
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 // Rules told apart by their destination 10.0.0.<n>.
 CNetRule Numbered(std::uint32_t n) {

@@ -11,7 +11,7 @@ namespace {
 using platform::ui::ControlKind;
 namespace headless = platform::ui::headless;
 
-constexpr int kBrowser = 1294;
+constexpr int kHtmlDialogBrowser = 1294;
 
 // An HTML dialog in the usual pattern: load in OnInitDialog, bind on the
 // first DocumentComplete, stopping at the first missing function.
@@ -22,7 +22,7 @@ class HtmlDialog : public CDialog {
     platform::ui::DialogTemplate t;
     t.cx = 200;
     t.cy = 100;
-    t.controls = {{ControlKind::kWebView, kBrowser, "", 5, 5, 20, 20, 0}};
+    t.controls = {{ControlKind::kWebView, kHtmlDialogBrowser, "", 5, 5, 20, 20, 0}};
     return t;
   }
   CExplorer1 browser;
@@ -33,7 +33,7 @@ class HtmlDialog : public CDialog {
  protected:
   bool OnInitDialog() override {
     CDialog::OnInitDialog();
-    browser.Bind(*this, kBrowser);
+    browser.Bind(*this, kHtmlDialogBrowser);
     load_result = LoadPage(this, &browser, "\\Page.html");
     return true;
   }

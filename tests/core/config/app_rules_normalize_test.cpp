@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "core/util/ipv4_text.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
 
 constexpr char kProgram[] = "C:\\Apps\\tool.exe";
 
-std::uint32_t Ip(const char* text) { return ParseIpAddress(text); }
+using rlx_test::Ip;
 
 // A type-0 rule of kProgram with any parent, allowing `mask` to ports
 // first..last of 10.0.0.0 - 10.0.0.255.

@@ -16,6 +16,7 @@
 #include "core/config/config_keys.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 
-std::uint32_t Ip(const char* text) { return ParseIpAddress(text); }
+using rlx_test::Ip;
 
 CAppRule Rule(const char* program, std::uint16_t port) {
   CAppRule rule;

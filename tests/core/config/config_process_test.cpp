@@ -24,6 +24,7 @@
 #include "platform/process/spawn.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/transaction.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/stand_in_engines.h"
 #include "tests/support/temp_prefix.h"
 
@@ -32,7 +33,7 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 
-std::uint32_t Ip(const char* text) { return ParseIpAddress(text); }
+using rlx_test::Ip;
 
 // Runs the registry tool on the current prefix; its exit code.
 int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::string>& args) {

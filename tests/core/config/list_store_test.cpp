@@ -20,6 +20,7 @@
 #include "core/engine/answer_counters.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
+#include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -29,13 +30,7 @@ using platform::RegRoot;
 
 const std::string kNetRulesKey = std::string(kProductKey) + "\\NetCtrl\\Rules";
 
-RegKey CreateKey(const std::string& path) {
-  RegKey key;
-  EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, path, platform::kKeyAllAccess, nullptr, &key, nullptr),
-            platform::kSuccess)
-      << path;
-  return key;
-}
+using rlx_test::CreateKey;
 
 std::uint32_t StoredNum(const std::string& list) { return ReadRegDword(CreateKey(list), "Num", 0); }
 
@@ -386,7 +381,8 @@ TEST(ListStoreTest, AnEntryThatCannotBeWrittenLeavesTheOldListWhole) {
     return [names](ListRewrite& rewrite) {
       for (const std::string& name : names) {
         RegKey entry;
-        if (!rewrite.AddEntry(&entry) || WriteRegString(entry, "Name", name) != platform::kSuccess) return false;
+        if (!rewrite.AddEntry(&entry) || WriteRegString(entry, "Name", name) != platform::kSuccess)
+          return false;
       }
       return true;
     };

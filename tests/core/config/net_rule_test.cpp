@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "core/config/zones.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 struct CodesCase {
   std::int32_t action, direction, protocol;

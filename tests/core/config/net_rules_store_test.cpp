@@ -14,6 +14,7 @@
 #include "core/util/registry_values.h"
 #include "platform/registry/rlxreg/reg_file.h"
 #include "platform/registry/snapshot.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -23,9 +24,7 @@ using platform::RegRoot;
 
 const std::string kRulesPath = std::string(kProductKey) + "\\NetCtrl\\Rules";
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 // The stored form of NetCtrl\Rules as .reg text, with the HKEY_LOCAL_MACHINE
 // prefix of the section names cut to keep the fixtures short.

@@ -9,6 +9,7 @@
 #include "core/config/list_keys.h"
 #include "core/config/port_list.h"
 #include "core/util/registry_values.h"
+#include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -16,12 +17,7 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 
-RegKey CreateKey(const std::string& path) {
-  RegKey key;
-  EXPECT_EQ(RegKey::Create(RegRoot::kLocalMachine, path, platform::kKeyAllAccess, nullptr, &key, nullptr),
-            platform::kSuccess);
-  return key;
-}
+using rlx_test::CreateKey;
 
 void StoreEntry(int index, const char* start, const char* end) {
   RegKey entry = CreateKey(kPortsKey + "\\" + std::to_string(index));

@@ -24,13 +24,13 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 
-struct StoreCase {
+struct StoreKeysCase {
   const char* name;
   std::function<bool()> write;    // creates the keys below through the store
   std::vector<std::string> keys;  // under HKEY_LOCAL_MACHINE
 };
 
-std::vector<StoreCase> Cases() {
+std::vector<StoreKeysCase> Cases() {
   const std::string product = kProductKey;
   return {
       {"application rules",
@@ -72,7 +72,7 @@ std::vector<StoreCase> Cases() {
 TEST(StoreSecurityTest, CreatedKeysAllowEveryoneAllAccessAndNothingElse) {
   platform::Sid everyone;
   ASSERT_TRUE(platform::Sid::Parse("S-1-1-0", &everyone));
-  for (const StoreCase& store : Cases()) {
+  for (const StoreKeysCase& store : Cases()) {
     SCOPED_TRACE(store.name);
     rlx_test::ScopedTempPrefix prefix;
     ASSERT_TRUE(store.write());

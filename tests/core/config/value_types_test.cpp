@@ -11,10 +11,11 @@
 #include "core/config/rule_address.h"
 #include "core/util/ipv4_text.h"
 #include "platform/res/resource_bundle.h"
+#include "tests/core/ip_test_util.h"
 
 namespace {
 
-std::uint32_t Ip(const char* text) { return ParseIpAddress(text); }
+using rlx_test::Ip;
 
 CAddrSpec Range(const char* first, const char* last) {
   CAddrSpec spec;

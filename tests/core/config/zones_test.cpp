@@ -9,6 +9,7 @@
 #include "core/config/config_keys.h"
 #include "core/util/ipv4_text.h"
 #include "core/util/registry_values.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/temp_prefix.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 using platform::RegKey;
 using platform::RegRoot;
 
-std::uint32_t Ip(const char* text) { return ParseIpAddress(text); }
+using rlx_test::Ip;
 
 class ZonesTest : public ::testing::Test {
  protected:

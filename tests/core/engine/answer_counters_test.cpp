@@ -7,6 +7,7 @@
 #include "platform/base/clock.h"
 #include "platform/fs/prefix.h"
 #include "platform/sync/lock_wait.h"
+#include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/deadline_clock.h"
 #include "tests/support/foreign_lock.h"
 #include "tests/support/temp_prefix.h"
@@ -26,12 +27,7 @@ CAppRequest Request(std::uint8_t program, std::uint8_t parent, std::string paren
   return request;
 }
 
-platform::RegKey CreateKey(const std::string& path) {
-  platform::RegKey key;
-  EXPECT_EQ(platform::kSuccess, platform::RegKey::Create(platform::RegRoot::kLocalMachine, path,
-                                                         platform::kKeyAllAccess, nullptr, &key, nullptr));
-  return key;
-}
+using rlx_test::CreateKey;
 
 // A rule entry of the Apps list with the given digests and counters.
 void AddAppsEntry(int index, std::uint8_t program, std::uint8_t parent, int allowed, int blocked) {

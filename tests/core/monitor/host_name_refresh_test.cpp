@@ -19,15 +19,14 @@
 #include "core/wire/window_messages.h"
 #include "platform/net/resolver.h"
 #include "platform/registry/reg_key.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/core/wire/main_window_recorder.h"
 #include "tests/support/deadline_clock.h"
 #include "tests/support/ui_fixture.h"
 
 namespace {
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 constexpr std::uint32_t kLookupMs = 1000;
 

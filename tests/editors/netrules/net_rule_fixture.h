@@ -21,6 +21,7 @@
 #include "platform/ui/headless/headless.h"
 #include "platform/ui/message_queue.h"
 #include "resources/console_resources.h"
+#include "tests/core/ip_test_util.h"
 #include "tests/support/stand_in_engines.h"
 
 namespace rlx_test {
@@ -29,20 +30,19 @@ namespace headless = platform::ui::headless;
 
 inline constexpr int kNetRuleListId = 1264;
 
-constexpr std::uint32_t Ip(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
-  return a << 24 | b << 16 | c << 8 | d;
-}
+using rlx_test::Ip;
 
 // The main dialog's part: list 1264 and the editor the list runs.
 class NetRulesHost : public CDialog {
  public:
   NetRulesHost(std::function<void()> reload_engine, NetRuleRefreshSignals signals)
       : CDialog(Template()),
-        list([this](CNetRule& rule, bool adding, platform::ui::Window* owner) {
-               EXPECT_EQ(owner, this);
-               return editor.Edit(rule, adding, owner);
-             },
-             std::move(reload_engine), std::move(signals)) {}
+        list(
+            [this](CNetRule& rule, bool adding, platform::ui::Window* owner) {
+              EXPECT_EQ(owner, this);
+              return editor.Edit(rule, adding, owner);
+            },
+            std::move(reload_engine), std::move(signals)) {}
 
   static platform::ui::DialogTemplate Template() {
     platform::ui::DialogTemplate t;

@@ -8,16 +8,11 @@
 #include <fstream>
 
 #include "platform/fs/file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
 namespace {
-
-std::string ReadRaw(const std::filesystem::path& path) {
-  std::string bytes(std::filesystem::file_size(path), '\0');
-  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 class FileShareTest : public ::testing::Test {
  protected:
@@ -33,7 +28,7 @@ TEST_F(FileShareTest, SharedOpensCoexistAndKeepExclusiveOut) {
   ASSERT_EQ(first.Open(path_, OpenMode::kRead), kSuccess);
   ASSERT_EQ(second.Open(path_, OpenMode::kReadWrite), kSuccess);
   EXPECT_EQ(exclusive.Open(path_, OpenMode::kCreateAlways, File::kExclusive), kErrorSharingViolation);
-  EXPECT_EQ(ReadRaw(host_), "precious");  // the refused open did not truncate
+  EXPECT_EQ(rlx_test::ReadFileBytes(host_), "precious");  // the refused open did not truncate
 
   first.Close();
   second.Close();
@@ -69,7 +64,7 @@ TEST_F(FileShareTest, ExclusiveOpenInAnotherProcessRefusesOursUntilItEnds) {
   File ours;
   EXPECT_EQ(ours.Open(path_, OpenMode::kCreateAlways, File::kExclusive), kErrorSharingViolation);
   EXPECT_EQ(ours.Open(path_, OpenMode::kRead), kErrorSharingViolation);
-  EXPECT_EQ(ReadRaw(host_), "precious");
+  EXPECT_EQ(rlx_test::ReadFileBytes(host_), "precious");
 
   close(release[1]);
   int status = 0;

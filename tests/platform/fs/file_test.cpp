@@ -5,16 +5,11 @@
 
 #include <fstream>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_prefix.h"
 
 namespace platform {
 namespace {
-
-std::string ReadRaw(const std::filesystem::path& path) {
-  std::string bytes(std::filesystem::file_size(path), '\0');
-  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 void WriteRaw(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -39,7 +34,7 @@ TEST_F(FileTest, TextModeWritesCrLfAndReadsLinesBack) {
   ASSERT_EQ(file.Write("one\ntwo\r\n\nlast"), kSuccess);
   ASSERT_EQ(file.Close(), kSuccess);
   // A "\r" already in the text is kept, as the C runtime's text mode does.
-  EXPECT_EQ(ReadRaw(Host("log.txt")), "one\r\ntwo\r\r\n\r\nlast");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("log.txt")), "one\r\ntwo\r\r\n\r\nlast");
 
   ASSERT_EQ(file.Open("c:\\LOG.TXT", OpenMode::kRead, File::kText), kSuccess);
   std::string line;
@@ -87,7 +82,7 @@ TEST_F(FileTest, BinaryModeIsByteExactAndReadExactReportsShortReads) {
   ASSERT_EQ(file.Open(Host("bin").string(), OpenMode::kCreateAlways), kSuccess);
   ASSERT_EQ(file.Write(bytes), kSuccess);
   ASSERT_EQ(file.Close(), kSuccess);
-  EXPECT_EQ(ReadRaw(Host("bin")), bytes);
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("bin")), bytes);
 
   ASSERT_EQ(file.Open("C:\\bin", OpenMode::kRead), kSuccess);
   char buffer[16] = {};
@@ -105,7 +100,7 @@ TEST_F(FileTest, OpenModesCreateKeepOrTruncate) {
   ASSERT_EQ(file.Open("C:\\f", OpenMode::kWrite), kSuccess);
   ASSERT_EQ(file.Write("XY"), kSuccess);
   file.Close();
-  EXPECT_EQ(ReadRaw(Host("f")), "XYcdef");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("f")), "XYcdef");
 
   ASSERT_EQ(file.Open("C:\\f", OpenMode::kReadWrite), kSuccess);
   std::uint64_t position = 0;
@@ -122,7 +117,7 @@ TEST_F(FileTest, OpenModesCreateKeepOrTruncate) {
 
   ASSERT_EQ(file.Open("C:\\f", OpenMode::kCreateAlways), kSuccess);
   file.Close();
-  EXPECT_EQ(ReadRaw(Host("f")), "");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("f")), "");
 
   EXPECT_EQ(file.Open("C:\\missing", OpenMode::kRead), kErrorFileNotFound);
   EXPECT_EQ(file.Open("C:\\missing", OpenMode::kReadWrite), kErrorFileNotFound);
@@ -143,7 +138,7 @@ TEST_F(FileTest, AccessFollowsTheOpenMode) {
   EXPECT_EQ(file.Read(&byte, 1, &got), kErrorAccessDenied);
   file.Close();
   EXPECT_EQ(file.Read(&byte, 1, &got), kErrorInvalidHandle);
-  EXPECT_EQ(ReadRaw(Host("f")), "abc");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("f")), "abc");
 }
 
 TEST_F(FileTest, CreatedFilesAndFoldersAreGroupWritableDespiteTheUmask) {
@@ -182,7 +177,7 @@ TEST_F(FileTest, AtomicReplaceSwapsContentsAndLeavesNoTempFile) {
   ASSERT_EQ(reader.Open("C:\\Data\\list.dat", OpenMode::kRead), kSuccess);
 
   ASSERT_EQ(AtomicReplaceFile("C:\\data\\LIST.dat", "new"), kSuccess);
-  EXPECT_EQ(ReadRaw(Host("Data/list.dat")), "new");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("Data/list.dat")), "new");
   // An open reader keeps the old contents it started with.
   std::string old(12, '\0');
   ASSERT_TRUE(reader.ReadExact(old.data(), old.size()));
@@ -213,9 +208,9 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
     AtomicFileWriter abandoned;
     ASSERT_EQ(abandoned.Open("C:\\Data\\log.txt"), kSuccess);
     ASSERT_EQ(abandoned.Write("half of the new"), kSuccess);
-    EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "old");
+    EXPECT_EQ(rlx_test::ReadFileBytes(Host("Data/log.txt")), "old");
   }
-  EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "old");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("Data/log.txt")), "old");
   EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
 
   AtomicFileWriter writer;
@@ -223,7 +218,7 @@ TEST_F(FileTest, StreamedAtomicReplaceCommitsOrLeavesTheTargetWhole) {
   ASSERT_EQ(writer.Write("new "), kSuccess);
   ASSERT_EQ(writer.Write("contents"), kSuccess);
   ASSERT_EQ(writer.Commit(), kSuccess);
-  EXPECT_EQ(ReadRaw(Host("Data/log.txt")), "new contents");
+  EXPECT_EQ(rlx_test::ReadFileBytes(Host("Data/log.txt")), "new contents");
   EXPECT_EQ(ModeOf(Host("Data/log.txt")), 0660u);
   EXPECT_EQ(folder_names(), std::vector<std::string>{"log.txt"});
   EXPECT_EQ(writer.Write("more"), kErrorInvalidHandle);

@@ -6,9 +6,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace rlx_test {
+
+// For a child's checks: says on stderr why the child fails, and answers
+// false, which the child's body returns.
+inline bool Complain(const std::string& why) {
+  std::fprintf(stderr, "reader: %s\n", why.c_str());
+  return false;
+}
 
 // A child process driven step by step over two pipes. The child opens the
 // hives itself after the fork, as a separate program would.

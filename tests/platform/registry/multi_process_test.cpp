@@ -45,10 +45,7 @@ bool WriteList(const RegKey& list, std::uint32_t count, std::uint32_t mark) {
 }
 
 // Says on standard error why a child's check failed; false.
-bool Complain(const std::string& why) {
-  std::fprintf(stderr, "reader: %s\n", why.c_str());
-  return false;
-}
+using rlx_test::Complain;
 
 // True when `list` holds exactly `count` whole entries written with `mark`.
 bool ListIsWhole(const RegKey& list, std::uint32_t count, std::uint32_t mark) {
@@ -97,8 +94,9 @@ void PauseAfterCommit() {
 TEST(RegistryProcessesTest, WriterWorksOnTheCommitItLocked) {
   rlx_test::ScopedTempPrefix prefix;
   RegKey victim;
-  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Victim", kKeyAllAccess, nullptr, &victim, nullptr),
-            kSuccess);
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Victim", kKeyAllAccess, nullptr, &victim, nullptr),
+      kSuccess);
   ASSERT_EQ(SetDword(victim, "Old", 1), kSuccess);
   // Another process deletes the key and stops after its commit, before it
   // counts the commit.
@@ -138,9 +136,9 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
   constexpr std::uint32_t kRounds = 150;
   rlx_test::ScopedTempPrefix prefix;
   RegKey list;
-  ASSERT_EQ(RegKey::Create(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyAllAccess, nullptr, &list,
-                           nullptr),
-            kSuccess);
+  ASSERT_EQ(
+      RegKey::Create(RegRoot::kLocalMachine, "Software\\Race\\List", kKeyAllAccess, nullptr, &list, nullptr),
+      kSuccess);
   ASSERT_TRUE(WriteList(list, 2, 1));
   auto writer = [](std::uint32_t first_mark) {
     return [first_mark](Child&) {
@@ -173,11 +171,15 @@ TEST(RegistryProcessesTest, TwoWritersAndAReaderLoseNothing) {
     std::uint32_t last_count = 0;
     while (GetDword(race, "Done", 0) == 0) {
       const std::uint32_t count = GetDword(race, "Count", 0);
-      if (count < last_count) return Complain("the count went back from " + std::to_string(last_count) + " to " + std::to_string(count));
+      if (count < last_count)
+        return Complain("the count went back from " + std::to_string(last_count) + " to " +
+                        std::to_string(count));
       last_count = count;
       ReadSnapshot snapshot(RegRoot::kLocalMachine);
-      if (snapshot.status() != kSuccess) return Complain("a snapshot failed with " + std::to_string(static_cast<int>(snapshot.status())));
-      if (WholeListMark(rules) == 0) return Complain("a snapshot saw a torn list at count " + std::to_string(count));
+      if (snapshot.status() != kSuccess)
+        return Complain("a snapshot failed with " + std::to_string(static_cast<int>(snapshot.status())));
+      if (WholeListMark(rules) == 0)
+        return Complain("a snapshot saw a torn list at count " + std::to_string(count));
     }
     const std::uint32_t final_count = GetDword(race, "Count", 0);
     return final_count == 2 * kRounds || Complain("the reader ended at count " + std::to_string(final_count));
@@ -306,7 +308,8 @@ TEST(RegistryProcessesTest, LoadingReaderFollowsForeignCommits) {
         GetDword(unread, "V", 0) != 2 ||
         RegKey::Open(RegRoot::kLocalMachine, "Software\\Added", kKeyRead, &added) != kSuccess ||
         GetDword(added, "V", 0) != 2 ||
-        RegKey::Open(RegRoot::kLocalMachine, "Software\\DoomedUnread", kKeyRead, &gone) != kErrorFileNotFound ||
+        RegKey::Open(RegRoot::kLocalMachine, "Software\\DoomedUnread", kKeyRead, &gone) !=
+            kErrorFileNotFound ||
         doomed.QueryValue("V", nullptr, &v, &size) != kErrorKeyDeleted)
       return false;
     // A snapshot across the parent's second commit: the key it never read

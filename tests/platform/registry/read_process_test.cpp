@@ -14,6 +14,7 @@
 #include "platform/registry/hive_table.h"
 #include "platform/registry/reg_key.h"
 #include "platform/registry/transaction.h"
+#include "tests/platform/registry/child_process.h"
 #include "tests/platform/registry/registry_test_util.h"
 #include "tests/support/temp_prefix.h"
 
@@ -35,10 +36,7 @@ int DescriptorsOn(const std::filesystem::path& path) {
 }
 
 // Says on standard error why the child's check failed; false.
-bool Complain(const std::string& why) {
-  std::fprintf(stderr, "reader: %s\n", why.c_str());
-  return false;
-}
+using rlx_test::Complain;
 
 TEST(RegistryReadProcessTest, OneValueReadLoadsOneKeyAndOpensTheWriterAtTheFirstWrite) {
   rlx_test::ScopedTempPrefix prefix;

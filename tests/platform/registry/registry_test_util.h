@@ -1,6 +1,8 @@
 // Small helpers shared by the registry tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -8,6 +10,17 @@
 #include "platform/registry/reg_key.h"
 
 namespace rlx_test {
+
+// Creates (or opens) the local machine's key `path` with all access; a
+// failure fails the test.
+inline platform::RegKey CreateKey(const std::string& path) {
+  platform::RegKey key;
+  EXPECT_EQ(platform::RegKey::Create(platform::RegRoot::kLocalMachine, path, platform::kKeyAllAccess, nullptr,
+                                     &key, nullptr),
+            platform::kSuccess)
+      << path;
+  return key;
+}
 
 inline platform::Status SetDword(const platform::RegKey& key, std::string_view name, std::uint32_t value) {
   return key.SetValue(name, platform::kRegDword, &value, sizeof value);
