@@ -77,9 +77,6 @@ std::string Ui64toa(std::uint64_t value, int radix) {
   return DigitsInRadix(value, radix);
 }
 
-char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string ToLowerAscii(std::string_view text) {
   std::string result(text);
   for (char& c : result) c = ToLowerAscii(c);
@@ -104,7 +101,8 @@ int CompareNoCase(std::string_view a, std::string_view b) {
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+  // Texts compared without case are mostly the same bytes: one memcmp.
+  return a.size() == b.size() && (a == b || CompareNoCase(a, b) == 0);
 }
 
 }  // namespace platform

@@ -28,9 +28,10 @@ std::string I64toa(std::int64_t value, int radix);
 std::string Ui64toa(std::uint64_t value, int radix);
 
 // ASCII-only case folding: bytes outside A-Z / a-z are left alone, whatever
-// the locale. Pure.
-char ToLowerAscii(char c);
-char ToUpperAscii(char c);
+// the locale. Pure. The one-byte forms are inline: hashes and compares
+// without case call them for every byte.
+inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string ToLowerAscii(std::string_view text);
 std::string ToUpperAscii(std::string_view text);
 

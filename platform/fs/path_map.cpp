@@ -25,7 +25,7 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool EntryExists(const std::filesystem::path& path) {
+bool EntryExists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;
 }
@@ -34,7 +34,7 @@ bool EntryExists(const std::filesystem::path& path) {
 // case. When several do ("App" and "APP" on a case-sensitive disk), the
 // first in byte order wins so the answer does not depend on the order in
 // which the folder lists them.
-std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
+std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> found;
@@ -50,15 +50,15 @@ std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder,
 struct Resolved {
   Status status = kSuccess;
   char letter = 0;
-  std::filesystem::path host;
+  std::string host;  // made a path object only by those that want one
   std::vector<std::string> components;  // on-disk case where found
   bool exists = false;
 };
 
 // What Resolve asks of the disk, asked of it each time.
 struct DirectDisk {
-  bool Exists(const std::filesystem::path& path) { return EntryExists(path); }
-  std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
+  bool Exists(const std::string& path) { return EntryExists(path); }
+  std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
     return platform::FindIgnoringCase(folder, name);
   }
 };
@@ -99,23 +99,28 @@ Resolved Resolve(std::string_view windows_path, Disk& disk) {
     parts.push_back(part);
   }
 
-  result.host = drive->host_root;
-  result.exists = disk.Exists(result.host);
+  // The host path grows as text, a component at a time (a path object
+  // would parse itself again at each step).
+  std::string& host = result.host;
+  host = drive->host_root.native();
+  result.exists = disk.Exists(host);
   for (std::string_view part : parts) {
     std::string name(part);
-    if (result.exists) {
-      // The exact spelling is the common case and costs one lstat; only a
-      // miss pays for reading the folder.
-      if (!disk.Exists(result.host / name)) {
-        std::optional<std::string> on_disk = disk.FindIgnoringCase(result.host, name);
-        if (on_disk) {
-          name = std::move(*on_disk);
-        } else {
-          result.exists = false;
-        }
+    const std::size_t folder_size = host.size();
+    if (host.empty() || host.back() != '/') host += '/';
+    const std::size_t name_at = host.size();
+    host += name;
+    // The exact spelling is the common case and costs one lstat; only a
+    // miss pays for reading the folder.
+    if (result.exists && !disk.Exists(host)) {
+      std::optional<std::string> on_disk = disk.FindIgnoringCase(host.substr(0, folder_size), name);
+      if (on_disk) {
+        host.replace(name_at, std::string::npos, *on_disk);
+        name = std::move(*on_disk);
+      } else {
+        result.exists = false;
       }
     }
-    result.host /= name;
     result.components.push_back(std::move(name));
   }
   return result;
@@ -148,16 +153,18 @@ Status LongPathOf(const Resolved& resolved, std::string* long_path) {
 // one read, not an lstat each).
 class LongPathNames::Disk {
  public:
-  bool Exists(const std::filesystem::path& path) {
-    auto [at, added] = exists_.try_emplace(path.native(), false);
+  bool Exists(const std::string& path) {
+    auto [at, added] = exists_.try_emplace(path, false);
     if (added) {
-      const Listing* listing = Listed(path.parent_path());
-      at->second = listing != nullptr ? listing->names.contains(path.filename().native()) : EntryExists(path);
+      const std::size_t slash = path.rfind('/');
+      const Listing* listing =
+          slash == std::string::npos ? nullptr : Listed(slash == 0 ? std::string("/") : path.substr(0, slash));
+      at->second = listing != nullptr ? listing->names.contains(path.substr(slash + 1)) : EntryExists(path);
     }
     return at->second;
   }
-  std::optional<std::string> FindIgnoringCase(const std::filesystem::path& folder, std::string_view name) {
-    auto [at, added] = listings_.try_emplace(folder.native());
+  std::optional<std::string> FindIgnoringCase(const std::string& folder, std::string_view name) {
+    auto [at, added] = listings_.try_emplace(folder);
     if (added) at->second = List(folder);
     if (!at->second) return std::nullopt;
     auto found = at->second->by_fold.find(Fold(name));
@@ -178,7 +185,7 @@ class LongPathNames::Disk {
     return folded;
   }
   // The folder's names; nothing when it cannot be read.
-  static std::optional<Listing> List(const std::filesystem::path& folder) {
+  static std::optional<Listing> List(const std::string& folder) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return std::nullopt;
     Listing listing;
@@ -192,8 +199,8 @@ class LongPathNames::Disk {
     return listing;
   }
   // The listing of `folder` when it was read already.
-  const Listing* Listed(const std::filesystem::path& folder) const {
-    auto at = listings_.find(folder.native());
+  const Listing* Listed(const std::string& folder) const {
+    auto at = listings_.find(folder);
     return at != listings_.end() && at->second ? &*at->second : nullptr;
   }
 

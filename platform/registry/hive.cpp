@@ -335,7 +335,7 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
   return Write(true, WriteReach{key, &kNoParts}, [&](const KeyTree& tree, Changes* changes) -> Status {
     const KeyNode* node = tree.Find(key);
     if (node == nullptr) return kErrorKeyDeleted;
-    StoredValue value{std::string(name), type, std::string(static_cast<const char*>(data), size), 0};
+    const std::string_view bytes(static_cast<const char*>(data), size);
     // The mirror equals the database here (the writer caught up under the
     // write lock), so it tells whether the row exists.
     const ValueList& values = node->values;
@@ -344,7 +344,8 @@ Status Hive::SetValue(std::int64_t key, std::string_view name, RegType type, con
     // Writing what the value holds changes nothing: no statement, no
     // commit, no log row (a list rewrite that keeps its entries in place
     // pays only for what differs).
-    if (exists && values[index].type == type && values[index].data == value.data) return kSuccess;
+    if (exists && values[index].type == type && values[index].data == bytes) return kSuccess;
+    StoredValue value{std::string(name), type, std::string(bytes), 0};
     if (exists) {
       value.name = values[index].name;  // the name keeps the case it was created with
       value.order = values[index].order;

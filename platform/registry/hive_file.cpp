@@ -286,7 +286,13 @@ Status HiveFile::OpenWriter() {
     return status;
   }
   sqlite3_busy_handler(writer_, WaitWhileBusy, &writer_wait_);
-  return Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  // The writer checkpoints the log into the database once it holds 4096
+  // pages (16 MiB) rather than SQLite's 1000: a rewrite of a list of
+  // 10,000 rules changes about a thousand pages, so at 1000 each such
+  // commit would also copy all of them into the database and sync it, in
+  // the writer's path; at 4096 several rewrites share one checkpoint,
+  // which copies each page once however often it changed.
+  return Exec(writer_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=4096;");
 }
 
 Status HiveFile::OpenWalkReader(sqlite3** db) const {

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "platform/registry/sqlite_columns.h"
@@ -18,11 +19,22 @@ namespace {
 // that reads the whole hive again.
 constexpr std::int64_t kLogCommits = 4096;
 
+// A commit that changed many keys logs them this many to a statement: a
+// list rewrite changes thousands.
+constexpr std::size_t kLogBatch = 64;
+
+// "INSERT ... VALUES(?1, ?2), (?1, ?3), ...": the commit, then kLogBatch keys.
+const std::string kLogChangesBatch = [] {
+  std::string sql = "INSERT OR IGNORE INTO changes(seq, key) VALUES";
+  for (std::size_t i = 0; i < kLogBatch; ++i) sql += (i == 0 ? "(?1, ?" : ", (?1, ?") + std::to_string(i + 2) + ")";
+  return sql;
+}();
+
 }  // namespace
 
 HiveStore::~HiveStore() {
-  for (sqlite3_stmt* statement : {insert_key_, put_value_, add_value_, savepoint_, release_savepoint_,
-                                  delete_value_, delete_values_, delete_key_, log_change_, prune_log_,
+  for (sqlite3_stmt* statement : {insert_key_, update_value_, add_value_, savepoint_, release_savepoint_,
+                                  delete_value_, delete_values_, delete_key_, log_change_, log_changes_, prune_log_,
                                   log_range_, changed_keys_, key_row_, key_values_, key_children_}) {
     sqlite3_finalize(statement);
   }
@@ -65,9 +77,7 @@ Status HiveStore::OpenWriter() {
   if (Status s = file_.OpenWriter(); s != kSuccess) return s;
   const Statement statements[] = {
       {"INSERT INTO keys(parent, name, name_fold, security) VALUES(?1, ?2, ?3, ?4)", &insert_key_},
-      {"INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-       " ON CONFLICT(key, name_fold) DO UPDATE SET type = excluded.type, data = excluded.data",
-       &put_value_},
+      {"UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND name_fold = ?2", &update_value_},
       {"INSERT INTO vals(key, name_fold, name, type, data, ord) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", &add_value_},
       {"SAVEPOINT step", &savepoint_},
       {"RELEASE step", &release_savepoint_},
@@ -75,6 +85,7 @@ Status HiveStore::OpenWriter() {
       {"DELETE FROM vals WHERE key = ?1", &delete_values_},
       {"DELETE FROM keys WHERE id = ?1", &delete_key_},
       {"INSERT OR IGNORE INTO changes(seq, key) VALUES(?1, ?2)", &log_change_},
+      {kLogChangesBatch.c_str(), &log_changes_},
       {"DELETE FROM changes WHERE seq <= ?1", &prune_log_},
   };
   const Status status = PrepareAll(file_.writer(), statements);
@@ -380,7 +391,14 @@ Status HiveStore::Begin() {
 }
 
 Status HiveStore::LogChanges(std::int64_t seq, const std::vector<std::int64_t>& keys) {
-  for (std::int64_t key : keys) {
+  std::size_t next = 0;
+  for (; keys.size() - next >= kLogBatch; next += kLogBatch) {
+    sqlite3_bind_int64(log_changes_, 1, seq);
+    for (std::size_t i = 0; i < kLogBatch; ++i)
+      sqlite3_bind_int64(log_changes_, static_cast<int>(i + 2), keys[next + i]);
+    if (Status s = Step(log_changes_); s != kSuccess) return s;
+  }
+  for (std::int64_t key : std::span(keys).subspan(next)) {
     sqlite3_bind_int64(log_change_, 1, seq);
     sqlite3_bind_int64(log_change_, 2, key);
     if (Status s = Step(log_change_); s != kSuccess) return s;
@@ -423,16 +441,25 @@ Status HiveStore::InsertKey(std::int64_t parent, std::string_view name, std::str
 }
 
 Status HiveStore::PutValue(std::int64_t key, const StoredValue& value, bool is_new) {
-  // A value the key does not have yet needs no look for one to replace.
-  sqlite3_stmt* statement = is_new ? add_value_ : put_value_;
   const std::string fold = RegNameFold(value.name);
-  sqlite3_bind_int64(statement, 1, key);
-  BindText(statement, 2, fold);
-  BindText(statement, 3, value.name);
-  sqlite3_bind_int64(statement, 4, value.type);
-  BindBlob(statement, 5, value.data);
-  sqlite3_bind_int64(statement, 6, value.order);
-  return Step(statement);
+  if (!is_new) {
+    // Rewriting a value the key has: one seek and one row, where an insert
+    // that meets the row first would build and check it in vain. Should
+    // the row be missing after all, the insert below adds it.
+    sqlite3_bind_int64(update_value_, 1, key);
+    BindText(update_value_, 2, fold);
+    sqlite3_bind_int64(update_value_, 3, value.type);
+    BindBlob(update_value_, 4, value.data);
+    if (Status s = Step(update_value_); s != kSuccess) return s;
+    if (sqlite3_changes(writer_) > 0) return kSuccess;
+  }
+  sqlite3_bind_int64(add_value_, 1, key);
+  BindText(add_value_, 2, fold);
+  BindText(add_value_, 3, value.name);
+  sqlite3_bind_int64(add_value_, 4, value.type);
+  BindBlob(add_value_, 5, value.data);
+  sqlite3_bind_int64(add_value_, 6, value.order);
+  return Step(add_value_);
 }
 
 Status HiveStore::DeleteValue(std::int64_t key, std::string_view name) {

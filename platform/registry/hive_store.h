@@ -120,7 +120,7 @@ class HiveStore {
   sqlite3* reader_ = nullptr;
   // Writer statements.
   sqlite3_stmt* insert_key_ = nullptr;
-  sqlite3_stmt* put_value_ = nullptr;
+  sqlite3_stmt* update_value_ = nullptr;
   sqlite3_stmt* add_value_ = nullptr;
   sqlite3_stmt* savepoint_ = nullptr;
   sqlite3_stmt* release_savepoint_ = nullptr;
@@ -128,6 +128,7 @@ class HiveStore {
   sqlite3_stmt* delete_values_ = nullptr;
   sqlite3_stmt* delete_key_ = nullptr;
   sqlite3_stmt* log_change_ = nullptr;
+  sqlite3_stmt* log_changes_ = nullptr;  // kLogBatch keys at once
   sqlite3_stmt* prune_log_ = nullptr;
   // Reader statements.
   sqlite3_stmt* log_range_ = nullptr;

@@ -80,9 +80,16 @@ Status RegKey::CreateSubKey(std::string_view path, RegAccess access, const Secur
   if (Status s = Check(0); s != kSuccess) return s;
   std::int64_t id = 0;
   bool may_create = (access_ & kKeyCreateSubKey) != 0;
-  if (Status s = hive_->CreatePath(id_, path, SecurityBytes(attributes), may_create, &id, disposition);
-      s != kSuccess)
-    return s;
+  // Most creates find the key there (a list rewrite keeps its entry keys):
+  // a lookup answers them, without the security descriptor that only a
+  // key created records.
+  Status status = hive_->Resolve(id_, path, &id);
+  if (status == kSuccess) {
+    if (disposition != nullptr) *disposition = kRegOpenedExistingKey;
+  } else if (status == kErrorFileNotFound) {
+    status = hive_->CreatePath(id_, path, SecurityBytes(attributes), may_create, &id, disposition);
+  }
+  if (status != kSuccess) return status;
   out->hive_ = hive_;
   out->id_ = id;
   out->access_ = EffectiveAccess(access);

@@ -93,7 +93,7 @@ void WriteTree() {
 // The parent's commits while the reader waits: single writes and a
 // transaction that add keys (some with sub-keys, some under keys the
 // reader never read), remove keys and whole sub-trees, and change values,
-// among them one of the wide key itself.
+// among them one of the wide key itself and one of each of its entries.
 void ChangeTree() {
   RegKey wide, nest, unread;
   ASSERT_EQ(RegKey::Open(RegRoot::kLocalMachine, "Software\\Tree\\Wide", kKeyAllAccess, &wide), kSuccess);
@@ -110,6 +110,12 @@ void ChangeTree() {
     ASSERT_EQ(CreateWithValue("Software\\Tree\\Wide\\5\\Below", 5), kSuccess);
     ASSERT_EQ(wide.DeleteValue("Count"), kSuccess);
     ASSERT_EQ(SetDword(wide, "Count", 8), kSuccess);
+    // A rewrite of the whole list with more entries: more keys than the
+    // log takes in one statement, and some over.
+    for (int i = 0; i < 110; ++i) {
+      if (i == 17) continue;
+      ASSERT_EQ(CreateWithValue("Software\\Tree\\Wide\\" + std::to_string(i), 1000 + i), kSuccess);
+    }
     ASSERT_EQ(txn.Commit(), kSuccess);
   }
   ASSERT_EQ(unread.DeleteSubKey("U1"), kSuccess);
