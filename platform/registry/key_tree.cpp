@@ -35,6 +35,8 @@ T* Own(std::shared_ptr<void>& slot, bool create) {
 }
 
 constexpr std::size_t kNodeHead = (sizeof(KeyNode) + 7) / 8 * 8;
+// The longest sub-key list that PackedNode places next to its node.
+constexpr std::size_t kAdjacentChildren = 64;
 
 // The bytes `node` takes packed, rounded up as a block hands them out.
 std::size_t PackedBytes(const KeyNode& node) {
@@ -44,10 +46,12 @@ std::size_t PackedBytes(const KeyNode& node) {
 // `node` moved into one allocation with its values right after it: a
 // reader of the key finds both in adjacent memory, one cache miss and the
 // lines that follow it rather than two misses far apart. The allocation is
-// taken from `block` when one is given and has room. Its sub-key list is
-// copied into arrays allocated right after it (of exactly its size), so
+// taken from `block` when one is given and has room. A short sub-key list
+// (a list entry's keys) is copied into arrays allocated right after it, so
 // that nodes packed one after the other in the order a reader walks them
-// (a whole load, a commit's keys by id) have their lists in that order too.
+// (a whole load, a commit's keys by id) have their lists in that order
+// too; a long one (a list's entries) is read from its own arrays anyway,
+// and copying it would cost a commit of one entry as much as its list.
 std::shared_ptr<KeyNode> PackedNode(KeyNode&& node, const std::shared_ptr<NodeBlock>& block) {
   const std::size_t bytes = PackedBytes(node);
   void* memory = block ? block->Take(bytes) : nullptr;
@@ -56,7 +60,8 @@ std::shared_ptr<KeyNode> PackedNode(KeyNode&& node, const std::shared_ptr<NodeBl
   KeyNode* packed = nullptr;
   try {
     packed = new (memory) KeyNode(std::move(node));
-    if (!packed->children.empty()) packed->children = ChildList(packed->children);
+    if (!packed->children.empty() && packed->children.size() <= kAdjacentChildren)
+      packed->children = ChildList(packed->children);
   } catch (...) {
     if (packed != nullptr) packed->~KeyNode();
     if (own) ::operator delete(memory);
