@@ -90,13 +90,20 @@ struct ViewPairHash {
 
 // Groups records by `map`ped keys of `key_of(record)`; the keys are views
 // into `rules`, whose names must not change while the groups are built.
+// A program's rules mostly follow one another: a record whose key equals
+// the one before it joins that record's group without a look-up, so a
+// list of 100,000 rules hashes once a program, not once a rule.
 template <class Map, class KeyOf>
 Groups GroupBy(std::span<const CAppRule> rules, KeyOf key_of) {
   Map group_of;
   group_of.reserve(rules.size());
+  const typename Map::key_equal same;
   std::vector<std::size_t> groups(rules.size());
-  for (std::size_t i = 0; i < rules.size(); ++i)
-    groups[i] = group_of.emplace(key_of(rules[i]), group_of.size()).first->second;
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto key = key_of(rules[i]);
+    groups[i] = i > 0 && same(key, key_of(rules[i - 1])) ? groups[i - 1]
+                                                         : group_of.emplace(key, group_of.size()).first->second;
+  }
   return Groups(groups, group_of.size());
 }
 
@@ -194,18 +201,29 @@ void RefreshAppRulePaths(std::span<CAppRule> rules, std::span<const CZone> zones
   // looked up once, and the lookups share what they learn of the disk, so
   // a folder of many programs is read once, not once a program. A path
   // already in its long form (the usual case) is left as it is.
+  // Consecutive rules mostly name the same program and parent: the path
+  // looked up last in each of the two places answers again without a
+  // look-up in the table.
   std::unordered_map<std::string, std::string> long_paths;
   platform::LongPathNames disk;
-  auto long_path = [&](std::string* path) {
-    if (!IsDrivePath(*path)) return;
-    auto found = long_paths.find(*path);
-    if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path, disk)).first;
-    if (*path != found->second) *path = found->second;
+  struct Last {
+    const std::string* path = nullptr;  // in long_paths, as looked up
+    const std::string* long_path = nullptr;
   };
+  auto long_path = [&](std::string* path, Last* last) {
+    if (!IsDrivePath(*path)) return;
+    if (last->path == nullptr || *path != *last->path) {
+      auto found = long_paths.find(*path);
+      if (found == long_paths.end()) found = long_paths.emplace(*path, GetLongPath(*path, disk)).first;
+      *last = Last{&found->first, &found->second};
+    }
+    if (*path != *last->long_path) *path = *last->long_path;
+  };
+  Last program, parent;
   for (CAppRule& rule : rules) {
     if (rule.address.kind == kAddrZone) rule.address.SetZone(std::string(rule.address.zone_name), zones);
-    long_path(&rule.filename);
-    long_path(&rule.parent_filename);
+    long_path(&rule.filename, &program);
+    long_path(&rule.parent_filename, &parent);
   }
 }
 

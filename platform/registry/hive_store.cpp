@@ -208,7 +208,27 @@ Status HiveStore::LoadInRead(KeyTree* tree) {
     parent->second->children.Append(node.name, node.id);
   }
   for (auto& [id, node] : nodes) node->children.Sort();
-  for (auto& [id, node] : nodes) loaded.Insert(std::move(node));
+  // Inserted (and so allocated) in the order a reader walks the tree,
+  // depth first in name order: a list's entries and their keys then lie
+  // one after the other in memory, and a read of a list larger than the
+  // caches streams through it rather than jumping from one place to the
+  // next. Keys no walk from the root reaches (a damaged hive) follow.
+  std::vector<std::shared_ptr<KeyNode>> ordered;
+  ordered.reserve(nodes.size());
+  std::vector<std::int64_t> walk;
+  if (code == SQLITE_OK) walk.push_back(loaded.root_id());
+  while (!walk.empty()) {
+    auto node = nodes.find(walk.back());
+    walk.pop_back();
+    if (node == nodes.end() || !node->second) continue;
+    const ChildList& children = node->second->children;
+    for (auto child = children.end(); child != children.begin();) walk.push_back((--child)->id);
+    ordered.push_back(std::move(node->second));
+  }
+  for (auto& [id, node] : nodes) {
+    if (node) ordered.push_back(std::move(node));
+  }
+  loaded.InsertAll(ordered);
   if (code != SQLITE_OK) {
     // Corruption found by our own checks has no SQLite message of its own.
     if ((code & 0xFF) == SQLITE_CORRUPT) return file_.Fail(nullptr, code, "load");

@@ -3,6 +3,8 @@
 // tree at a time; a tree handed to readers is never changed.
 #include "platform/registry/key_tree.h"
 
+#include "platform/registry/node_block.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -32,29 +34,62 @@ T* Own(std::shared_ptr<void>& slot, bool create) {
   return static_cast<T*>(slot.get());
 }
 
+constexpr std::size_t kNodeHead = (sizeof(KeyNode) + 7) / 8 * 8;
+// The longest sub-key list that PackedNode places next to its node.
+constexpr std::size_t kAdjacentChildren = 64;
+
+// The bytes `node` takes packed, rounded up as a block hands them out.
+std::size_t PackedBytes(const KeyNode& node) {
+  return (kNodeHead + node.values.PackedSize() + NodeBlock::kAlign - 1) / NodeBlock::kAlign * NodeBlock::kAlign;
+}
+
 // `node` moved into one allocation with its values right after it: a
 // reader of the key finds both in adjacent memory, one cache miss and the
-// lines that follow it rather than two misses far apart.
-std::shared_ptr<KeyNode> PackedNode(KeyNode&& node) {
-  constexpr std::size_t kHead = (sizeof(KeyNode) + 7) / 8 * 8;
-  void* memory = ::operator new(kHead + node.values.PackedSize());
+// lines that follow it rather than two misses far apart. The allocation is
+// taken from `block` when one is given and has room. A short sub-key list
+// (a list entry's keys) is copied into arrays allocated right after it, so
+// that nodes packed one after the other in the order a reader walks them
+// (a whole load, a commit's keys by id) have their lists in that order
+// too; a long one (a list's entries) is read from its own arrays anyway,
+// and copying it would cost a commit of one entry as much as its list.
+std::shared_ptr<KeyNode> PackedNode(KeyNode&& node, const std::shared_ptr<NodeBlock>& block) {
+  const std::size_t bytes = PackedBytes(node);
+  void* memory = block ? block->Take(bytes) : nullptr;
+  const bool own = memory == nullptr;
+  if (own) memory = ::operator new(bytes);
   KeyNode* packed = nullptr;
   try {
     packed = new (memory) KeyNode(std::move(node));
+    if (!packed->children.empty() && packed->children.size() <= kAdjacentChildren)
+      packed->children = ChildList(packed->children);
   } catch (...) {
-    ::operator delete(memory);
+    if (packed != nullptr) packed->~KeyNode();
+    if (own) ::operator delete(memory);
     throw;
   }
-  packed->values.PackInto(static_cast<std::byte*>(memory) + kHead);
-  return std::shared_ptr<KeyNode>(packed, [](KeyNode* gone) {
-    gone->~KeyNode();
-    ::operator delete(gone);
-  });
+  packed->values.PackInto(static_cast<std::byte*>(memory) + kNodeHead);
+  if (own) {
+    return std::shared_ptr<KeyNode>(packed, [](KeyNode* gone) {
+      gone->~KeyNode();
+      ::operator delete(gone);
+    });
+  }
+  // The block lives as long as the last node packed into it.
+  return std::shared_ptr<KeyNode>(packed, [block](KeyNode* gone) { gone->~KeyNode(); });
 }
 
 // The node of `slot` packed: moved when no other tree shares it, else copied.
-std::shared_ptr<KeyNode> PackedNode(const std::shared_ptr<KeyNode>& slot) {
-  return slot.use_count() == 1 ? PackedNode(std::move(*slot)) : PackedNode(KeyNode(*slot));
+std::shared_ptr<KeyNode> PackedNode(const std::shared_ptr<KeyNode>& slot, const std::shared_ptr<NodeBlock>& block) {
+  return slot.use_count() == 1 ? PackedNode(std::move(*slot), block) : PackedNode(KeyNode(*slot), block);
+}
+
+// Whether `node` is packed by Pack and InsertAll: its values are not in
+// its allocation yet.
+bool NeedsPacking(const KeyNode* node) { return node != nullptr && !node->values.empty() && !node->values.packed(); }
+
+// A block for packing nodes of `bytes` in all, or none when they are few.
+std::shared_ptr<NodeBlock> BlockFor(std::size_t bytes) {
+  return bytes >= NodeBlock::kMinBytes ? std::make_shared<NodeBlock>(bytes) : nullptr;
 }
 
 }  // namespace
@@ -106,20 +141,35 @@ void KeyTree::Erase(std::int64_t id) {
   nodes_.AdjustSize(-1);
 }
 
-void KeyTree::Insert(std::shared_ptr<KeyNode> node) {
+void KeyTree::Insert(std::shared_ptr<KeyNode> node) { Insert(std::move(node), nullptr); }
+
+void KeyTree::Insert(std::shared_ptr<KeyNode> node, const std::shared_ptr<NodeBlock>& block) {
   node->stamp = NextStamp();
-  if (!node->values.empty() && !node->values.packed()) node = PackedNode(node);
+  if (NeedsPacking(node.get())) node = PackedNode(node, block);
   std::shared_ptr<KeyNode>& slot = nodes_.Slot(node->id);
   if (!slot) nodes_.AdjustSize(1);
   slot = std::move(node);
 }
 
+void KeyTree::InsertAll(std::span<std::shared_ptr<KeyNode>> nodes) {
+  std::size_t bytes = 0;
+  for (const std::shared_ptr<KeyNode>& node : nodes) {
+    if (NeedsPacking(node.get())) bytes += PackedBytes(*node);
+  }
+  const std::shared_ptr<NodeBlock> block = BlockFor(bytes);
+  for (std::shared_ptr<KeyNode>& node : nodes) Insert(std::move(node), block);
+}
+
 void KeyTree::Pack(std::span<const std::int64_t> ids) {
+  std::size_t bytes = 0;
   for (std::int64_t id : ids) {
-    const KeyNode* node = Find(id);
-    if (node == nullptr || node->values.empty() || node->values.packed()) continue;
+    if (const KeyNode* node = Find(id); NeedsPacking(node)) bytes += PackedBytes(*node);
+  }
+  const std::shared_ptr<NodeBlock> block = BlockFor(bytes);
+  for (std::int64_t id : ids) {
+    if (!NeedsPacking(Find(id))) continue;
     std::shared_ptr<KeyNode>& slot = nodes_.Slot(id);
-    slot = PackedNode(slot);
+    slot = PackedNode(slot, block);
   }
 }
 

@@ -25,6 +25,8 @@
 
 namespace platform {
 
+class NodeBlock;
+
 struct KeyNode {
   // Tells versions of nodes apart: a node gets a new stamp whenever it is
   // made or changed, so a stamp seen once names this exact content.
@@ -136,6 +138,10 @@ class KeyTree {
   }
   // For loading: adds a node, children and values included.
   void Insert(std::shared_ptr<KeyNode> node);
+  // The same for many nodes, packed one after the other in the order
+  // given (see Pack): a whole load gives them in the order readers walk
+  // them.
+  void InsertAll(std::span<std::shared_ptr<KeyNode>> nodes);
 
   // The changes below are idempotent: applying one twice, or to a tree
   // that already holds it, leaves the same tree.
@@ -155,10 +161,13 @@ class KeyTree {
   // Moves the values of the keys `ids` next to their nodes (see
   // ValueList::PackInto), as keys that were loaded are: done once a
   // commit's changes are applied, so a tree handed to readers holds its
-  // keys packed whatever the changes did on the way.
+  // keys packed whatever the changes did on the way. Nodes of megabytes in
+  // all are packed one after the other, in the order of `ids`, into one
+  // block (node_block.h).
   void Pack(std::span<const std::int64_t> ids);
 
  private:
+  void Insert(std::shared_ptr<KeyNode> node, const std::shared_ptr<NodeBlock>& block);
   // The node to change, copied first when another tree shares it, with a
   // new stamp.
   KeyNode* Mutable(std::int64_t id);

@@ -48,7 +48,10 @@ TEST(RefreshAppRulePathsTest, ZoneRangesAndLongPaths) {
   std::filesystem::create_directories(prefix.drive_c() / "Program Files" / "Mail");
   std::ofstream(prefix.drive_c() / "Program Files" / "Mail" / "Mail.exe") << "x";
 
-  std::vector<CAppRule> rules(3);
+  // The last three repeat paths of the ones before, as a program's rules
+  // do (rules 3 and 4 their neighbours', once spelled as before and once
+  // in its long form).
+  std::vector<CAppRule> rules(6);
   rules[0].filename = "c:\\PROGRAM FILES\\mail\\mail.EXE";
   rules[0].address.kind = kAddrZone;
   rules[0].address.zone_name = "LAN";
@@ -57,6 +60,11 @@ TEST(RefreshAppRulePathsTest, ZoneRangesAndLongPaths) {
   rules[1].address.kind = kAddrZone;
   rules[1].address.zone_name = "Gone";
   rules[2].filename = "relative\\app.exe";
+  rules[3].filename = "C:\\Missing\\app.exe";
+  rules[3].parent_filename = "c:\\program files\\mail\\mail.exe";
+  rules[4].filename = "C:\\Missing\\app.exe";
+  rules[4].parent_filename = "C:\\Program Files\\Mail\\Mail.exe";
+  rules[5].filename = "c:\\PROGRAM FILES\\mail\\mail.EXE";
   const std::vector<CZone> zones = {{"LAN", Ip("192.168.0.0"), Ip("192.168.0.255")}};
 
   RefreshAppRulePaths(rules, zones);
@@ -70,6 +78,11 @@ TEST(RefreshAppRulePathsTest, ZoneRangesAndLongPaths) {
   EXPECT_EQ(rules[1].address.start, kUnresolvedAddress);
   EXPECT_EQ(rules[1].address.end, kUnresolvedAddress);
   EXPECT_EQ(rules[2].filename, "relative\\app.exe");
+  for (int i : {3, 4}) {
+    EXPECT_EQ(rules[i].filename, "C:\\Missing\\app.exe") << i;
+    EXPECT_EQ(rules[i].parent_filename, "C:\\Program Files\\Mail\\Mail.exe") << i;
+  }
+  EXPECT_EQ(rules[5].filename, "C:\\Program Files\\Mail\\Mail.exe");
 }
 
 TEST(MarkDroppedAppRulesTest, EmptyNamesAreDropped) {

@@ -361,5 +361,64 @@ TEST(KeyTreeTest, ValuesGrowingInPackedKeysStayInsideTheirKey) {
   }
 }
 
+
+// Keys of megabytes in all, loaded whole (InsertAll) or packed after a
+// commit (Pack), share one block: they lie in the order given, and each
+// stays readable in every tree that holds it, whichever tree changed or
+// dropped it first (the block is freed with its last key).
+TEST(KeyTreeTest, KeysPackedIntoOneBlockLieInOrderAndOutliveTheirTree) {
+  constexpr std::int64_t kKeys = 3000;  // of a kilobyte of values each
+  auto data_of = [](std::int64_t id) { return std::string(1000, static_cast<char>('a' + id % 26)); };
+  for (const bool load : {true, false}) {
+    SCOPED_TRACE(load ? "InsertAll" : "Pack");
+    auto tree = std::make_unique<KeyTree>();
+    KeyNode root;
+    root.id = 1;
+    tree->Insert(std::make_shared<KeyNode>(root));
+    tree->set_root_id(1);
+    // Walk order differs from id order: the ids run backwards.
+    std::vector<std::int64_t> order;
+    for (std::int64_t id = kKeys + 1; id >= 2; --id) order.push_back(id);
+    std::vector<std::shared_ptr<KeyNode>> nodes;
+    for (std::int64_t id : order) {
+      auto key = std::make_shared<KeyNode>();
+      key->id = id;
+      key->parent = 1;
+      key->name = "K" + std::to_string(id);
+      key->values.Append("Data", kRegBinary, data_of(id), 0);
+      if (load) {
+        nodes.push_back(std::move(key));
+      } else {
+        tree->AddKey(*key);
+        tree->PutValue(id, StoredValue{"Data", kRegBinary, data_of(id), 0});
+      }
+    }
+    if (load) {
+      tree->InsertAll(nodes);
+    } else {
+      tree->Pack(order);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      ASSERT_TRUE(tree->Find(order[i])->values.packed());
+      if (i > 0) {
+        EXPECT_LT(tree->Find(order[i - 1]), tree->Find(order[i]));
+      }
+    }
+
+    KeyTree kept = *tree;
+    for (std::int64_t id = 2; id <= kKeys + 1; id += 2) {
+      tree->PutValue(id, StoredValue{"Data", kRegBinary, "changed", 0});
+    }
+    tree->RemoveKey(3);
+    tree.reset();
+    for (std::int64_t id = 2; id <= kKeys + 1; ++id) {
+      const KeyNode* key = kept.Find(id);
+      ASSERT_NE(key, nullptr);
+      ASSERT_EQ(key->values.size(), 1u);
+      ASSERT_EQ(key->values[0].data, data_of(id)) << id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace platform
