@@ -304,13 +304,21 @@ TEST(WizardUiTest, AChangeOfPageShowsNoBlackFrameNorABlankPage) {
       // A shot at every turn of the loop until the review page is painted
       // and the page left is gone, and some turns after.
       int after = 0;
+      // Shots in a row that showed no page. Without a compositor the X
+      // server clears an area it exposes before the program draws it again,
+      // and a busy machine can take a shot in between; a page left blank
+      // while the next is laid out stays blank for many turns, so a blank
+      // counts when the shot after it is blank too.
+      int blank_shots = 0;
       ui::RunLoopForTest(
           [&] {
             const auto shot = ui::gtk::SnapshotForTest(wizard);
             // The page left (its blue title band) or the review page (its
             // counter), never a page drawn blank.
-            if (!HasText(shot, 20, 120, 12, 26) && !HasText(shot, 135, 200, 304, 320)) {
-              ADD_FAILURE() << "no page drawn at shot " << shots;
+            const bool blank = !HasText(shot, 20, 120, 12, 26) && !HasText(shot, 135, 200, 304, 320);
+            blank_shots = blank ? blank_shots + 1 : 0;
+            if (blank_shots == 2) {
+              ADD_FAILURE() << "no page drawn at shots " << shots - 1 << " and " << shots;
               ui::gtk::SnapshotForTest(wizard, rlx_test::ShotPath("wizard_change_blank.png"));
             }
             const double black = BlackShare(shot, bottom);
