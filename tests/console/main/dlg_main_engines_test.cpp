@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <sstream>
@@ -367,10 +368,16 @@ class PausingClock : public rlx_test::DeadlineClock {
  public:
   void Sleep(std::uint32_t ms) override {
     const std::uint64_t deadline = TickMs() + ms;
-    for (int slice; (slice = PollTimeoutMs(deadline)) > 0;) {
+    for (int slice; !released_ && (slice = PollTimeoutMs(deadline)) > 0;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     }
   }
+  // From now on every Sleep returns at once: a test that stopped half-way
+  // no longer moves the time its workers sleep on.
+  void Release() { released_ = true; }
+
+ private:
+  std::atomic<bool> released_{false};
 };
 
 class DlgMainLateAgentTest : public rlx_test::MainDialogFixture {
@@ -380,9 +387,26 @@ class DlgMainLateAgentTest : public rlx_test::MainDialogFixture {
     options.agent_delay_ms = 5000;
     return options;
   }
+  void TearDown() override {
+    // A step that failed may leave the link asleep on this clock, and the
+    // main window's end waits for the link's thread.
+    pausing_.Release();
+    MainDialogFixture::TearDown();
+  }
   void Move(std::uint64_t ms) {
     pausing_.Advance(ms);
     platform::ui::PumpPendingMessages();
+  }
+  // Runs the loop until `done`, for at most 20 s of real time: the link's
+  // thread moves in its own time, which a count of turns does not bound
+  // while the splash's animation gives the loop work at every turn.
+  static bool RunLoopWithin20s(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      platform::ui::RunLoopForTest(done, 1);
+    }
+    return true;
   }
   PausingClock pausing_;
   platform::ScopedClock scoped_pausing_{pausing_};
@@ -419,10 +443,10 @@ TEST_F(DlgMainLateAgentTest, SlowStartShowsTheSplashDialogUntilThePageIsIn) {
   }
   ASSERT_TRUE(std::filesystem::exists(pipe));
   Move(5000);
-  ASSERT_TRUE(platform::ui::RunLoopForTest(
-      [&] { return !splash.exists() || splash.status_text() == "Initializing components..."; }, 20000));
+  ASSERT_TRUE(
+      RunLoopWithin20s([&] { return !splash.exists() || splash.status_text() == "Initializing components..."; }));
   EXPECT_TRUE(splash.exists());
-  ASSERT_TRUE(platform::ui::RunLoopForTest([this] { return main_->page_bound(); }, 20000));
+  ASSERT_TRUE(RunLoopWithin20s([this] { return main_->page_bound(); }));
   platform::ui::PumpPendingMessages();
   EXPECT_EQ(main_->connect_result(), kEngineConnected);
   EXPECT_FALSE(splash.exists());
