@@ -1,16 +1,17 @@
-// The whole content of a host file, for tests that check bytes on disk.
+// The whole content of a host file, for tests that check bytes on disk;
+// empty when the file cannot be read.
 #pragma once
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace rlx_test {
 
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
-  std::string bytes(std::filesystem::file_size(path), '\0');
-  std::ifstream(path, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace rlx_test

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -22,6 +21,7 @@
 #include "platform/registry/transaction.h"
 #include "platform/security/account.h"
 #include "tests/platform/registry/registry_test_util.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/full_disk_vfs.h"
 #include "tests/support/temp_prefix.h"
 
@@ -544,11 +544,6 @@ TEST(RegistryFilesTest, HiveFilesAreOpenToTheGroupOrTheOwnerOnly) {
   }
 }
 
-std::string ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // Runs `sql` on a database file of its own making, as another program would.
 void MakeDatabase(const std::filesystem::path& file, const char* sql) {
   sqlite3* db = nullptr;
@@ -581,7 +576,7 @@ TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
     rlx_test::ScopedTempPrefix prefix;
     const auto file = PrefixPath(PrefixFolder::kRegistry) / "hklm.db";
     c.make(file);
-    const std::string before = ReadFile(file);
+    const std::string before = rlx_test::ReadFileBytes(file);
 
     testing::internal::CaptureStderr();
     RegKey key;
@@ -599,7 +594,7 @@ TEST(RegistryFilesTest, FileThatIsNoHiveIsReportedAndKept) {
       EXPECT_NE(logged.find("file is not a database"), std::string::npos) << logged;
     }
     EXPECT_NE(FirstRegistryStoreFailure(), kSuccess);
-    EXPECT_EQ(ReadFile(file), before);
+    EXPECT_EQ(rlx_test::ReadFileBytes(file), before);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/registry/reg_key.h"
 #include "platform/registry/rlxreg/reg_file.h"
 #include "platform/registry/transaction.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_prefix.h"
 
 extern char** environ;
@@ -51,11 +52,6 @@ int RunRlxreg(const rlx_test::ScopedTempPrefix& prefix, const std::vector<std::s
     error_output->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 struct TestValue {
@@ -175,7 +171,7 @@ TEST(RlxregTest, ExportWritesTheKnownTextPieceByPiece) {
   ASSERT_EQ(RunRlxreg(prefix, {"import", fixture_file}), 0);
   const std::string file = (prefix.root() / "export.reg").string();
   ASSERT_EQ(RunRlxreg(prefix, {"export", "hklm\\software\\GOLDEN", file}), 0);
-  EXPECT_EQ(ReadFile(file), R"(REGEDIT4
+  EXPECT_EQ(rlx_test::ReadFileBytes(file), R"(REGEDIT4
 
 [HKEY_LOCAL_MACHINE\software\GOLDEN]
 @="default"
@@ -232,7 +228,7 @@ TEST(RlxregTest, ExportWritesTheKnownTextPieceByPiece) {
   std::string expected;
   ASSERT_EQ(rlxreg::WriteRegFile(many, RegRoot::kLocalMachine, "Software\\Many", &expected), kSuccess);
   EXPECT_GT(expected.size(), 200000u);
-  EXPECT_TRUE(ReadFile(file) == expected);
+  EXPECT_TRUE(rlx_test::ReadFileBytes(file) == expected);
 }
 
 TEST(RlxregTest, ImportDeletesKeysMarkedWithMinus) {
